@@ -1,0 +1,56 @@
+#include "driver/defget.h"
+
+#include "host/textin.h"
+
+namespace driver {
+
+namespace {
+
+// A definition line is read 254 characters at a time.
+constexpr size_t kDefLine = 254;
+
+// The next token of `line` from `at`: separators before it are skipped, and
+// it ends at the next separator. Empty when there is none.
+std::string_view token(std::string_view line, size_t& at, std::string_view separators) {
+  size_t start = line.find_first_not_of(separators, at);
+  if (start == std::string_view::npos) {
+    at = line.size();
+    return {};
+  }
+  size_t end = line.find_first_of(separators, start);
+  if (end == std::string_view::npos) end = line.size();
+  at = end == line.size() ? end : end + 1;
+  return line.substr(start, end - start);
+}
+
+}  // namespace
+
+std::optional<std::string> deflookup(std::string_view deftext, std::string_view key) {
+  host::TextReader reader(deftext);
+  std::string raw;
+  while (reader.readline(kDefLine, raw)) {
+    std::string_view line(raw);
+    line = line.substr(0, line.find('\0'));
+    size_t at = 0;
+    // The line end is no separator here: a key alone on its line keeps the
+    // line end in its token and does not match.
+    std::string_view first = token(line, at, " \r\t");
+    if (first.empty() || first[0] == '#' || first != key) continue;
+    std::string_view value = token(line, at, " \n\r\t");
+    if (!value.empty()) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+uint16_t atol16(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  uint16_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[at] - '0'));
+  return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+}  // namespace driver

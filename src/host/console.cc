@@ -1,0 +1,87 @@
+#include "host/console.h"
+
+#include <iconv.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "host/format.h"
+
+namespace host {
+
+void Console::printf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  write(text);
+}
+
+void Console::status(std::string_view text) {
+  std::string line(text);
+  if (line.size() < 40) line.append(40 - line.size(), ' ');
+  line += '\r';
+  write(line);
+}
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+
+std::string convert(iconv_t converter, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    // Control characters and ASCII pass unchanged; glibc's CP437 table maps
+    // them the same way, but doing it here spares a call per character.
+    if (c < 0x80 || converter == kNoConverter) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char in = static_cast<char>(c);
+    char* inptr = &in;
+    size_t inleft = 1;
+    char buf[8];
+    char* outptr = buf;
+    size_t outleft = sizeof buf;
+    if (iconv(converter, &inptr, &inleft, &outptr, &outleft) == static_cast<size_t>(-1))
+      out += '?';
+    else
+      out.append(buf, static_cast<size_t>(outptr - buf));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string cp437toutf8(std::string_view text) {
+  iconv_t converter = iconv_open("UTF-8", "CP437");
+  std::string out = convert(converter, text);
+  if (converter != kNoConverter) iconv_close(converter);
+  return out;
+}
+
+TerminalConsole::TerminalConsole()
+    : converter_(reinterpret_cast<void*>(iconv_open("UTF-8", "CP437"))) {}
+
+TerminalConsole::~TerminalConsole() {
+  std::fflush(stdout);
+  if (static_cast<iconv_t>(converter_) != kNoConverter)
+    iconv_close(static_cast<iconv_t>(converter_));
+}
+
+void TerminalConsole::write(std::string_view text) {
+  std::string out = convert(static_cast<iconv_t>(converter_), text);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+CivilDate SystemClock::todayutc() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  return {parts.tm_year, parts.tm_mon, parts.tm_mday};
+}
+
+}  // namespace host

@@ -1,0 +1,77 @@
+// The console and the clock: what the program shows the sysop, and today's
+// date. Both sit behind small interfaces so tests can capture the one and
+// fix the other.
+#ifndef VELKARO_HOST_CONSOLE_H_
+#define VELKARO_HOST_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // `text` is in code page 437.
+  virtual void write(std::string_view text) = 0;
+
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A status text: left-aligned in 40 columns, ended by a carriage return so
+  // the next status overwrites it.
+  void status(std::string_view text);
+};
+
+// Standard output, shown in UTF-8.
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  void write(std::string_view text) override;
+
+ private:
+  void* converter_;
+};
+
+// Keeps what was written, in code page 437, for tests.
+class CapturingConsole : public Console {
+ public:
+  void write(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Code page 437 to UTF-8, byte for byte; control characters stay as they are.
+std::string cp437toutf8(std::string_view text);
+
+struct CivilDate {
+  int year1900 = 0;  // years since 1900
+  int month0 = 0;    // 0 to 11
+  int mday = 1;      // 1 to 31
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Today's date in UTC.
+  virtual CivilDate todayutc() = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  CivilDate todayutc() override;
+};
+
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(CivilDate date) : date_(date) {}
+  CivilDate todayutc() override { return date_; }
+
+ private:
+  CivilDate date_;
+};
+
+}  // namespace host
+
+#endif  // VELKARO_HOST_CONSOLE_H_

@@ -1,0 +1,49 @@
+// DOS paths on the host. Area records and settings hold paths written for
+// DOS ("C:\BBS\FILES\"). Every path the program opens is translated once:
+// backslashes become slashes, a drive prefix becomes the host directory that
+// the definition file gives for that drive (key DRIVE_C for C:), and where
+// the path does not exist as spelt, each component is matched against its
+// directory ignoring ASCII letter case, as DOS file names were.
+#ifndef VELKARO_HOST_DOSPATH_H_
+#define VELKARO_HOST_DOSPATH_H_
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/console.h"
+#include "host/fs.h"
+
+namespace host {
+
+class DosPaths {
+ public:
+  // Gives the host directory for a drive letter ('A' to 'Z'), if any.
+  using DriveLookup = std::function<std::optional<std::string>(char drive)>;
+  // Says on the console that a drive has no host directory.
+  using MissingDrive = std::function<void(char drive)>;
+
+  DosPaths(Fs& fs, DriveLookup lookup, MissingDrive missing);
+
+  // The host path for `dospath`; nullopt when it names a drive that has no
+  // host directory (such a path fails to open, as a missing file would).
+  std::optional<std::string> tohost(std::string_view dospath);
+
+ private:
+  std::optional<std::string> drivedir(char drive);
+  std::string matchcase(const std::string& path);
+
+  Fs& fs_;
+  DriveLookup lookup_;
+  MissingDrive missing_;
+  std::map<char, std::optional<std::string>> drives_;
+};
+
+// The key of the definition file that maps `drive` to a host directory.
+std::string drivekey(char drive);
+
+}  // namespace host
+
+#endif  // VELKARO_HOST_DOSPATH_H_

@@ -1,0 +1,37 @@
+#include "host/format.h"
+
+#include <cstdio>
+
+namespace host {
+
+std::string vformat(const char* format, va_list args) {
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (needed < 0) return {};
+  size_t length = static_cast<size_t>(needed);
+  if (length < sizeof small) return std::string(small, length);
+  std::string out(length + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, args);
+  out.resize(length);
+  return out;
+}
+
+std::string format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = vformat(format, args);
+  va_end(args);
+  return out;
+}
+
+std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces) {
+  std::string out;
+  for (const auto& [piece, times] : pieces)
+    for (size_t i = 0; i < times; ++i) out.append(piece);
+  return out;
+}
+
+}  // namespace host

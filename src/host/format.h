@@ -1,0 +1,24 @@
+// printf into a std::string: every line the program writes is formatted this
+// way, so widths and paddings are exactly those of the formats.
+#ifndef VELKARO_HOST_FORMAT_H_
+#define VELKARO_HOST_FORMAT_H_
+
+#include <cstdarg>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <string_view>
+
+namespace host {
+
+std::string format(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* format, va_list args);
+
+// Pieces each repeated a number of times, one after the other: the rules of
+// the boxes, such as {{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}.
+std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces);
+
+}  // namespace host
+
+#endif  // VELKARO_HOST_FORMAT_H_

@@ -1,0 +1,192 @@
+#include "host/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+Status Status::fromerrno(int err) { return failure(std::strerror(err)); }
+
+namespace {
+
+class PosixSequentialFile : public SequentialFile {
+ public:
+  explicit PosixSequentialFile(int fd) : fd_(fd) {}
+  ~PosixSequentialFile() override { ::close(fd_); }
+  long read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got < 0 && errno == EINTR) continue;
+      return static_cast<long>(got);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixWritableFile : public WritableFile {
+ public:
+  PosixWritableFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Status append(std::string_view data) override {
+    Status status = writeat(size_, data);
+    return status;
+  }
+  Status writeat(uint64_t offset, std::string_view data) override {
+    while (!data.empty()) {
+      ssize_t done = ::pwrite(fd_, data.data(), data.size(),
+                              static_cast<off_t>(offset));
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromerrno(errno);
+      }
+      if (done == 0) return Status::fromerrno(ENOSPC);
+      data.remove_prefix(static_cast<size_t>(done));
+      offset += static_cast<uint64_t>(done);
+      size_ = std::max(size_, offset);
+    }
+    return {};
+  }
+  Status truncate(uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      return Status::fromerrno(errno);
+    size_ = size;
+    return {};
+  }
+  Status sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+      return Status::fromerrno(errno);
+    return {};
+  }
+  Status close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Status::fromerrno(errno);
+    return {};
+  }
+  uint64_t size() const override { return size_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<SequentialFile> PosixFs::openread(const std::string& path,
+                                                  Status* status) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (status) *status = Status::fromerrno(errno);
+    return nullptr;
+  }
+  if (status) *status = {};
+  return std::make_unique<PosixSequentialFile>(fd);
+}
+
+std::unique_ptr<WritableFile> PosixFs::openwrite(const std::string& path,
+                                                 OpenMode mode,
+                                                 Status* status) {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  if (mode == OpenMode::create) flags |= O_TRUNC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    fd = -1;
+    errno = err;
+  }
+  if (fd < 0) {
+    if (status) *status = Status::fromerrno(errno);
+    return nullptr;
+  }
+  if (status) *status = {};
+  // Character devices (/dev/null, /dev/full) report no meaningful size.
+  uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return std::make_unique<PosixWritableFile>(fd, size);
+}
+
+std::optional<std::vector<DirEntry>> PosixFs::listfiles(
+    const std::string& dir) {
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle) return std::nullopt;
+  std::vector<DirEntry> files;
+  std::string prefix = dir;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  while (struct dirent* entry = ::readdir(handle)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    if (::stat((prefix + entry->d_name).c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    files.push_back({entry->d_name, static_cast<int64_t>(st.st_size),
+                     st.st_mtime});
+  }
+  ::closedir(handle);
+  return files;
+}
+
+std::vector<std::string> PosixFs::listnames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle) return names;
+  while (struct dirent* entry = ::readdir(handle)) {
+    if (std::strcmp(entry->d_name, ".") == 0 ||
+        std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(handle);
+  return names;
+}
+
+FileKind PosixFs::kind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+Status PosixFs::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
+Status PosixFs::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> PosixFs::identity(
+    const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino));
+}
+
+std::optional<std::string> readall(Fs& fs, const std::string& path) {
+  auto file = fs.openread(path, nullptr);
+  if (!file) return std::nullopt;
+  std::string data;
+  char buf[1 << 16];
+  for (;;) {
+    long got = file->read(buf, sizeof buf);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    data.append(buf, static_cast<size_t>(got));
+  }
+  return data;
+}
+
+}  // namespace host

@@ -1,0 +1,104 @@
+// The host's file system as the rest of the program sees it: whole-file and
+// sequential reads, writable files with positioned writes, directory
+// listings. Everything that touches the disk goes through `Fs`, so tests can
+// wrap it (see FailingFs in the tests) and the real one stays small.
+#ifndef VELKARO_HOST_FS_H_
+#define VELKARO_HOST_FS_H_
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Result of an operation that can fail; `error` is the system's reason.
+struct Status {
+  bool ok = true;
+  std::string error;
+  static Status failure(std::string why) { return {false, std::move(why)}; }
+  static Status fromerrno(int err);
+};
+
+class SequentialFile {
+ public:
+  virtual ~SequentialFile() = default;
+  // Reads up to `n` bytes into `buf`; returns the count, 0 at the end, or
+  // -1 on a read error.
+  virtual long read(char* buf, size_t n) = 0;
+};
+
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  virtual Status append(std::string_view data) = 0;
+  virtual Status writeat(uint64_t offset, std::string_view data) = 0;
+  virtual Status truncate(uint64_t size) = 0;
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
+  virtual uint64_t size() const = 0;
+};
+
+enum class OpenMode {
+  create,  // create or truncate
+  keep,    // open for update keeping the content, create if missing
+  append,  // like keep, every write goes to the end
+};
+
+struct DirEntry {
+  std::string name;
+  int64_t size = 0;
+  std::time_t mtime = 0;
+};
+
+enum class FileKind { missing, regular, directory, other };
+
+class Fs {
+ public:
+  virtual ~Fs() = default;
+  virtual std::unique_ptr<SequentialFile> openread(const std::string& path,
+                                                   Status* status) = 0;
+  virtual std::unique_ptr<WritableFile> openwrite(const std::string& path,
+                                                  OpenMode mode,
+                                                  Status* status) = 0;
+  // The ordinary files of a directory (regular files, symbolic links to
+  // them), hidden names left out; nullopt when it can't be read.
+  virtual std::optional<std::vector<DirEntry>> listfiles(
+      const std::string& dir) = 0;
+  // Every name in a directory, of any kind; empty when it can't be read.
+  virtual std::vector<std::string> listnames(const std::string& dir) = 0;
+  virtual FileKind kind(const std::string& path) = 0;
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Identity of an existing file (device and inode), to tell whether two
+  // paths name the same file.
+  virtual std::optional<std::pair<uint64_t, uint64_t>> identity(
+      const std::string& path) = 0;
+};
+
+// Reads a whole file; nullopt when it can't be opened or read.
+std::optional<std::string> readall(Fs& fs, const std::string& path);
+
+class PosixFs : public Fs {
+ public:
+  std::unique_ptr<SequentialFile> openread(const std::string& path,
+                                           Status* status) override;
+  std::unique_ptr<WritableFile> openwrite(const std::string& path,
+                                          OpenMode mode,
+                                          Status* status) override;
+  std::optional<std::vector<DirEntry>> listfiles(
+      const std::string& dir) override;
+  std::vector<std::string> listnames(const std::string& dir) override;
+  FileKind kind(const std::string& path) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& path) override;
+  std::optional<std::pair<uint64_t, uint64_t>> identity(
+      const std::string& path) override;
+};
+
+}  // namespace host
+
+#endif  // VELKARO_HOST_FS_H_

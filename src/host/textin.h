@@ -1,0 +1,48 @@
+// Reading text the way DOS text streams did: every CR is dropped, a Ctrl-Z
+// ends the file, a line read is cut at a fixed number of characters like
+// fgets, and positions are byte offsets in the file.
+#ifndef VELKARO_HOST_TEXTIN_H_
+#define VELKARO_HOST_TEXTIN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/fs.h"
+
+namespace host {
+
+inline constexpr char kCtrlZ = '\x1A';
+
+// A text view of a file held in memory.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view raw);
+
+  // The byte offset of the next unread byte.
+  uint64_t tell() const { return pos_; }
+  void seek(uint64_t offset);
+
+  // Reads the next line, or the next `maxchars` characters of a longer one,
+  // into `line` (line end included when it was reached). Returns false at
+  // the end of the text, when nothing was read.
+  bool readline(size_t maxchars, std::string& line);
+
+ private:
+  std::string_view raw_;
+  size_t pos_ = 0;
+};
+
+// What the start of a run needs to know about an existing listing.
+struct TextTail {
+  int64_t lines = 0;          // line ends, plus one for an unterminated last line
+  bool unterminated = false;  // text (up to any Ctrl-Z) ends without a line end
+  bool ctrlzlast = false;     // the file's last byte is a Ctrl-Z
+  bool readerror = false;
+};
+
+TextTail scantext(SequentialFile& file);
+
+}  // namespace host
+
+#endif  // VELKARO_HOST_TEXTIN_H_

@@ -1,0 +1,88 @@
+#include "host/format.h"
+#include "listing/loadfiles.h"
+#include "listing/passes.h"
+
+namespace listing {
+
+namespace {
+
+void writeclosing(host::TextOut& listing, const entries::totals& sums) {
+  listing.write("\n");
+  listing.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
+  listing.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12lld           \xBA\n",
+                 static_cast<long long>(sums.files), static_cast<long long>(sums.bytes));
+  listing.write(host::runs({{"\xC8", 1}, {"\xCD", 75}, {"\xBC\n", 1}}));
+  listing.write("Created with VELKARO - Proboard Version 1.0\n");
+}
+
+// The directory that the search pattern "<filepath>*.*" looks in; an empty
+// filepath gives "\*.*", the root directory.
+std::string patterndirectory(const std::string& filepath) {
+  return filepath.empty() ? "\\" : filepath;
+}
+
+}  // namespace
+
+passresult listareas(passcontext& context, const contentsplace& place,
+                     entries::totals& sums) {
+  host::Console& console = context.console;
+  host::TextOut& listing = context.out.listing;
+  auto areapath = context.paths.tohost(context.settings.filecfg);
+  auto file = areapath ? areas::AreaFile::open(context.fs, *areapath) : nullptr;
+  if (!file) {
+    console.write("FILECFG.PRO not found\n");
+    return passresult::noareafile;
+  }
+
+  entries::filetable table;
+  table.reserve(entries::kMaxFiles);
+  entries::descfile desc;
+  entries::entrycontext entrytext{&desc, context.settings.losttext, {}};
+  areas::arearec area;
+  int areanumber = 0;
+  uint64_t listed = 0;
+  while (file->next(area)) {
+    ++areanumber;
+    if (!areas::areaselect(area, context.settings.rule, console)) continue;
+
+    if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
+    if (!context.searchcontrol.add(area.filepath)) {
+      console.write("FDSEARCH.CTL kann nicht geoeffnet werden \n");
+      return passresult::nosearchcontrol;
+    }
+
+    console.status("Read Directory");
+    auto directory = context.paths.tohost(patterndirectory(area.filepath));
+    size_t leftout = 0;
+    if (directory)
+      leftout = loadfiles(context.fs, *directory, table);
+    else
+      table.clear();
+    if (leftout > 0)
+      console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n",
+                     area.name.c_str(), leftout, entries::kMaxFiles);
+    console.status("Sorting...");
+    sortfiles(table);
+    console.status("Indexing...");
+    auto listpath = context.paths.tohost(area.listpath);
+    if (listpath)
+      desc.load(context.fs, *listpath);
+    else
+      desc.clear();
+    entries::indexdesc(desc, table);
+
+    uint64_t placeholder = place.start + listed * kContentsEntryBytes + kPlaceholderColumn;
+    listing.overwrite(placeholder, host::format("%05lld", static_cast<long long>(listing.lines() + 4)));
+    ++listed;
+
+    console.printf("%60s\r", area.name.c_str());
+    console.printf("%6lld\r", static_cast<long long>(listing.lines()));
+    entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
+                       context.out, context.clock, console, sums);
+    console.write("\n");
+  }
+  writeclosing(listing, sums);
+  return passresult::complete;
+}
+
+}  // namespace listing

@@ -1,0 +1,47 @@
+#include "host/format.h"
+#include "listing/passes.h"
+
+namespace listing {
+
+namespace {
+
+constexpr size_t kNameColumns = 69;
+
+}  // namespace
+
+std::string contentsentry(const std::string& name) {
+  // A longer name is cut so that every entry keeps its 81 bytes and the
+  // placeholders stay where the area pass looks for them.
+  std::string shown = name.substr(0, kNameColumns);
+  std::string entry = host::format(" %-69s", shown.c_str());
+  for (size_t i = shown.size() + 2; i < entry.size(); ++i) entry[i] = '.';
+  entry += " =#####= ";
+  return entry;
+}
+
+passresult writecontents(passcontext& context, contentsplace& place) {
+  host::TextOut& listing = context.out.listing;
+  context.console.status("Create index");
+  listing.write("\n\n");
+  listing.write(host::runs({{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}));
+  listing.write(host::runs({{"\xB3 INHALTSVERZEICHNIS", 1}, {" ", 51}, {"=Line=\xB3\n", 1}}));
+  listing.write(host::runs({{"\xC0", 1}, {"\xC4", 76}, {"\xD9\n", 1}}));
+  listing.write("\n");
+  place.start = listing.position();
+
+  auto paths = context.paths.tohost(context.settings.filecfg);
+  auto file = paths ? areas::AreaFile::open(context.fs, *paths) : nullptr;
+  if (!file) {
+    context.console.write("FILECFG.PRO not found\n");
+    return passresult::noareafile;
+  }
+  areas::arearec area;
+  while (file->next(area)) {
+    if (!areas::areaselect(area, context.settings.rule, context.console)) continue;
+    listing.write(contentsentry(area.name));
+    listing.write("\n");
+  }
+  return passresult::complete;
+}
+
+}  // namespace listing

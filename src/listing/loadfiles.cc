@@ -1,0 +1,49 @@
+#include "listing/loadfiles.h"
+
+#include <algorithm>
+
+namespace listing {
+
+namespace {
+
+bool byname(const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; }
+
+}  // namespace
+
+uint16_t packdate(std::time_t mtime) {
+  std::tm parts{};
+  if (!localtime_r(&mtime, &parts)) return (1 << 5) | 1;
+  int year = parts.tm_year + 1900;
+  int month = parts.tm_mon + 1;
+  int day = parts.tm_mday;
+  if (year < 1980) {
+    year = 1980;
+    month = 1;
+    day = 1;
+  } else if (year > 2107) {
+    year = 2107;
+    month = 12;
+    day = 31;
+  }
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+size_t loadfiles(host::Fs& fs, const std::string& hostdir,
+                 entries::filetable& table) {
+  table.clear();
+  auto listed = fs.listfiles(hostdir);
+  if (!listed) return 0;
+  for (host::DirEntry& file : *listed) {
+    if (file.name == "FILES.BBS") continue;
+    table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});
+  }
+  if (table.size() <= entries::kMaxFiles) return 0;
+  size_t leftout = table.size() - entries::kMaxFiles;
+  std::nth_element(table.begin(), table.begin() + entries::kMaxFiles, table.end(), byname);
+  table.resize(entries::kMaxFiles);
+  return leftout;
+}
+
+void sortfiles(entries::filetable& table) { std::sort(table.begin(), table.end(), byname); }
+
+}  // namespace listing

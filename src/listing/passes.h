@@ -1,0 +1,64 @@
+// The two passes over the area file that write a run's part of the listing:
+// the contents section with a placeholder per listed area, then the block of
+// every listed area with its line number filled into its placeholder, and
+// the closing totals box.
+#ifndef VELKARO_LISTING_PASSES_H_
+#define VELKARO_LISTING_PASSES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "areas/arearec.h"
+#include "entries/areablock.h"
+#include "host/console.h"
+#include "host/dospath.h"
+#include "host/fs.h"
+
+namespace listing {
+
+// The settings that the passes read.
+struct passsettings {
+  std::string filecfg;  // the area file, as the definition file spells it
+  areas::selection rule;
+  int16_t newdays = 0;
+  std::string losttext;
+};
+
+// The search control file: one directory per listed area is added.
+class SearchControl {
+ public:
+  virtual ~SearchControl() = default;
+  // False when the file can't be opened.
+  virtual bool add(const std::string& directory) = 0;
+};
+
+struct passcontext {
+  host::Fs& fs;
+  host::DosPaths& paths;
+  host::Console& console;
+  host::Clock& clock;
+  const passsettings& settings;
+  entries::outputs& out;
+  SearchControl& searchcontrol;
+};
+
+enum class passresult { complete, noareafile, nosearchcontrol };
+
+// Byte offset in the listing of the first contents entry of this run.
+struct contentsplace {
+  uint64_t start = 0;
+};
+
+inline constexpr uint64_t kContentsEntryBytes = 81;
+inline constexpr uint64_t kPlaceholderColumn = 72;
+
+passresult writecontents(passcontext& context, contentsplace& place);
+passresult listareas(passcontext& context, const contentsplace& place,
+                     entries::totals& sums);
+
+// The contents entry of one area, without its line end.
+std::string contentsentry(const std::string& name);
+
+}  // namespace listing
+
+#endif  // VELKARO_LISTING_PASSES_H_

@@ -1,0 +1,52 @@
+// Helpers for tests that work on real files in a fresh temporary folder.
+#ifndef VELKARO_TESTS_TESTUTIL_H_
+#define VELKARO_TESTS_TESTUTIL_H_
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace testutil {
+
+// A temporary folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // `name` relative to the folder.
+  std::string at(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path`, making the folders above it.
+void writefile(const std::string& path, std::string_view bytes);
+std::string readfile(const std::string& path);
+void makedirs(const std::string& path);
+// Sets a file's modification time.
+void settime(const std::string& path, std::time_t when);
+// A time at noon, local time, on the given day.
+std::time_t localnoon(int year, int month, int day);
+
+// An area record of 266 bytes.
+std::string arearecord(std::string_view name, std::string_view listpath,
+                       std::string_view filepath, uint16_t level, uint32_t flags);
+
+// Runs `fn` with the working directory set to `dir`.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir);
+  ~InDir();
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace testutil
+
+#endif  // VELKARO_TESTS_TESTUTIL_H_
