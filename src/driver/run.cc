@@ -102,11 +102,19 @@ class AppendingSearchControl : public listing::SearchControl {
 
 int run(const std::vector<std::string>& args, hostservices& host) {
   host::Console& console = host.console;
+  if (!args.empty() && args[0] == "--version") {
+    console.printf("%s\n", kVersionLine);
+    return 0;
+  }
   printbanner(console);
   if (args.empty()) {
     printusage(console);
     console.write("Aborting...\n");
     return 1;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    printusage(console);
+    return 0;
   }
 
   std::string deffile = args[0].empty() ? "VELKARO.DEF" : args[0];
