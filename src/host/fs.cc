@@ -175,6 +175,23 @@ std::optional<std::pair<uint64_t, uint64_t>> PosixFs::identity(
                         static_cast<uint64_t>(st.st_ino));
 }
 
+Status MemoryFile::append(std::string_view data) {
+  data_->append(data);
+  return {};
+}
+
+Status MemoryFile::writeat(uint64_t offset, std::string_view data) {
+  size_t at = static_cast<size_t>(offset);
+  if (data_->size() < at + data.size()) data_->resize(at + data.size());
+  data_->replace(at, data.size(), data);
+  return {};
+}
+
+Status MemoryFile::truncate(uint64_t size) {
+  data_->resize(static_cast<size_t>(size));
+  return {};
+}
+
 std::optional<std::string> readall(Fs& fs, const std::string& path) {
   auto file = fs.openread(path, nullptr);
   if (!file) return std::nullopt;

@@ -79,6 +79,21 @@ class Fs {
       const std::string& path) = 0;
 };
 
+// A writable file held in memory, for tests and fuzzing.
+class MemoryFile : public WritableFile {
+ public:
+  explicit MemoryFile(std::string* data) : data_(data) {}
+  Status append(std::string_view data) override;
+  Status writeat(uint64_t offset, std::string_view data) override;
+  Status truncate(uint64_t size) override;
+  Status sync() override { return {}; }
+  Status close() override { return {}; }
+  uint64_t size() const override { return data_->size(); }
+
+ private:
+  std::string* data_;
+};
+
 // Reads a whole file; nullopt when it can't be opened or read.
 std::optional<std::string> readall(Fs& fs, const std::string& path);
 

@@ -1,0 +1,56 @@
+#include "driver/defget.h"
+
+#include <gtest/gtest.h>
+
+namespace driver {
+namespace {
+
+TEST(DefLookup, FindsTheFirstLineThatCarriesTheKey) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"plain", "OUTPUT LIST.TXT\r\n", "OUTPUT", "LIST.TXT"},
+      {"first word of the value", "OUTPUT LIST.TXT and more\r\n", "OUTPUT", "LIST.TXT"},
+      {"leading blanks and a tab", "   \tOUTPUT\tLIST.TXT\r\n", "OUTPUT", "LIST.TXT"},
+      {"first line wins", "OUTPUT A\r\nOUTPUT B\r\n", "OUTPUT", "A"},
+      {"comment", "#OUTPUT A\r\nOUTPUT B\r\n", "OUTPUT", "B"},
+      {"comment only", "# OUTPUT A\r\n", "OUTPUT", std::nullopt},
+      {"case-sensitive", "output A\r\n", "OUTPUT", std::nullopt},
+      {"key alone keeps its line end", "OUTPUT\r\nX Y\r\n", "OUTPUT", std::nullopt},
+      {"key and blanks only", "OUTPUT   \r\nOUTPUT B\r\n", "OUTPUT", "B"},
+      {"key alone on an unterminated last line", "OUTPUT", "OUTPUT", std::nullopt},
+      {"a prefix is another key", "FILEFLAGS A\r\n!FILEFLAGS B\r\n", "!FILEFLAGS", "B"},
+      {"value ends at the line end", "NEWDAYS 7\n", "NEWDAYS", "7"},
+      {"Ctrl-Z ends the file", "A 1\r\n\x1A" "B 2\r\n", "B", std::nullopt},
+      {"a NUL ends the line", std::string("OUTPUT\0 X\r\n", 11).c_str(), "OUTPUT", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deflookup(c.text, c.key), c.value) << c.what;
+}
+
+TEST(DefLookup, LongLinesAreReadIn254CharacterPieces) {
+  // The second piece of a long line starts with a key of its own.
+  std::string text = std::string(254, 'x') + "KEY value\r\n";
+  EXPECT_EQ(deflookup(text, "KEY"), "value");
+  std::string text2 = std::string(252, 'x') + " KEY value\r\n";
+  EXPECT_EQ(deflookup(text2, "KEY"), std::nullopt);
+}
+
+TEST(DefLookup, NulInsideALineCutsIt) {
+  std::string text("OUTPUT A\0B\r\n", 12);
+  EXPECT_EQ(deflookup(text, "OUTPUT"), "A");
+}
+
+TEST(Atol16, ReadsLikeAtolAndKeepsTheLow16Bits) {
+  struct Case {
+    const char* text;
+    uint16_t value;
+  } cases[] = {{"65535", 65535}, {"-1", 65535}, {"65536", 0}, {"70000", 4464}, {"  +12abc", 12},
+               {"abc", 0},       {"", 0},       {"-32768", 32768}, {"\t 7", 7}, {"- 5", 0}};
+  for (const Case& c : cases) EXPECT_EQ(atol16(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace driver
