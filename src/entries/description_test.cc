@@ -1,0 +1,119 @@
+#include "entries/description.h"
+
+#include <gtest/gtest.h>
+
+namespace entries {
+namespace {
+
+filetable tableof(std::initializer_list<const char*> names) {
+  filetable table;
+  for (const char* name : names) table.push_back({name, 0, 0, 0});
+  return table;
+}
+
+int64_t positionof(const filetable& table, const std::string& name) {
+  for (const fileentry& entry : table)
+    if (entry.name == name) return entry.descpos;
+  return -1;
+}
+
+TEST(IndexDesc, NotesTheEntryLinesOfTheTablesNames) {
+  descfile desc;
+  desc.loadtext(
+      "Heading line\r\n"            // 0
+      "A.ZIP first\r\n"             // 14
+      " AB.ZIP leading blank\r\n"   // 27
+      "AB.ZIP\tafter a tab\r\n"     // 50
+      "LONGNAME9 no dot\r\n"        // 70
+      "README old\r\n"              // 88
+      "README new\r\n"              // 100
+      "a.zip lower case\r\n"        // 112
+      "TOOLONGNAME.ZIP x\r\n");     // 130
+  filetable table = tableof({"A.ZIP", "AB.ZIP", "LONGNAME9", "README", "TOOLONGNAME.ZIP"});
+  table[1].descpos = 999;  // left over from an earlier area
+  indexdesc(desc, table);
+  EXPECT_EQ(positionof(table, "A.ZIP"), 14);
+  EXPECT_EQ(positionof(table, "AB.ZIP"), 0);
+  EXPECT_EQ(positionof(table, "LONGNAME9"), 0);
+  EXPECT_EQ(positionof(table, "README"), 100);
+  EXPECT_EQ(positionof(table, "TOOLONGNAME.ZIP"), 0);
+}
+
+TEST(IndexDesc, UnreadableFileLeavesEveryPositionAtZero) {
+  descfile desc;
+  filetable table = tableof({"A.ZIP"});
+  table[0].descpos = 5;
+  indexdesc(desc, table);
+  EXPECT_EQ(table[0].descpos, 0);
+}
+
+struct LookupCase {
+  const char* what;
+  std::string text;
+  std::string name;
+  bool found;
+  std::string descbuf;
+};
+
+TEST(GetDesc, CollectsTheEntryAndItsContinuationLines) {
+  const std::string blanks18(18, ' ');
+  const std::string blanks13(13, ' ');
+  LookupCase cases[] = {
+      {"plain", "X.ZIP one\r\nY.ZIP two\r\n", "Y.ZIP", true, "Y.ZIP two\n"},
+      {"missing", "X.ZIP one\r\n", "Y.ZIP", false, ""},
+      {"thirteen blanks appended whole",
+       "X.ZIP one\r\n" + blanks13 + "two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks13 + "two\n"},
+      {"blank plus", "X.ZIP one\r\n +two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
+      {"plus", "X.ZIP one\r\n+two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
+      {"bang", "X.ZIP one\r\n!two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
+      {"twelve blanks end it", "X.ZIP one\r\n            two\r\n+three\r\n", "X.ZIP", true,
+       "X.ZIP one\n"},
+      {"two blanks and plus end it", "X.ZIP one\r\n  +two\r\n", "X.ZIP", true, "X.ZIP one\n"},
+      {"empty line ends it", "X.ZIP one\r\n\r\n+two\r\n", "X.ZIP", true, "X.ZIP one\n"},
+      {"prefix match replaces", "README one\r\n+more\r\nREADME.TXT two\r\n", "README", true,
+       "README.TXT two\n"},
+      {"tab after the name is found by prefix", "A.ZIP\tdesc\r\n", "A.ZIP", true, "A.ZIP\tdesc\n"},
+      {"other letter case is not found", "x.zip one\r\n", "X.ZIP", false, ""},
+      {"no line end at the end", "X.ZIP one", "X.ZIP", true, "X.ZIP one"},
+      {"Ctrl-Z ends the file", "X.ZIP one\r\n\x1A+two\r\n", "X.ZIP", true, "X.ZIP one\n"},
+      {"NUL cuts a line", std::string("X.ZIP one\0junk\r\n+two\r\n", 22), "X.ZIP", true,
+       "X.ZIP one" + blanks18 + "two\n"},
+  };
+  for (const LookupCase& c : cases) {
+    descfile desc;
+    desc.loadtext(c.text);
+    std::string descbuf = "stale";
+    EXPECT_EQ(getdesc(descbuf, c.name, 0, desc), c.found) << c.what;
+    EXPECT_EQ(descbuf, c.descbuf) << c.what;
+  }
+}
+
+TEST(GetDesc, StartsAtThePositionAndSplitsLongLines) {
+  descfile desc;
+  std::string longline = "X.ZIP " + std::string(300, 'a');
+  desc.loadtext("X.ZIP old\r\n" + longline + "\r\n");
+  std::string descbuf;
+  ASSERT_TRUE(getdesc(descbuf, "X.ZIP", 11, desc));
+  // The second piece of the long line is no continuation: it ends the text.
+  EXPECT_EQ(descbuf, longline.substr(0, 255));
+}
+
+TEST(GetDesc, KeepsAtMost3999Characters) {
+  std::string text = "X.ZIP start\r\n";
+  for (int i = 0; i < 100; ++i) text += "+" + std::string(80, 'c') + "\r\n";
+  descfile desc;
+  desc.loadtext(text);
+  std::string descbuf;
+  ASSERT_TRUE(getdesc(descbuf, "X.ZIP", 0, desc));
+  EXPECT_EQ(descbuf.size(), kDescCapacity);
+}
+
+TEST(GetDesc, UnreadableFileFindsNothing) {
+  descfile desc;
+  std::string descbuf = "stale";
+  EXPECT_FALSE(getdesc(descbuf, "X.ZIP", 0, desc));
+  EXPECT_EQ(descbuf, "");
+}
+
+}  // namespace
+}  // namespace entries

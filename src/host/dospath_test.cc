@@ -1,0 +1,51 @@
+#include "host/dospath.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+namespace host {
+namespace {
+
+class DosPathsTest : public ::testing::Test {
+ protected:
+  DosPathsTest()
+      : paths_(fs_, [this](char drive) -> std::optional<std::string> {
+          if (drive == 'C') return dir_.at("cdrive");
+          return std::nullopt;
+        },
+        [this](char drive) { missing_ += drive; }) {
+    testutil::writefile(dir_.at("cdrive/BBS/Files/FILES.BBS"), "");
+    testutil::writefile(dir_.at("cdrive/BBS/Files/files.bbs"), "");
+    testutil::writefile(dir_.at("cdrive/BBS/files/OTHER"), "");
+  }
+  testutil::TempDir dir_;
+  PosixFs fs_;
+  DosPaths paths_;
+  std::string missing_;
+};
+
+TEST_F(DosPathsTest, TranslatesDrivesAndBackslashes) {
+  EXPECT_EQ(paths_.tohost("C:\\BBS\\Files\\FILES.BBS"), dir_.at("cdrive/BBS/Files/FILES.BBS"));
+  EXPECT_EQ(paths_.tohost("c:BBS\\Files\\"), dir_.at("cdrive/BBS/Files/"));
+  EXPECT_EQ(paths_.tohost(dir_.at("x\\y")), dir_.at("x/y"));
+}
+
+TEST_F(DosPathsTest, MatchesComponentsIgnoringCase) {
+  // Exact spelling first, otherwise the first match in byte order.
+  EXPECT_EQ(paths_.tohost("C:\\bbs\\FILES\\FILES.BBS"), dir_.at("cdrive/BBS/Files/FILES.BBS"));
+  EXPECT_EQ(paths_.tohost("C:\\bbs\\files\\other"), dir_.at("cdrive/BBS/files/OTHER"));
+  EXPECT_EQ(paths_.tohost("C:\\bbs\\files\\Files.Bbs"), dir_.at("cdrive/BBS/Files/FILES.BBS"));
+  // What matches nothing keeps its spelling, so new files get the name given.
+  EXPECT_EQ(paths_.tohost("C:\\bbs\\NEW\\List.Txt"), dir_.at("cdrive/BBS/NEW/List.Txt"));
+}
+
+TEST_F(DosPathsTest, DriveWithoutKeyFailsAndIsReportedOnce) {
+  EXPECT_EQ(paths_.tohost("D:\\X"), std::nullopt);
+  EXPECT_EQ(paths_.tohost("d:\\Y"), std::nullopt);
+  EXPECT_EQ(missing_, "D");
+  EXPECT_EQ(drivekey('d'), "DRIVE_D");
+}
+
+}  // namespace
+}  // namespace host

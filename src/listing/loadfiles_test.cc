@@ -1,0 +1,60 @@
+#include "listing/loadfiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/testutil.h"
+
+namespace listing {
+namespace {
+
+std::vector<std::string> names(const entries::filetable& table) {
+  std::vector<std::string> out;
+  for (const auto& entry : table) out.push_back(entry.name);
+  return out;
+}
+
+TEST(LoadFiles, TakesOrdinaryFilesSortedByteWise) {
+  testutil::TempDir dir;
+  for (const char* name : {"AB.ZIP", "A.ZIP", "_X", "B1", "9.TXT", "files.bbs", "FILES.BBS", ".hidden", "b"})
+    testutil::writefile(dir.at(name), "12345");
+  testutil::makedirs(dir.at("SUBDIR"));
+  ASSERT_EQ(symlink("A.ZIP", dir.at("LINK.ZIP").c_str()), 0);
+  ASSERT_EQ(symlink("MISSING", dir.at("DANGLING").c_str()), 0);
+  host::PosixFs fs;
+  entries::filetable table;
+  EXPECT_EQ(loadfiles(fs, dir.path(), table), 0u);
+  sortfiles(table);
+  EXPECT_EQ(names(table),
+            (std::vector<std::string>{"9.TXT", "A.ZIP", "AB.ZIP", "B1", "LINK.ZIP", "_X", "b", "files.bbs"}));
+  EXPECT_EQ(table[0].size, 5);
+}
+
+TEST(LoadFiles, KeepsTheFirstNamesInByteOrderBeyondTheCapacity) {
+  testutil::TempDir dir;
+  for (size_t i = 0; i < entries::kMaxFiles + 3; ++i)
+    testutil::writefile(dir.at("F" + std::to_string(10000 + i)), "");
+  host::PosixFs fs;
+  entries::filetable table;
+  EXPECT_EQ(loadfiles(fs, dir.path(), table), 3u);
+  sortfiles(table);
+  ASSERT_EQ(table.size(), entries::kMaxFiles);
+  EXPECT_EQ(table.back().name, "F" + std::to_string(10000 + entries::kMaxFiles - 1));
+}
+
+TEST(LoadFiles, UnreadableDirectoryGivesAnEmptyTable) {
+  host::PosixFs fs;
+  entries::filetable table = {{"STALE", 1, 0, 0}};
+  loadfiles(fs, "/nonexistent/velkaro", table);
+  EXPECT_TRUE(table.empty());
+}
+
+TEST(PackDate, PacksLocalDatesAndClampsTheRange) {
+  EXPECT_EQ(packdate(testutil::localnoon(1994, 5, 12)), (14 << 9) | (5 << 5) | 12);
+  EXPECT_EQ(packdate(testutil::localnoon(2026, 12, 16)), (46 << 9) | (12 << 5) | 16);
+  EXPECT_EQ(packdate(testutil::localnoon(1975, 6, 1)), (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(packdate(testutil::localnoon(2150, 6, 1)), (127 << 9) | (12 << 5) | 31);
+}
+
+}  // namespace
+}  // namespace listing
