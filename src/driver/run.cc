@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "driver/defget.h"
+#include "driver/setup.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "host/dospath.h"
@@ -34,37 +34,6 @@ void printusage(host::Console& console) {
                  static_cast<long>(entries::kMaxFiles));
   console.printf("               Nicht mehr als %ld Zeichen / Description\n",
                  static_cast<long>(entries::kDescCapacity + 1));
-}
-
-// Reads the settings; a missing file or key is reported and ends the run.
-std::optional<settings> readsettings(const std::string& deftext,
-                                     const std::string& deffile,
-                                     host::Console& console) {
-  settings values;
-  struct field {
-    const char* key;
-    std::string* text;
-  };
-  std::string fileaccess, newdays;
-  const field fields[] = {
-      {"OUTPUT", &values.output},         {"NEWFIL", &values.newfil},
-      {"FILECFG", &values.filecfg},       {"!FILEFLAGS", &values.notfileflags},
-      {"FILEFLAGS", &values.fileflags},   {"FILEACCESS", &fileaccess},
-      {"NEWDAYS", &newdays},              {"LOSTTEXT", &values.losttext},
-  };
-  for (const field& f : fields) {
-    std::optional<std::string> value = deflookup(deftext, f.key);
-    if (!value) {
-      console.printf("Fehler bei lesen von Variable %s in Def-Datei %s\n", f.key,
-                     deffile.c_str());
-      return std::nullopt;
-    }
-    *f.text = *value;
-  }
-  values.fileaccess = atol16(fileaccess);
-  values.newdays = static_cast<int16_t>(atol16(newdays));
-  std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
-  return values;
 }
 
 // Appends one line per listed area to fdsearch.ctl, opening it for each.
@@ -118,24 +87,12 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   }
 
   std::string deffile = args[0].empty() ? "VELKARO.DEF" : args[0];
-  // The definition file itself can't name drives: it is where they are named.
-  host::DosPaths defpath(host.fs, nullptr, nullptr);
-  std::optional<std::string> deftext;
-  if (auto path = defpath.tohost(deffile)) deftext = host::readall(host.fs, *path);
-  if (!deftext) {
-    console.printf("Fehler defget-open, File %s\n", deffile.c_str());
-    return 1;
-  }
+  std::optional<std::string> deftext = readdefinition(host.fs, deffile, console);
+  if (!deftext) return 1;
   std::optional<settings> values = readsettings(*deftext, deffile, console);
   if (!values) return 1;
 
-  host::DosPaths paths(
-      host.fs,
-      [&](char drive) { return deflookup(*deftext, host::drivekey(drive)); },
-      [&](char drive) {
-        console.printf("Laufwerk %c: hat keinen Eintrag %s in %s\n", drive,
-                       host::drivekey(drive).c_str(), deffile.c_str());
-      });
+  host::DosPaths paths = drivepaths(host.fs, *deftext, deffile, console);
 
   auto openoutput = [&](const std::string& name, host::OpenMode mode)
       -> std::unique_ptr<host::WritableFile> {

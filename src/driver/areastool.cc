@@ -1,0 +1,374 @@
+#include "driver/areastool.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "areas/arearec.h"
+#include "driver/areastool_source.h"
+#include "driver/setup.h"
+#include "entries/description.h"
+#include "entries/entry.h"
+#include "host/console.h"
+#include "host/dospath.h"
+#include "host/format.h"
+#include "host/textin.h"
+#include "host/textout.h"
+#include "listing/loadfiles.h"
+
+namespace driver {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velkaro-areas COMMAND ARGUMENTS\n"
+    "\n"
+    "  build SOURCE FILECFG.PRO  build the area file from its text source\n"
+    "  dump FILECFG.PRO          print the text source of an area file\n"
+    "  list DEFFILE              show every area record and whether a run of\n"
+    "                            velkaro with this definition file lists it\n"
+    "  check DEFFILE             show the files of the listed areas that would\n"
+    "                            get the lost text, and entry lines of the\n"
+    "                            description files that name no file\n"
+    "  --help                    show this text\n"
+    "\n"
+    "The source format is described in velkaro-areas(1).\n";
+
+// Console text of the shared set-up (code page 437) shown in UTF-8.
+class StreamConsole : public host::Console {
+ public:
+  explicit StreamConsole(std::ostream& out) : out_(out) {}
+  void write(std::string_view text) override { out_ << host::cp437toutf8(text); }
+
+ private:
+  std::ostream& out_;
+};
+
+struct areafile {
+  std::vector<areas::arearec> records;
+  size_t tailbytes = 0;  // a last piece shorter than a record
+};
+
+std::optional<areafile> readareafile(host::Fs& fs, const std::string& hostpath) {
+  std::optional<std::string> raw = host::readall(fs, hostpath);
+  if (!raw) return std::nullopt;
+  areafile file;
+  std::string_view rest = *raw;
+  for (; rest.size() >= areas::kRecordSize; rest.remove_prefix(areas::kRecordSize))
+    file.records.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
+  file.tailbytes = rest.size();
+  return file;
+}
+
+void reporttail(const areafile& file, const std::string& name, std::ostream& err) {
+  if (file.tailbytes > 0)
+    err << "velkaro-areas: " << name << ": the last " << file.tailbytes
+        << " bytes are no whole record of " << areas::kRecordSize << " bytes and are ignored\n";
+}
+
+int build(const std::string& sourcename, const std::string& target, host::Fs& fs,
+          std::ostream& out, std::ostream& err) {
+  std::optional<std::string> source = host::readall(fs, sourcename);
+  if (!source) {
+    err << "velkaro-areas: can't read " << sourcename << "\n";
+    return 1;
+  }
+  parsedsource parsed = parsesource(*source);
+  if (parsed.error) {
+    err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": "
+        << host::cp437toutf8(parsed.error->message) << "\n";
+    return 1;
+  }
+  std::string bytes;
+  for (const areas::arearec& area : parsed.records) bytes += areas::encodearea(area);
+
+  // Written aside and renamed, so that a failed build leaves the old file.
+  std::string temporary = target + ".new";
+  host::Status status;
+  auto file = fs.openwrite(temporary, host::OpenMode::create, &status);
+  if (file) {
+    status = file->append(bytes);
+    if (status.ok) status = file->sync();
+    host::Status closed = file->close();
+    if (status.ok) status = closed;
+    if (status.ok) status = fs.rename(temporary, target);
+    if (!status.ok) fs.remove(temporary);
+  }
+  if (!file || !status.ok) {
+    err << "velkaro-areas: can't write " << target << ": " << status.error << "\n";
+    return 1;
+  }
+  out << target << ": " << parsed.records.size() << " area records\n";
+  return 0;
+}
+
+int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream& err) {
+  std::optional<areafile> file = readareafile(fs, name);
+  if (!file) {
+    err << "velkaro-areas: can't read " << name << "\n";
+    return 1;
+  }
+  reporttail(*file, name, err);
+  out << writesource(file->records);
+  return 0;
+}
+
+// The board as a run with one definition file sees it.
+struct board {
+  host::Fs& fs;
+  const settings& values;
+  host::DosPaths& paths;
+  const std::vector<areas::arearec>& records;
+
+  areas::selection rule() const {
+    return {values.fileaccess, values.notfileflags, values.fileflags};
+  }
+};
+
+// Reads the definition file and the area file as a run does, then hands the
+// board to `inspect`. Problems are told on `err` in the run's own words.
+int withboard(const std::string& arg, host::Fs& fs, std::ostream& err,
+              const std::function<void(board&)>& inspect) {
+  StreamConsole console(err);
+  std::string deffile = arg.empty() ? "VELKARO.DEF" : arg;
+  std::optional<std::string> deftext = readdefinition(fs, deffile, console);
+  if (!deftext) return 1;
+  std::optional<settings> values = readsettings(*deftext, deffile, console);
+  if (!values) return 1;
+  host::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
+  std::optional<std::string> areapath = paths.tohost(values->filecfg);
+  std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
+  if (!file) {
+    console.printf("FILECFG.PRO not found: %s\n", values->filecfg.c_str());
+    return 1;
+  }
+  reporttail(*file, values->filecfg, err);
+  board view{fs, *values, paths, file->records};
+  inspect(view);
+  return 0;
+}
+
+// The directory the area pass reads: an empty filepath means the root.
+std::string areadirectory(const areas::arearec& area) {
+  return area.filepath.empty() ? "\\" : area.filepath;
+}
+
+// Where a DOS path of the board leads on this host, said for a report.
+std::string whereis(board& view, const std::string& dospath, const char* what,
+                    host::FileKind wanted) {
+  std::optional<std::string> hostpath = view.paths.tohost(dospath);
+  if (!hostpath)
+    return host::format("%s: drive has no %s key", what, host::drivekey(dospath[0]).c_str());
+  if (view.fs.kind(*hostpath) != wanted)
+    return host::format("%s NOT FOUND (%s)", what, hostpath->c_str());
+  return host::format("%s found", what);
+}
+
+std::string listedtext(board& view, const areas::arearec& area) {
+  std::string text = "yes; " + whereis(view, areadirectory(area), "directory",
+                                       host::FileKind::directory);
+  if (std::optional<std::string> dir = view.paths.tohost(areadirectory(area));
+      dir && view.fs.kind(*dir) == host::FileKind::directory) {
+    entries::filetable table;
+    size_t leftout = listing::loadfiles(view.fs, *dir, table);
+    text += host::format(", %zu files", table.size());
+    if (leftout > 0) text += host::format(" (%zu more left out)", leftout);
+  }
+  return text + "; " + whereis(view, area.listpath, "description file", host::FileKind::regular);
+}
+
+std::string verdicttext(board& view, const areas::arearec& area) {
+  const settings& values = view.values;
+  switch (areas::judgearea(area, view.rule())) {
+    case areas::verdict::listed:
+      return listedtext(view, area);
+    case areas::verdict::emptyslot:
+      return "no: empty slot";
+    case areas::verdict::abovelevel:
+      return host::format("no: level %u above FILEACCESS %u", area.level, values.fileaccess);
+    case areas::verdict::excludedflag: {
+      auto flag = std::find_if(values.notfileflags.begin(), values.notfileflags.end(),
+                               [&](char letter) { return areas::flagset(letter, area.flags) == 1; });
+      return host::format("no: carries flag %c of !FILEFLAGS %s", *flag,
+                          values.notfileflags.c_str());
+    }
+    case areas::verdict::noneofflags:
+      return host::format("no: carries none of FILEFLAGS %s", values.fileflags.c_str());
+  }
+  return {};
+}
+
+void listareas(board& view, std::ostream& out) {
+  std::string text = host::format(
+      "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
+      view.values.fileaccess, view.values.notfileflags.c_str(), view.values.fileflags.c_str());
+  const char* row = "%4s  %-24s %5s  %-6s  %-28s %-20s  %s\n";
+  text += host::format(row, "No.", "Name", "Level", "Flags", "Listpath", "Filepath", "Listed");
+  int number = 0;
+  for (const areas::arearec& area : view.records) {
+    ++number;
+    text += host::format(row, std::to_string(number).c_str(), area.name.c_str(),
+                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(),
+                         area.listpath.c_str(), area.filepath.c_str(),
+                         verdicttext(view, area).c_str());
+  }
+  out << host::cp437toutf8(text);
+}
+
+// One piece of the description file as the index reads it, without its
+// line end; `number` is its line in the file.
+struct descline {
+  int number;
+  std::string text;
+};
+
+std::vector<descline> readdesclines(const entries::descfile& desc) {
+  std::vector<descline> lines;
+  host::TextReader reader(desc.raw());
+  std::string piece;
+  int number = 1;
+  while (reader.readline(entries::kDescLine, piece)) {
+    std::string_view text = entries::cstring(piece);
+    lines.push_back({number, std::string(text.substr(0, text.find('\n')))});
+    if (piece.ends_with('\n')) ++number;
+  }
+  return lines;
+}
+
+// A line that starts a file's entry: not blank and no continuation.
+bool isentryline(std::string_view text) {
+  return !text.empty() && std::string_view(" \t+!").find(text[0]) == std::string_view::npos;
+}
+
+std::string firstword(std::string_view text) {
+  return std::string(text.substr(0, text.find_first_of(" \t")));
+}
+
+bool sameignoringcase(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Whether the file's entry shows the lost text. The entry is written twice
+// with lost texts of different length; only one that shows it differs.
+bool getslosttext(const entries::fileentry& file, entries::entrycontext& context) {
+  size_t sizes[2];
+  const char* losttexts[2] = {"", "?"};
+  for (int i = 0; i < 2; ++i) {
+    std::string written;
+    context.losttext = losttexts[i];
+    host::TextOut out(std::make_unique<host::MemoryFile>(&written), "entry");
+    entries::writeentry(out, file, ' ', context);
+    out.close();
+    sizes[i] = written.size();
+  }
+  return sizes[0] != sizes[1];
+}
+
+std::string lostreason(const std::string& name, const std::vector<descline>& lines) {
+  for (const descline& line : lines) {
+    if (!isentryline(line.text) || firstword(line.text) != name) continue;
+    std::string_view rest = std::string_view(line.text).substr(name.size());
+    if (rest.starts_with('\t'))
+      return host::format("entry line %d has a tab after the name instead of a blank",
+                          line.number);
+    if (rest.find_first_not_of(' ') == std::string_view::npos)
+      return host::format("entry line %d holds the name alone or with blanks only", line.number);
+    return host::format("entry line %d has no description after the name", line.number);
+  }
+  for (const descline& line : lines) {
+    if (isentryline(line.text) && sameignoringcase(firstword(line.text), name))
+      return host::format(
+          "entry line %d spells it %s; the letter case must match the directory",
+          line.number, firstword(line.text).c_str());
+  }
+  return "no entry line";
+}
+
+struct checktotals {
+  int lostfiles = 0;
+  int straylines = 0;
+};
+
+// The report of one listed area; empty when all is well.
+std::string checkarea(board& view, const areas::arearec& area, checktotals& sums) {
+  std::optional<std::string> dir = view.paths.tohost(areadirectory(area));
+  if (!dir || view.fs.kind(*dir) != host::FileKind::directory)
+    return "  " + whereis(view, areadirectory(area), "directory", host::FileKind::directory) + "\n";
+  entries::filetable table;
+  listing::loadfiles(view.fs, *dir, table);
+  listing::sortfiles(table);
+  entries::descfile desc;
+  if (std::optional<std::string> listpath = view.paths.tohost(area.listpath))
+    desc.load(view.fs, *listpath);
+  entries::indexdesc(desc, table);
+  std::vector<descline> lines = readdesclines(desc);
+
+  std::string report;
+  if (!desc.readable())
+    report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
+  entries::entrycontext context{&desc, {}, {}};
+  for (const entries::fileentry& file : table) {
+    if (!getslosttext(file, context)) continue;
+    ++sums.lostfiles;
+    std::string reason = desc.readable() ? lostreason(file.name, lines) : "no description file";
+    report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
+  }
+  for (const descline& line : lines) {
+    if (!isentryline(line.text)) continue;
+    std::string word = firstword(line.text);
+    auto byname = [](const entries::fileentry& file, const std::string& key) { return file.name < key; };
+    auto found = std::lower_bound(table.begin(), table.end(), word, byname);
+    if (found != table.end() && found->name == word) continue;
+    ++sums.straylines;
+    auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
+      return sameignoringcase(file.name, word);
+    });
+    std::string hint = other == table.end() ? "" : " (the directory has " + other->name + ")";
+    report += host::format("  line %-4d %-12s  names no file in the directory%s\n", line.number,
+                           word.c_str(), hint.c_str());
+  }
+  return report;
+}
+
+void checkareas(board& view, std::ostream& out) {
+  std::string text;
+  checktotals sums;
+  int number = 0;
+  for (const areas::arearec& area : view.records) {
+    ++number;
+    if (areas::judgearea(area, view.rule()) != areas::verdict::listed) continue;
+    std::string report = checkarea(view, area, sums);
+    text += host::format("Area %d %s (%s)%s\n", number, area.name.c_str(), area.filepath.c_str(),
+                         report.empty() ? ": all files have a description" : "");
+    text += report;
+  }
+  text += host::format("\n%d files would get the lost text; %d entry lines name no file.\n",
+                       sums.lostfiles, sums.straylines);
+  out << host::cp437toutf8(text);
+}
+
+bool takes(const std::vector<std::string>& args, std::string_view command, size_t count) {
+  return args.size() == count + 1 && args[0] == command;
+}
+
+}  // namespace
+
+int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out,
+              std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);
+  if (takes(args, "dump", 1)) return dump(args[1], fs, out, err);
+  if (takes(args, "list", 1))
+    return withboard(args[1], fs, err, [&](board& view) { listareas(view, out); });
+  if (takes(args, "check", 1))
+    return withboard(args[1], fs, err, [&](board& view) { checkareas(view, out); });
+  err << kUsage;
+  return 1;
+}
+
+}  // namespace driver

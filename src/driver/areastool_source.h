@@ -1,0 +1,50 @@
+// The text form of the area file (FILECFG.PRO) that velkaro-areas builds the
+// binary file from and dumps it back to. One block of "key value" lines per
+// area record, in file order, blocks separated by blank lines, "#" starting
+// a comment line:
+//
+//   name      Spiele
+//   listpath  C:\BBS\GAMES\FILES.BBS
+//   filepath  C:\BBS\GAMES
+//   level     10
+//   flags     AB
+//   reserved  000102...   (40 hex digits: bytes 246 to 265, when not zero)
+//
+// An empty slot is a block with the line "empty" in place of "name". The
+// text is bytes: names and paths are code page 437 as they stand in the
+// records. A value that has blanks at either end, control characters or a
+// leading double quote is written in double quotes, with \\, \" and \xHH as
+// escapes.
+#ifndef VELKARO_DRIVER_AREASTOOL_SOURCE_H_
+#define VELKARO_DRIVER_AREASTOOL_SOURCE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/arearec.h"
+
+namespace driver {
+
+struct sourceerror {
+  int line = 0;
+  std::string message;
+};
+
+struct parsedsource {
+  std::vector<areas::arearec> records;
+  std::optional<sourceerror> error;  // the first error; records are then incomplete
+};
+
+parsedsource parsesource(std::string_view text);
+
+// The source text of the records; parsesource gives them back unchanged.
+std::string writesource(const std::vector<areas::arearec>& records);
+
+// The flag letters set in `flags`, "A" to "Z" then "1" to "6"; "-" for none.
+std::string flagletters(uint32_t flags);
+
+}  // namespace driver
+
+#endif  // VELKARO_DRIVER_AREASTOOL_SOURCE_H_

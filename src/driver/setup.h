@@ -1,0 +1,36 @@
+// What every program of the project reads first: the definition file, the
+// settings it holds, and the mapping of the DOS paths it and the area
+// records name to paths on this host.
+#ifndef VELKARO_DRIVER_SETUP_H_
+#define VELKARO_DRIVER_SETUP_H_
+
+#include <optional>
+#include <string>
+
+#include "driver/run.h"
+#include "host/console.h"
+#include "host/dospath.h"
+#include "host/fs.h"
+
+namespace driver {
+
+// The text of the definition file `deffile`, found with the case rules of
+// DOS paths (it can't name a drive: drives are named in it). Prints
+// "Fehler defget-open" when it can't be read.
+std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
+                                          host::Console& console);
+
+// Reads the settings; a missing key is reported on the console.
+std::optional<settings> readsettings(const std::string& deftext,
+                                     const std::string& deffile,
+                                     host::Console& console);
+
+// DOS paths translated with the DRIVE_x keys of the definition file; a drive
+// without a key is reported once on the console. Keeps references to all
+// four arguments.
+host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
+                          const std::string& deffile, host::Console& console);
+
+}  // namespace driver
+
+#endif  // VELKARO_DRIVER_SETUP_H_
