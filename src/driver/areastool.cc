@@ -163,7 +163,7 @@ std::string whereis(board& view, const std::string& dospath, const char* what,
     return host::format("%s: drive has no %s key", what, host::drivekey(dospath[0]).c_str());
   if (view.fs.kind(*hostpath) != wanted)
     return host::format("%s NOT FOUND (%s)", what, hostpath->c_str());
-  return host::format("%s found", what);
+  return host::format("%s found (%s)", what, hostpath->c_str());
 }
 
 std::string listedtext(board& view, const areas::arearec& area) {
@@ -204,7 +204,7 @@ void listareas(board& view, std::ostream& out) {
   std::string text = host::format(
       "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
       view.values.fileaccess, view.values.notfileflags.c_str(), view.values.fileflags.c_str());
-  const char* row = "%4s  %-24s %5s  %-6s  %-28s %-20s  %s\n";
+  const char* row = "%4s  %-28s %5s  %-6s  %-28s %-20s  %s\n";
   text += host::format(row, "No.", "Name", "Level", "Flags", "Listpath", "Filepath", "Listed");
   int number = 0;
   for (const areas::arearec& area : view.records) {

@@ -1,0 +1,269 @@
+#include "driver/areastool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "areas/arearec.h"
+#include "driver/areastool_source.h"
+#include "tests/testutil.h"
+
+namespace driver {
+namespace {
+
+using testutil::readfile;
+using testutil::writefile;
+
+struct ToolResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ToolResult runtool(const std::vector<std::string>& args) {
+  host::PosixFs fs;
+  std::ostringstream out, err;
+  int status = areastool(args, fs, out, err);
+  return {status, out.str(), err.str()};
+}
+
+areas::arearec area(std::string name, std::string listpath, std::string filepath, uint16_t level,
+                    uint32_t flags) {
+  areas::arearec record;
+  record.name = std::move(name);
+  record.listpath = std::move(listpath);
+  record.filepath = std::move(filepath);
+  record.level = level;
+  record.flags = flags;
+  return record;
+}
+
+TEST(AreaSource, BuildOfDumpGivesTheSameFileByteForByte) {
+  std::vector<areas::arearec> records = {
+      area("Spiele", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 10, 0x80000001),
+      area("", "C:\\OLD\\FILES.BBS", "", 7, 0x40),  // an empty slot that still holds data
+      area(" blank\tat both ends ", "\"quoted\" and \\ back", "ctrl\x01\x7F\r\nbytes", 65535,
+           0xFFFFFFFF),
+      area("Gr\x81\xE1" "e # not a comment", std::string(80, 'L'), "#", 0, 0),
+  };
+  records[0].unread = {1, 2, 3, 0, 0xFF};
+  records[1].unread[19] = 0x80;
+  std::string original;
+  for (const areas::arearec& record : records) original += areas::encodearea(record);
+
+  testutil::TempDir dir;
+  writefile(dir.at("FILECFG.PRO"), original);
+  ToolResult dumped = runtool({"dump", dir.at("FILECFG.PRO")});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.err, "");
+  writefile(dir.at("areas.txt"), dumped.out);
+  ToolResult built = runtool({"build", dir.at("areas.txt"), dir.at("REBUILT.PRO")});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(readfile(dir.at("REBUILT.PRO")), original);
+  EXPECT_FALSE(std::filesystem::exists(dir.at("REBUILT.PRO.new")));
+
+  // A short tail is told about and left out of the dump.
+  writefile(dir.at("FILECFG.PRO"), original + "tail");
+  ToolResult tailed = runtool({"dump", dir.at("FILECFG.PRO")});
+  EXPECT_EQ(tailed.out, dumped.out);
+  EXPECT_NE(tailed.err.find("the last 4 bytes are no whole record"), std::string::npos) << tailed.err;
+}
+
+TEST(AreaSource, ReadsTheDocumentedForm) {
+  parsedsource parsed = parsesource(
+      "# comment\r\n"
+      "name   Spiele f\x81r DOS \r\n"
+      "  listpath\tC:\\BBS\\GAMES\\FILES.BBS\r\n"
+      "filepath\r\n"
+      "# a comment inside a block\r\n"
+      "flags  6A\r\n"
+      "level 10\r\n"
+      " \t\r\n"
+      "empty\r\n"
+      "level 3\n"
+      "reserved 00112233445566778899 aabbccddeeff00112233\n"
+      "\n\n"
+      "name \"  x\\\"\\x09\"\n");
+  ASSERT_FALSE(parsed.error) << parsed.error->message;
+  ASSERT_EQ(parsed.records.size(), 3u);
+  const areas::arearec& games = parsed.records[0];
+  EXPECT_EQ(games.name, "Spiele f\x81r DOS");
+  EXPECT_EQ(games.listpath, "C:\\BBS\\GAMES\\FILES.BBS");
+  EXPECT_EQ(games.filepath, "");
+  EXPECT_EQ(games.level, 10);
+  EXPECT_EQ(games.flags, 0x80000001u);
+  EXPECT_EQ(parsed.records[1].name, "");
+  EXPECT_EQ(parsed.records[1].level, 3);
+  EXPECT_EQ(parsed.records[1].unread[1], 0x11);
+  EXPECT_EQ(parsed.records[1].unread[19], 0x33);
+  EXPECT_EQ(parsed.records[2].name, "  x\"\t");
+}
+
+TEST(AreaSource, MalformedSourceNamesItsLineAndWritesNothing) {
+  struct Case {
+    std::string source;
+    int line;
+    const char* says;
+  } cases[] = {
+      {"name A\nlevle 3\n", 2, "unknown key \"levle\""},
+      {"name A\nlevel 65536\n", 2, "0 to 65535"},
+      {"name A\nlevel -1\n", 2, "0 to 65535"},
+      {"name A\nflags Ab\n", 2, "\"b\" is no flag letter"},
+      {"name A\n\n# no name here\nlevel 3\nflags A\n", 4, "neither \"name\" nor \"empty\""},
+      {"name A\nlevel 1\nlevel 2\n", 3, "already has \"level\" on line 2"},
+      {"empty\nname B\n", 2, "already has \"name\" on line 1"},
+      {"name\n", 1, "write \"empty\""},
+      {"empty yes\n", 1, "takes no value"},
+      {"name " + std::string(81, 'x') + "\n", 1, "81 bytes"},
+      {"name \"x\\x00y\"\n", 1, "NUL"},
+      {"name \"open\n", 1, "missing closing quote"},
+      {"name \"a\\q\"\n", 1, "unknown escape"},
+      {"name A\nreserved 0011\n", 2, "40 hex digits"},
+      {"name A\r\n\r\nname B\r\nlevel x\r\n", 4, "0 to 65535"},
+  };
+  testutil::TempDir dir;
+  writefile(dir.at("FILECFG.PRO"), "old");
+  for (const Case& c : cases) {
+    writefile(dir.at("areas.txt"), c.source);
+    ToolResult result = runtool({"build", dir.at("areas.txt"), dir.at("FILECFG.PRO")});
+    EXPECT_EQ(result.status, 1) << c.source;
+    std::string where = "areas.txt:" + std::to_string(c.line) + ": ";
+    EXPECT_NE(result.err.find(where), std::string::npos) << c.source << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << c.source << "\n" << result.err;
+    EXPECT_EQ(readfile(dir.at("FILECFG.PRO")), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.at("FILECFG.PRO.new")));
+  }
+}
+
+TEST(AreaTool, UnknownCommandOrWrongArgumentsGiveUsage) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"frobnicate"}, {"dump"}, {"build", "only-one"}}) {
+    ToolResult result = runtool(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Usage: velkaro-areas COMMAND"), std::string::npos);
+  }
+  ToolResult help = runtool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("check DEFFILE"), std::string::npos);
+}
+
+constexpr uint32_t kFlagA = 0x80000000;
+constexpr uint32_t kFlagB = 0x40000000;
+constexpr uint32_t kFlagX = 0x00000100;
+
+// A board with an area for every decision and a description file with
+// every way a file can end up with the lost text.
+class ToolBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writefile(dir_.at("VELKARO.DEF"),
+              "OUTPUT C:\\FILES.TXT\r\nNEWFIL C:\\NEW.TXT\r\nFILECFG C:\\PB\\FILECFG.PRO\r\n"
+              "!FILEFLAGS QX\r\nFILEFLAGS AB\r\nFILEACCESS 100\r\nNEWDAYS 7\r\n"
+              "LOSTTEXT None\r\nDRIVE_C cdrive\r\n");
+    std::string records =
+        testutil::arearecord("Games", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 100, kFlagA) +
+        testutil::arearecord("", "", "", 0, 0) +
+        testutil::arearecord("Sysop", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 101, kFlagA) +
+        testutil::arearecord("Adult", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 0, kFlagA | kFlagX) +
+        testutil::arearecord("Unflagged", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 0, 0) +
+        testutil::arearecord("Other drive", "D:\\FILES.BBS", "D:\\FILES\\", 0, kFlagB) +
+        testutil::arearecord("Gone", "C:\\BBS\\GONE\\FILES.BBS", "C:\\BBS\\GONE\\", 0, kFlagB);
+    writefile(dir_.at("cdrive/PB/FILECFG.PRO"), records + "short");
+    std::string games = dir_.at("cdrive/bbs/games/");
+    writefile(games + "FILES.BBS",
+              "GOOD.ZIP    [02] A fine description\r\n"
+              "CASE.ZIP    The directory spells it Case.zip\r\n"
+              "TAB.ZIP\tOneword\r\n"
+              "MULTI.ZIP\tTwo words lose only the first\r\n"
+              "ALONE.ZIP\r\n"
+              "BLANKS.ZIP   \r\n"
+              "             a continuation line comes after the blanks\r\n"
+              "LEAD.ZIP\r\n"
+              "             a continuation line gives the text\r\n"
+              "GONE.ZIP    Deleted long ago\r\n");
+    for (const char* name : {"GOOD.ZIP", "Case.zip", "TAB.ZIP", "MULTI.ZIP", "ALONE.ZIP",
+                             "BLANKS.ZIP", "LEAD.ZIP", "NOENTRY.ZIP"})
+      writefile(games + name, "x");
+  }
+
+  ToolResult run(const char* command) {
+    testutil::InDir in(dir_.path());
+    return runtool({command, "VELKARO.DEF"});
+  }
+
+  testutil::TempDir dir_;
+};
+
+TEST_F(ToolBoard, ListGivesEveryRecordWithTheRunsDecision) {
+  ToolResult result = run("list");
+  ASSERT_EQ(result.status, 0) << result.err;
+  struct Row {
+    const char* start;
+    const char* verdict;
+  } rows[] = {
+      {"   1  Games", "yes; directory found (cdrive/bbs/games/), 8 files; description file found "
+                     "(cdrive/bbs/games/FILES.BBS)"},
+      {"   2                ", "no: empty slot"},
+      {"   3  Sysop", "no: level 101 above FILEACCESS 100"},
+      {"   4  Adult", "no: carries flag X of !FILEFLAGS QX"},
+      {"   5  Unflagged", "no: carries none of FILEFLAGS AB"},
+      {"   6  Other drive", "yes; directory: drive has no DRIVE_D key; description file: drive has "
+                           "no DRIVE_D key"},
+      {"   7  Gone", "yes; directory NOT FOUND (cdrive/bbs/GONE/); description file NOT FOUND "
+                    "(cdrive/bbs/GONE/FILES.BBS)"},
+  };
+  for (const Row& row : rows) {
+    size_t at = result.out.find(std::string("\n") + row.start);
+    ASSERT_NE(at, std::string::npos) << row.start << "\n" << result.out;
+    std::string line = result.out.substr(at + 1, result.out.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(line.ends_with(row.verdict)) << line;
+  }
+  EXPECT_NE(result.out.find("AX      C:\\BBS\\GAMES\\FILES.BBS"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("Laufwerk D: hat keinen Eintrag DRIVE_D in VELKARO.DEF\n"), std::string::npos);
+  EXPECT_NE(result.err.find("the last 5 bytes are no whole record"), std::string::npos);
+}
+
+TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
+  auto snapshot = [&] {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+      all += entry.path().string() + (entry.is_regular_file() ? " " + readfile(entry.path()) : "") + "\n";
+    return all;
+  };
+  std::string before = snapshot();
+  ToolResult result = run("check");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(result.out,
+            "Area 1 Games (C:\\BBS\\GAMES\\)\n"
+            "  ALONE.ZIP     lost text: entry line 5 holds the name alone or with blanks only\n"
+            "  BLANKS.ZIP    lost text: entry line 6 holds the name alone or with blanks only\n"
+            "  Case.zip      lost text: entry line 2 spells it CASE.ZIP; the letter case must "
+            "match the directory\n"
+            "  NOENTRY.ZIP   lost text: no entry line\n"
+            "  TAB.ZIP       lost text: entry line 3 has a tab after the name instead of a blank\n"
+            "  line 2    CASE.ZIP      names no file in the directory (the directory has Case.zip)\n"
+            "  line 10   GONE.ZIP      names no file in the directory\n"
+            "Area 6 Other drive (D:\\FILES\\)\n"
+            "  directory: drive has no DRIVE_D key\n"
+            "Area 7 Gone (C:\\BBS\\GONE\\)\n"
+            "  directory NOT FOUND (cdrive/bbs/GONE/)\n"
+            "\n"
+            "5 files would get the lost text; 2 entry lines name no file.\n");
+}
+
+TEST_F(ToolBoard, MissingAreaFileOrKeyEndsWithStatusOne) {
+  std::filesystem::remove(dir_.at("cdrive/PB/FILECFG.PRO"));
+  ToolResult noarea = run("list");
+  EXPECT_EQ(noarea.status, 1);
+  EXPECT_NE(noarea.err.find("FILECFG.PRO not found: C:\\PB\\FILECFG.PRO"), std::string::npos);
+  writefile(dir_.at("VELKARO.DEF"), "OUTPUT X\r\n");
+  ToolResult nokey = run("check");
+  EXPECT_EQ(nokey.status, 1);
+  EXPECT_NE(nokey.err.find("Fehler bei lesen von Variable NEWFIL in Def-Datei VELKARO.DEF"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace driver
