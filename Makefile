@@ -1,9 +1,11 @@
 # Front door: `make` builds the optimised program, `make test` builds and
-# runs every test, `make demo` runs the program on the shipped demo board.
+# runs every test, `make demo` runs the program on the shipped demo board,
+# `make bench` times the program on a large generated board (BENCHARGS are
+# passed to bench/bench.py, e.g. BENCHARGS="--areas 20 --sizes 10000").
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test demo clean
+.PHONY: all test demo bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKARO_TESTS=ON >/dev/null
@@ -14,6 +16,11 @@ test: all
 
 demo: all
 	sh demo/run-demo.sh $(BUILD)
+
+bench:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target velkaro
+	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
 
 clean:
 	rm -rf $(BUILD)
