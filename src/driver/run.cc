@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "driver/setup.h"
+#include "driver/staging.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "host/dospath.h"
+#include "host/signals.h"
 #include "host/textin.h"
 #include "host/textout.h"
 #include "listing/passes.h"
@@ -36,36 +38,51 @@ void printusage(host::Console& console) {
                  static_cast<long>(entries::kDescCapacity + 1));
 }
 
-// Appends one line per listed area to fdsearch.ctl, opening it for each.
-class AppendingSearchControl : public listing::SearchControl {
+// Collects the lines for fdsearch.ctl; the file is opened for every listed
+// area, as a check that the lines can be added at the end.
+class CollectingSearchControl : public listing::SearchControl {
  public:
-  AppendingSearchControl(host::Fs& fs, std::optional<std::string> path)
-      : fs_(fs), path_(std::move(path)) {}
+  CollectingSearchControl(host::Fs& fs, std::optional<std::string> path)
+      : fs_(fs), path_(std::move(path)), lines_(std::make_unique<host::MemoryFile>(&text_), kSearchControlName) {}
 
   bool add(const std::string& directory) override {
-    if (!path_) return false;
-    auto file = fs_.openwrite(*path_, host::OpenMode::append, nullptr);
-    if (!file) return false;
-    if (!checkedend_) {
-      // A Ctrl-Z at the end would hide the lines added after it from DOS
-      // readers.
-      checkedend_ = true;
-      auto text = host::readall(fs_, *path_);
-      if (text && !text->empty() && text->back() == host::kCtrlZ) file->truncate(file->size() - 1);
-    }
-    host::TextOut out(std::move(file), kSearchControlName);
-    if (!directory.empty()) out.write(directory + "\n");
-    if (!out.close().ok) error_ = out.status();
+    if (!path_ || !fs_.openwrite(*path_, host::OpenMode::append, nullptr)) return false;
+    if (!directory.empty()) lines_.write(directory + "\n");
     return true;
   }
-  const host::Status& error() const { return error_; }
+  const std::string& text() {
+    lines_.flush();
+    return text_;
+  }
 
  private:
   host::Fs& fs_;
   std::optional<std::string> path_;
-  host::Status error_;
-  bool checkedend_ = false;
+  std::string text_;
+  host::TextOut lines_;
 };
+
+// Two outputs that are one file would overwrite each other, and the lists
+// would truncate the listing: refuse before anything is written.
+bool outputsdistinct(host::Fs& fs, const settings& values, const std::optional<std::string>& listing,
+                     const std::optional<std::string>& newfiles,
+                     const std::optional<std::string>& catalogue, host::Console& console) {
+  struct pair {
+    const char* first;
+    const std::optional<std::string>& a;
+    const char* second;
+    const std::optional<std::string>& b;
+  } pairs[] = {{"NEWFIL", newfiles, "OUTPUT", listing},
+               {kCatalogueName, catalogue, "OUTPUT", listing},
+               {"NEWFIL", newfiles, kCatalogueName, catalogue}};
+  for (const pair& p : pairs) {
+    if (!p.a || !p.b || !samefile(fs, *p.a, *p.b)) continue;
+    console.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", p.first,
+                   p.second, p.a == newfiles ? values.newfil.c_str() : kCatalogueName);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -94,32 +111,38 @@ int run(const std::vector<std::string>& args, hostservices& host) {
 
   host::DosPaths paths = drivepaths(host.fs, *deftext, deffile, console);
 
-  auto openoutput = [&](const std::string& name, host::OpenMode mode)
-      -> std::unique_ptr<host::WritableFile> {
-    std::unique_ptr<host::WritableFile> file;
-    if (auto path = paths.tohost(name)) file = host.fs.openwrite(*path, mode, nullptr);
-    if (!file) console.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", name.c_str());
-    return file;
+  std::optional<std::string> listingpath = paths.tohost(values->output);
+  std::optional<std::string> newfilespath = paths.tohost(values->newfil);
+  std::optional<std::string> cataloguepath = paths.tohost(kCatalogueName);
+  std::optional<std::string> searchpath = paths.tohost(kSearchControlName);
+  if (!outputsdistinct(host.fs, *values, listingpath, newfilespath, cataloguepath, console)) return 1;
+  auto cannotopen = [&](const std::string& name) {
+    console.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", name.c_str());
+    return 1;
   };
-  auto listingfile = openoutput(values->output, host::OpenMode::keep);
-  if (!listingfile) return 1;
-  auto newfilesfile = openoutput(values->newfil, host::OpenMode::create);
-  if (!newfilesfile) return 1;
-  auto cataloguefile = openoutput(kCatalogueName, host::OpenMode::create);
-  if (!cataloguefile) return 1;
+  if (!listingpath) return cannotopen(values->output);
+  if (!newfilespath) return cannotopen(values->newfil);
+  if (!cataloguepath) return cannotopen(kCatalogueName);
+
+  Staging staging(host.fs, {*listingpath, *newfilespath, *cataloguepath, searchpath.value_or("")});
+  staging.recover();
+  auto listingfile = host.fs.openwrite(*listingpath, host::OpenMode::keep, nullptr);
+  if (!listingfile) return cannotopen(values->output);
+  auto partfile = staging.stagepart(nullptr);
+  auto newfilesfile = partfile ? staging.stagenewfiles(nullptr) : nullptr;
+  auto cataloguefile = newfilesfile ? staging.stagecatalogue(nullptr) : nullptr;
+  if (!cataloguefile) {
+    staging.discard();
+    return cannotopen(!partfile ? values->output : !newfilesfile ? values->newfil : kCatalogueName);
+  }
+  host::removeonstop(staging.temporaries(), "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n");
 
   console.write("\n");
   console.status("scanning file");
   host::TextTail tail;
-  if (auto path = paths.tohost(values->output)) {
-    if (auto reader = host.fs.openread(*path, nullptr)) tail = host::scantext(*reader);
-  }
-  // A Ctrl-Z at the end would hide this run's part from DOS readers, and an
-  // unterminated last line would run into its first line.
-  if (tail.ctrlzlast) listingfile->truncate(listingfile->size() - 1);
-  if (tail.unterminated) listingfile->append("\r\n");
+  if (auto reader = host.fs.openread(*listingpath, nullptr)) tail = host::scantext(*reader);
 
-  host::TextOut listingout(std::move(listingfile), values->output, tail.lines);
+  host::TextOut listingout(std::move(partfile), values->output, tail.lines);
   host::TextOut newfilesout(std::move(newfilesfile), values->newfil);
   host::TextOut catalogueout(std::move(cataloguefile), kCatalogueName);
   entries::outputs outputs{listingout, newfilesout, catalogueout};
@@ -128,7 +151,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
                                    {values->fileaccess, values->notfileflags, values->fileflags},
                                    values->newdays,
                                    values->losttext};
-  AppendingSearchControl searchcontrol(host.fs, paths.tohost(kSearchControlName));
+  CollectingSearchControl searchcontrol(host.fs, searchpath);
   listing::passcontext context{host.fs, paths,    console,      host.clock,
                                passvalues, outputs, searchcontrol};
   listing::contentsplace place;
@@ -137,17 +160,29 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   if (listing::writecontents(context, place) != listing::passresult::complete) status = 1;
   if (listing::listareas(context, place, sums) != listing::passresult::complete) status = 1;
 
+  bool written = true;
   for (host::TextOut* out : {&listingout, &newfilesout, &catalogueout}) {
-    if (!out->close().ok) {
-      console.printf("Fehler beim Schreiben von %s: %s\n", out->name().c_str(),
-                     out->status().error.c_str());
-      status = 1;
+    if (out->close().ok) continue;
+    console.printf("Fehler beim Schreiben von %s: %s\n", out->name().c_str(), out->status().error.c_str());
+    written = false;
+  }
+  // From here the run finishes what it starts.
+  host::holdstopsignals();
+  if (written) {
+    if (auto failed = staging.commit(*listingfile, tail, searchcontrol.text())) {
+      console.printf("Fehler beim Schreiben von %s: %s\n", failed->file.c_str(), failed->status.error.c_str());
+      written = false;
     }
   }
-  if (!searchcontrol.error().ok) {
-    console.printf("Fehler beim Schreiben von %s: %s\n", kSearchControlName,
-                   searchcontrol.error().error.c_str());
-    status = 1;
+  host::Status closed = listingfile->close();
+  if (written && !closed.ok) {
+    console.printf("Fehler beim Schreiben von %s: %s\n", values->output.c_str(), closed.error.c_str());
+    written = false;
+  }
+  if (!written) {
+    staging.discard();
+    console.write("Keine Ausgabedatei wurde veraendert.\n");
+    return 1;
   }
   console.status("ready.");
   console.write("\n");

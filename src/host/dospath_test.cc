@@ -35,7 +35,7 @@ TEST_F(DosPathsTest, MatchesComponentsIgnoringCase) {
   // Exact spelling first, otherwise the first match in byte order.
   EXPECT_EQ(paths_.tohost("C:\\bbs\\FILES\\FILES.BBS"), dir_.at("cdrive/BBS/Files/FILES.BBS"));
   EXPECT_EQ(paths_.tohost("C:\\bbs\\files\\other"), dir_.at("cdrive/BBS/files/OTHER"));
-  EXPECT_EQ(paths_.tohost("C:\\bbs\\files\\Files.Bbs"), dir_.at("cdrive/BBS/Files/FILES.BBS"));
+  EXPECT_EQ(paths_.tohost("C:\\BBS\\FILES\\files.bbs"), dir_.at("cdrive/BBS/Files/files.bbs"));
   // What matches nothing keeps its spelling, so new files get the name given.
   EXPECT_EQ(paths_.tohost("C:\\bbs\\NEW\\List.Txt"), dir_.at("cdrive/BBS/NEW/List.Txt"));
 }

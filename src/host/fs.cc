@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -173,6 +174,14 @@ std::optional<std::pair<uint64_t, uint64_t>> PosixFs::identity(
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return std::make_pair(static_cast<uint64_t>(st.st_dev),
                         static_cast<uint64_t>(st.st_ino));
+}
+
+std::string PosixFs::resolve(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 Status MemoryFile::append(std::string_view data) {

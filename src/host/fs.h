@@ -77,6 +77,8 @@ class Fs {
   // paths name the same file.
   virtual std::optional<std::pair<uint64_t, uint64_t>> identity(
       const std::string& path) = 0;
+  // The path with symbolic links resolved; the path itself when it can't be.
+  virtual std::string resolve(const std::string& path) { return path; }
 };
 
 // A writable file held in memory, for tests and fuzzing.
@@ -112,6 +114,7 @@ class PosixFs : public Fs {
   Status remove(const std::string& path) override;
   std::optional<std::pair<uint64_t, uint64_t>> identity(
       const std::string& path) override;
+  std::string resolve(const std::string& path) override;
 };
 
 }  // namespace host

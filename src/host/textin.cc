@@ -5,10 +5,11 @@
 
 namespace host {
 
-TextReader::TextReader(std::string_view raw) : raw_(raw) {
-  size_t end = raw_.find(kCtrlZ);
-  if (end != std::string_view::npos) raw_ = raw_.substr(0, end);
-}
+std::string_view textpart(std::string_view raw) { return raw.substr(0, raw.find(kCtrlZ)); }
+
+TextReader::TextReader(std::string_view raw) : raw_(textpart(raw)) {}
+
+TextReader TextReader::ofcuttext(std::string_view text) { return TextReader(cuttext{}, text); }
 
 void TextReader::seek(uint64_t offset) {
   pos_ = static_cast<size_t>(std::min<uint64_t>(offset, raw_.size()));
@@ -37,11 +38,14 @@ bool TextReader::readline(size_t maxchars, std::string& line) {
 }
 
 TextTail scantext(SequentialFile& file) {
+  // The whole file counts, a Ctrl-Z inside it too: the listing's line
+  // numbers must match the lines a viewer shows, and a Ctrl-Z can reach the
+  // listing inside a file or area name. Only a last Ctrl-Z is no text.
   TextTail tail;
   char buf[1 << 16];
-  bool intext = true;
-  char lastchar = '\n';
-  bool any = false;
+  char last = '\n';       // last character that is not a CR
+  char beforelast = '\n'; // the one before it, for a final Ctrl-Z
+  bool any = false, anybeforelast = false;
   for (;;) {
     long got = file.read(buf, sizeof buf);
     if (got < 0) {
@@ -51,21 +55,21 @@ TextTail scantext(SequentialFile& file) {
     if (got == 0) break;
     size_t n = static_cast<size_t>(got);
     tail.ctrlzlast = buf[n - 1] == kCtrlZ;
-    if (!intext) continue;
-    size_t end = n;
-    if (const void* z = std::memchr(buf, kCtrlZ, n)) {
-      end = static_cast<size_t>(static_cast<const char*>(z) - buf);
-      intext = false;
-    }
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       char c = buf[i];
       if (c == '\r') continue;
       if (c == '\n') ++tail.lines;
-      lastchar = c;
+      beforelast = last;
+      anybeforelast = any;
+      last = c;
       any = true;
     }
   }
-  tail.unterminated = any && lastchar != '\n';
+  if (tail.ctrlzlast) {
+    last = beforelast;
+    any = anybeforelast;
+  }
+  tail.unterminated = any && last != '\n';
   if (tail.unterminated) ++tail.lines;
   return tail;
 }

@@ -14,10 +14,17 @@ namespace host {
 
 inline constexpr char kCtrlZ = '\x1A';
 
+// The part of a file that a text stream reads: everything before the first
+// Ctrl-Z.
+std::string_view textpart(std::string_view raw);
+
 // A text view of a file held in memory.
 class TextReader {
  public:
   explicit TextReader(std::string_view raw);
+  // A reader of what `textpart` returned, sparing the search for the Ctrl-Z
+  // that a reader of a whole file makes; for texts read many times.
+  static TextReader ofcuttext(std::string_view text);
 
   // The byte offset of the next unread byte.
   uint64_t tell() const { return pos_; }
@@ -29,6 +36,9 @@ class TextReader {
   bool readline(size_t maxchars, std::string& line);
 
  private:
+  struct cuttext {};
+  TextReader(cuttext, std::string_view text) : raw_(text) {}
+
   std::string_view raw_;
   size_t pos_ = 0;
 };
@@ -36,7 +46,7 @@ class TextReader {
 // What the start of a run needs to know about an existing listing.
 struct TextTail {
   int64_t lines = 0;          // line ends, plus one for an unterminated last line
-  bool unterminated = false;  // text (up to any Ctrl-Z) ends without a line end
+  bool unterminated = false;  // the text ends without a line end
   bool ctrlzlast = false;     // the file's last byte is a Ctrl-Z
   bool readerror = false;
 };

@@ -97,7 +97,9 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
       {"a\r\nb", 2, true, false},
       {"a\r\nb\r\n\x1A", 2, false, true},
       {"a\r\nb\x1A", 2, true, true},
-      {"a\r\n\x1A" "b\r\nc\r\n", 1, false, false},
+      {"a\r\n\x1A" "b\r\nc\r\n", 3, false, false},
+      {"a\r\n\x1A", 1, false, true},
+      {"\x1A", 0, false, true},
       {"\r", 0, false, false},
   };
   for (const Case& c : cases) {

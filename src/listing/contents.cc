@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "host/format.h"
 #include "listing/passes.h"
 
@@ -10,9 +12,11 @@ constexpr size_t kNameColumns = 69;
 }  // namespace
 
 std::string contentsentry(const std::string& name) {
-  // A longer name is cut so that every entry keeps its 81 bytes and the
-  // placeholders stay where the area pass looks for them.
+  // Every entry keeps its 81 bytes so that the placeholders stay where the
+  // area pass looks for them: a longer name is cut, and a line end inside a
+  // name (which the file would get as CR LF) is shown as a blank.
   std::string shown = name.substr(0, kNameColumns);
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
   std::string entry = host::format(" %-69s", shown.c_str());
   for (size_t i = shown.size() + 2; i < entry.size(); ++i) entry[i] = '.';
   entry += " =#####= ";

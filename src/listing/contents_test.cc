@@ -22,8 +22,9 @@ TEST(ContentsEntry, FillsWithDotsAfterOneBlank) {
   }
 }
 
-TEST(ContentsEntry, BlanksInsideTheNameStay) {
+TEST(ContentsEntry, BlanksInsideTheNameStayAndLineEndsBecomeBlanks) {
   EXPECT_EQ(contentsentry("My Games"), " My Games " + std::string(60, '.') + " =#####= ");
+  EXPECT_EQ(contentsentry("My\nGames"), " My Games " + std::string(60, '.') + " =#####= ");
 }
 
 }  // namespace
