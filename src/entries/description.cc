@@ -24,31 +24,98 @@ constexpr std::string_view kContinuationIndent = "                  ";  // 18 bl
 
 }  // namespace
 
+void namestarts::reset(const filetable& table) {
+  clear();
+  bool sorted = std::is_sorted(table.begin(), table.end(),
+                               [](const fileentry& a, const fileentry& b) { return a.name < b.name; });
+  if (!sorted) return;
+  for (const fileentry& entry : table) names_.push_back(entry.name);
+  firsts_.assign(names_.size(), -1);
+  unseen_ = names_.size();
+}
+
+void namestarts::clear() {
+  names_.clear();
+  firsts_.clear();
+  unseen_ = 0;
+}
+
+void namestarts::note(std::string_view piece, int64_t position) {
+  // Walks the sorted names like a trie: after `depth` characters the range
+  // holds the names that begin with the piece's first `depth` characters,
+  // the one of exactly that length (if any) at its front.
+  size_t low = 0;
+  size_t high = names_.size();
+  for (size_t depth = 0; unseen_ > 0; ++depth) {
+    for (; low < high && names_[low].size() == depth; ++low) {
+      if (firsts_[low] >= 0) continue;
+      firsts_[low] = position;
+      --unseen_;
+    }
+    if (low == high || depth == piece.size()) return;
+    auto at = [&](size_t index) { return static_cast<unsigned char>(names_[index][depth]); };
+    auto c = static_cast<unsigned char>(piece[depth]);
+    size_t count = high - low;
+    while (count > 0) {  // first name whose character is c or above
+      size_t half = count / 2;
+      if (at(low + half) < c) {
+        low += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    size_t end = low;
+    count = high - low;
+    while (count > 0) {  // first name whose character is above c
+      size_t half = count / 2;
+      if (at(end + half) <= c) {
+        end += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    high = end;
+  }
+}
+
+std::optional<int64_t> namestarts::find(std::string_view name) const {
+  auto found = std::lower_bound(names_.begin(), names_.end(), name,
+                                [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
+  if (found == names_.end() || *found != name) return std::nullopt;
+  return firsts_[static_cast<size_t>(found - names_.begin())];
+}
+
 void descfile::load(host::Fs& fs, const std::string& hostpath) {
   auto text = host::readall(fs, hostpath);
-  readable_ = text.has_value();
-  raw_ = text ? std::move(*text) : std::string();
+  settext(text ? std::move(*text) : std::string(), text.has_value());
 }
 
-void descfile::loadtext(std::string raw) {
+void descfile::loadtext(std::string raw) { settext(std::move(raw), true); }
+
+void descfile::clear() { settext(std::string(), false); }
+
+void descfile::settext(std::string raw, bool readable) {
   raw_ = std::move(raw);
-  readable_ = true;
-}
-
-void descfile::clear() {
-  raw_.clear();
-  readable_ = false;
+  textsize_ = host::textpart(raw_).size();
+  readable_ = readable;
+  firstpieces_.clear();
 }
 
 void indexdesc(const descfile& desc, filetable& table) {
   for (fileentry& entry : table) entry.descpos = 0;
+  namestarts& firstpieces = desc.firstpieces();
+  firstpieces.clear();
   if (!desc.readable()) return;
-  host::TextReader reader(desc.raw());
+  firstpieces.reset(table);
+  auto reader = host::TextReader::ofcuttext(desc.text());
   std::string line;
   for (;;) {
     int64_t position = static_cast<int64_t>(reader.tell());
     if (!reader.readline(kDescLine, line)) break;
     std::string_view text = cstring(line);
+    firstpieces.note(text, position);
     size_t blank = text.find(' ');
     if (blank == std::string_view::npos) continue;
     std::string_view token = text.substr(0, blank);
@@ -64,8 +131,16 @@ bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
              const descfile& desc) {
   descbuf.clear();
   if (!desc.readable()) return false;
-  host::TextReader reader(desc.raw());
-  reader.seek(static_cast<uint64_t>(std::max<int64_t>(descpos, 0)));
+  int64_t start = std::max<int64_t>(descpos, 0);
+  if (start == 0) {
+    // Every piece before the first one that starts with the name would be
+    // passed over; where known, begin there.
+    std::optional<int64_t> first = desc.firstpieces().find(name);
+    if (first && *first < 0) return false;
+    if (first) start = *first;
+  }
+  auto reader = host::TextReader::ofcuttext(desc.text());
+  reader.seek(static_cast<uint64_t>(start));
   std::string line;
   bool found = false;
   while (reader.readline(kDescLine, line)) {

@@ -1,0 +1,193 @@
+// The description lookup starts a file that the index missed at the first
+// piece that starts with its name, as noted while indexing, instead of
+// scanning from the start of the text. These tests hold it to the plain scan,
+// written out here on its own, over many generated description files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "entries/description.h"
+
+namespace entries {
+namespace {
+
+struct lookupresult {
+  bool found = false;
+  std::string text;
+  bool operator==(const lookupresult&) const = default;
+};
+
+// The pieces of a DOS text stream from byte `from`: the text ends at the
+// first Ctrl-Z, CRs are dropped, and a piece ends after a line end or at
+// 255 characters; a piece is taken up to its first NUL.
+std::vector<std::string> plainpieces(std::string_view raw, uint64_t from) {
+  std::string_view text = raw.substr(0, raw.find('\x1A'));
+  std::vector<std::string> pieces;
+  size_t at = static_cast<size_t>(std::min<uint64_t>(from, text.size()));
+  while (at < text.size()) {
+    std::string piece;
+    while (at < text.size() && piece.size() < kDescLine) {
+      char c = text[at++];
+      if (c == '\r') continue;
+      piece += c;
+      if (c == '\n') break;
+    }
+    if (piece.empty()) break;
+    pieces.push_back(piece.substr(0, piece.find('\0')));
+  }
+  return pieces;
+}
+
+lookupresult plainlookup(std::string_view raw, const std::string& name, int64_t descpos) {
+  lookupresult result;
+  auto append = [&](std::string_view text) {
+    result.text.append(text.substr(0, kDescCapacity - std::min(kDescCapacity, result.text.size())));
+  };
+  const std::string indent(18, ' ');
+  for (const std::string& piece : plainpieces(raw, static_cast<uint64_t>(std::max<int64_t>(descpos, 0)))) {
+    if (piece.compare(0, name.size(), name) == 0) {
+      result.text.clear();
+      append(piece);
+      result.found = true;
+    } else if (result.found) {
+      if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) {
+        append(piece);
+      } else if (piece.starts_with(" +")) {
+        append(indent);
+        append(piece.substr(2));
+      } else if (piece.starts_with('+') || piece.starts_with('!')) {
+        append(indent);
+        append(piece.substr(1));
+      } else {
+        return result;
+      }
+    }
+  }
+  result.found = !result.text.empty();
+  return result;
+}
+
+lookupresult fastlookup(const descfile& desc, const std::string& name, int64_t descpos) {
+  lookupresult result;
+  result.found = getdesc(result.text, name, descpos, desc);
+  return result;
+}
+
+// Names that start one another, in other letter case, and with bytes above
+// 127, so that a piece often starts with several names at once.
+const std::vector<std::string> kNames = {
+    "A",        "A.ZIP",   "AB",       "AB.ZIP", "README", "README.TXT", "readme.txt",
+    "RE",       "GAME",    "GAME.ZIP", "GAMES",  "Z",      "\x84TZ.ARJ", "12345678.123",
+    "LONGNAME", "LONGNAMEX"};
+
+class descgenerator {
+ public:
+  explicit descgenerator(uint32_t seed) : random_(seed) {}
+
+  std::string text() {
+    std::string raw;
+    int lines = pick(0, 40);
+    for (int i = 0; i < lines; ++i) raw += line() + lineend();
+    if (chance(10)) raw.insert(static_cast<size_t>(pick(0, static_cast<int>(raw.size()))), 1, '\x1A');
+    if (chance(20)) raw.resize(static_cast<size_t>(pick(0, static_cast<int>(raw.size()))));
+    return raw;
+  }
+
+  // A sorted directory of some of the names.
+  filetable table() {
+    filetable files;
+    for (const std::string& name : kNames)
+      if (chance(60)) files.push_back({name, 1, 0, 0});
+    return files;
+  }
+
+  std::mt19937& random() { return random_; }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+  const std::string& anyname() { return kNames[static_cast<size_t>(pick(0, static_cast<int>(kNames.size()) - 1))]; }
+
+  std::string words() {
+    static const char* kWords[] = {"tool", "game", "x", "README", "[12]", "", "+", "!"};
+    std::string out;
+    for (int i = pick(0, 6); i > 0; --i) out += std::string(kWords[pick(0, 7)]) + (chance(80) ? " " : "  ");
+    return out;
+  }
+
+  std::string line() {
+    std::string text;
+    switch (pick(0, 11)) {
+      case 0: text = anyname() + " " + words(); break;
+      case 1: text = anyname() + "\t" + words(); break;
+      case 2: text = anyname(); break;
+      case 3: text = anyname() + words(); break;  // the name runs on into other text
+      case 4: text = std::string(static_cast<size_t>(pick(13, 20)), ' ') + words(); break;
+      case 5: text = " +" + words(); break;
+      case 6: text = std::string(1, chance(50) ? '+' : '!') + words(); break;
+      case 7: text = std::string(static_cast<size_t>(pick(1, 12)), ' ') + words(); break;
+      case 8: text = "  +" + words(); break;
+      case 9: text = words(); break;
+      case 10:  // a piece boundary at 255 characters puts a name inside the line
+        text = std::string(static_cast<size_t>(pick(250, 256)), chance(50) ? ' ' : '-') + anyname() + " " + words();
+        break;
+      default: text = anyname() + " " + std::string(static_cast<size_t>(pick(200, 600)), 'w'); break;
+    }
+    if (chance(5)) text.insert(static_cast<size_t>(pick(0, static_cast<int>(text.size()))), 1, '\0');
+    if (chance(5)) text.insert(static_cast<size_t>(pick(0, static_cast<int>(text.size()))), 1, '\r');
+    return text;
+  }
+
+  std::string lineend() {
+    int kind = pick(0, 9);
+    return kind < 6 ? "\r\n" : kind < 9 ? "\n" : "\r\r\n";
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(DescLookup, MatchesThePlainScanOnGeneratedFiles) {
+  int startedlater = 0;  // lookups of missed files that found a text
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    descgenerator generate(seed);
+    std::string raw = generate.text();
+    filetable table = generate.table();
+    bool sorted = seed % 10 != 0;
+    if (!sorted) std::shuffle(table.begin(), table.end(), generate.random());
+    descfile desc;
+    desc.loadtext(raw);
+    indexdesc(desc, table);
+    for (const fileentry& file : table) {
+      SCOPED_TRACE(file.name);
+      lookupresult expected = plainlookup(raw, file.name, file.descpos);
+      ASSERT_EQ(fastlookup(desc, file.name, file.descpos), expected);
+      ASSERT_EQ(fastlookup(desc, file.name, 0), plainlookup(raw, file.name, 0));
+      if (file.descpos == 0 && expected.found && sorted) ++startedlater;
+    }
+    for (const std::string& name : kNames)  // names the table doesn't hold
+      ASSERT_EQ(fastlookup(desc, name, 0), plainlookup(raw, name, 0)) << name;
+  }
+  EXPECT_GT(startedlater, 1000);
+}
+
+TEST(DescLookup, ANewTextForgetsWhereTheOldOneStartedNames) {
+  filetable table = {{"B.ZIP", 1, 0, 0}};
+  descfile desc;
+  desc.loadtext("x\nB.ZIPX first\n");
+  indexdesc(desc, table);
+  ASSERT_EQ(table[0].descpos, 0);
+
+  desc.loadtext("B.ZIPY second\n");
+  std::string text;
+  EXPECT_TRUE(getdesc(text, "B.ZIP", 0, desc));
+  EXPECT_EQ(text, "B.ZIPY second\n");
+  desc.loadtext("nothing\n");
+  EXPECT_FALSE(getdesc(text, "B.ZIP", 0, desc));
+}
+
+}  // namespace
+}  // namespace entries
