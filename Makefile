@@ -22,5 +22,15 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target velkaro
 	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
 
+# `make install` puts both programs and their manual pages under PREFIX;
+# DESTDIR, if given, is put in front for a staged install.
+PREFIX ?= /usr/local
+
+.PHONY: install
+install: all
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
+	install -m 755 $(BUILD)/velkaro $(BUILD)/velkaro-areas $(DESTDIR)$(PREFIX)/bin/
+	install -m 644 man/velkaro.1 man/velkaro-areas.1 $(DESTDIR)$(PREFIX)/share/man/man1/
+
 clean:
 	rm -rf $(BUILD)
