@@ -22,6 +22,24 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target velkaro
 	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
 
+# `make fuzz` builds the fuzz targets of fuzz/ with clang and runs each for
+# FUZZ_SECONDS; what they find new stays in $(FUZZ_BUILD)/corpus, a failing
+# input in $(FUZZ_BUILD)/crashes.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = deflookup areas entries
+
+.PHONY: fuzz
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_FUZZ=ON -DVELKARO_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	for name in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$name $(FUZZ_BUILD)/crashes/$$name && \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/crashes/$$name/ \
+	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
+
 # `make install` puts both programs and their manual pages under PREFIX;
 # DESTDIR, if given, is put in front for a staged install.
 PREFIX ?= /usr/local

@@ -1,0 +1,32 @@
+// The fuzz targets: each takes one input of arbitrary bytes, drives a part of
+// the program that reads untrusted data with it, and aborts when a property
+// that must hold for every input is broken. The libFuzzer entry point and
+// the test that replays the kept inputs both call them.
+#ifndef VELKARO_FUZZ_TARGETS_H_
+#define VELKARO_FUZZ_TARGETS_H_
+
+#include <span>
+#include <string_view>
+
+namespace fuzz {
+
+// The definition file: every key looked up in the input, each value read as
+// a number.
+void deflookupinput(std::string_view data);
+// The area file: a selection taken from the first bytes, records decoded
+// from the rest, each one judged.
+void areasinput(std::string_view data);
+// A description file with a small file table whose names come from the
+// input: index, lookup, entry layout and the area block.
+void entriesinput(std::string_view data);
+
+struct target {
+  const char* name;  // also the folder name under fuzz/corpus and fuzz/regressions
+  void (*run)(std::string_view data);
+};
+
+std::span<const target> alltargets();
+
+}  // namespace fuzz
+
+#endif  // VELKARO_FUZZ_TARGETS_H_
