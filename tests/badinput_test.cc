@@ -1,0 +1,446 @@
+// Whole runs on broken, hostile and oversized input: every one must end with
+// a defined exit status and a message where one is due, never a crash, and
+// the listing it leaves must still keep its line numbers right.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "areas/arearec.h"
+#include "driver/run.h"
+#include "host/console.h"
+#include "host/fs.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using testutil::arearecord;
+using testutil::readfile;
+using testutil::writefile;
+
+std::string randombytes(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+size_t occurrences(std::string_view text, std::string_view piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> splitlines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Opens nothing whose path ends in one of the given names, as if it had no
+// read or write permission: a way to test that as root, which may open all.
+class DenyingFs : public host::PosixFs {
+ public:
+  explicit DenyingFs(std::set<std::string> denied) : denied_(std::move(denied)) {}
+  std::unique_ptr<host::SequentialFile> openread(const std::string& path,
+                                                 host::Status* status) override {
+    if (denies(path)) return fail<host::SequentialFile>(status);
+    return PosixFs::openread(path, status);
+  }
+  std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
+                                                host::Status* status) override {
+    if (denies(path)) return fail<host::WritableFile>(status);
+    return PosixFs::openwrite(path, mode, status);
+  }
+
+ private:
+  bool denies(const std::string& path) const {
+    return denied_.count(std::filesystem::path(path).filename().string()) > 0;
+  }
+  template <typename File>
+  static std::unique_ptr<File> fail(host::Status* status) {
+    if (status) *status = host::Status::fromerrno(EACCES);
+    return nullptr;
+  }
+  std::set<std::string> denied_;
+};
+
+constexpr std::string_view kSettings =
+    "OUTPUT LIST.TXT\r\n"
+    "NEWFIL NEW.TXT\r\n"
+    "FILECFG FILECFG.PRO\r\n"
+    "!FILEFLAGS -\r\n"
+    "FILEFLAGS -\r\n"
+    "FILEACCESS 65535\r\n"
+    "NEWDAYS 10\r\n"
+    "LOSTTEXT No_description\r\n";
+
+// A board in a temporary folder, run with that folder as working directory.
+class BadInput : public ::testing::Test {
+ protected:
+  // `first` comes before the usual settings, so its keys win.
+  void writedef(std::string_view first = "") { writefile(at("VELKARO.DEF"), std::string(first) + std::string(kSettings)); }
+  void writeareas(std::string_view records) { writefile(at("FILECFG.PRO"), records); }
+  // One area "Files" reading the folder FILES with its FILES.BBS.
+  void writeonearea(std::string_view descriptions) {
+    writeareas(arearecord("Files", "FILES\\FILES.BBS", "FILES", 0, 0));
+    writefile(at("FILES/FILES.BBS"), descriptions);
+  }
+  std::string at(std::string_view name) const { return dir_.at(name); }
+  std::string listing() const { return readfile(at("LIST.TXT")); }
+  bool exists(std::string_view name) const { return std::filesystem::exists(at(name)); }
+
+  int run(std::vector<std::string> args = {"VELKARO.DEF"}) { return runon(fs_, std::move(args)); }
+  int runon(host::Fs& fs, std::vector<std::string> args = {"VELKARO.DEF"}) {
+    testutil::InDir here(dir_.path());
+    host::CapturingConsole console;
+    host::FixedClock clock({124, 2, 15});
+    driver::hostservices services{fs, console, clock};
+    int status = driver::run(args, services);
+    console_ = console.text();
+    return status;
+  }
+  const std::string& console() const { return console_; }
+
+  // A run that went through both passes: "ready." and the closing lines.
+  void expectcomplete() const {
+    EXPECT_NE(console_.find("ready."), std::string::npos) << console_;
+    EXPECT_NE(listing().find("Created with VELKARO"), std::string::npos);
+  }
+
+  // Every area header's "Line:" number is the number of the line it stands
+  // on (unless a line end in an area name splits the title line), and the
+  // contents entries hold the same numbers in the same order.
+  void expectlinenumbers(bool titlesononeline = true) const {
+    std::string text = listing();
+    std::vector<std::string> lines = splitlines(text);
+    std::vector<std::string> headers;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      size_t field = lines[i].find("Line: =");
+      if (field == std::string::npos) continue;
+      std::string number = lines[i].substr(field + 7, 5);
+      if (titlesononeline) {
+        EXPECT_EQ(number, linenumber(i + 1)) << "header on line " << i + 1;
+      }
+      headers.push_back(number);
+    }
+    std::vector<std::string> contents;
+    for (size_t at = text.find("= \r\n"); at != std::string::npos; at = text.find("= \r\n", at + 1))
+      if (at >= 6 && text[at - 6] == '=') contents.push_back(text.substr(at - 5, 5));
+    EXPECT_EQ(contents, headers);
+  }
+
+ private:
+  static std::string linenumber(size_t line) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05zu", line);
+    return number;
+  }
+
+  testutil::TempDir dir_;
+  host::PosixFs fs_;
+  std::string console_;
+};
+
+// --- The area file -------------------------------------------------------
+
+TEST_F(BadInput, AreaFileOfRandomBytes) {
+  writedef();
+  std::string records = randombytes(20 * areas::kRecordSize + 100, 7);
+  writeareas(records);
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers(false);
+  size_t named = 0;
+  for (size_t at = 0; at + areas::kRecordSize <= records.size(); at += areas::kRecordSize)
+    named += !areas::decodearea(std::string_view(records).substr(at, areas::kRecordSize)).name.empty();
+  EXPECT_EQ(occurrences(listing(), "Line: ="), named);
+  EXPECT_EQ(listing().find("#####"), std::string::npos);
+}
+
+TEST_F(BadInput, AreaFileOfZeroLength) {
+  writedef();
+  writeareas("");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find("Total Files: 0 "), std::string::npos);
+  EXPECT_EQ(readfile(at("NEW.TXT")), "");
+  EXPECT_EQ(readfile(at("DUPELST.TXT")), "");
+}
+
+TEST_F(BadInput, AreaFileOfTenThousandRecords) {
+  writedef();
+  std::string records;
+  for (int i = 0; i < 10000; ++i) records += arearecord("Area_" + std::to_string(i), "NONE.BBS", "EMPTY", 0, 0);
+  writeareas(records);
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  std::string text = listing();
+  EXPECT_EQ(occurrences(text, "NOT AVAILABLE  **"), 10000u);
+  EXPECT_EQ(occurrences(text, " =#####= "), 0u);
+  EXPECT_NE(text.find("Total Files: 0 "), std::string::npos);
+  EXPECT_EQ(occurrences(readfile(at("fdsearch.ctl")), "EMPTY\\\r\n"), 10000u);
+}
+
+TEST_F(BadInput, AreaFieldsThatFillAll80Bytes) {
+  writedef();
+  std::string name(80, 'N'), listpath(80, 'L'), filepath(80, 'D');
+  writeareas(arearecord(name, listpath, filepath, 0, 0));
+  writefile(at(filepath + "/A.ZIP"), "zip");
+  writefile(at(listpath), "A.ZIP Found through an 80-byte path\r\n");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers();
+  std::string text = listing();
+  EXPECT_NE(text.find(" " + name.substr(0, 69) + " =00011= \r\n"), std::string::npos);
+  EXPECT_NE(text.find(name + " \xB2\xB1\xB0"), std::string::npos);
+  EXPECT_NE(text.find("Found through an 80-byte path"), std::string::npos);
+  EXPECT_EQ(readfile(at("fdsearch.ctl")), filepath + "\\\r\n");
+  EXPECT_NE(readfile(at("DUPELST.TXT")).find("," + filepath + "\\\r\n"), std::string::npos);
+}
+
+TEST_F(BadInput, AreaFileThatIsADirectory) {
+  writedef();
+  testutil::makedirs(at("FILECFG.PRO"));
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find("Total Files: 0 "), std::string::npos);
+}
+
+TEST_F(BadInput, AreaFileThatCannotBeOpened) {
+  writedef();
+  writeareas(arearecord("Files", "", "FILES", 0, 0));
+  DenyingFs fs({"FILECFG.PRO"});
+  runon(fs);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
+  EXPECT_NE(console().find("ready."), std::string::npos);
+}
+
+// --- Description files ---------------------------------------------------
+
+struct DescriptionCase {
+  const char* what;
+  std::string descriptions;
+  std::vector<std::string> shown;  // texts that the listing must hold
+  size_t maxlines;                 // the most lines the whole listing may have
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* out) { *out << c.what; }
+
+class BadDescriptions : public BadInput, public ::testing::WithParamInterface<DescriptionCase> {};
+
+TEST_P(BadDescriptions, GiveBoundedEntries) {
+  const DescriptionCase& c = GetParam();
+  writedef();
+  writeonearea(c.descriptions);
+  writefile(at("FILES/A.ZIP"), "a");
+  writefile(at("FILES/B.ZIP"), "b");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers();
+  std::string text = listing();
+  for (const std::string& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_LE(splitlines(text).size(), c.maxlines);
+  for (const std::string& line : splitlines(text)) EXPECT_LE(line.size(), 32u + 255u + 2u);
+}
+
+std::string continuations(size_t count) {
+  std::string lines;
+  for (size_t i = 0; i < count; ++i) lines += " +more\r\n";
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadDescriptions,
+    ::testing::Values(
+        DescriptionCase{"NulBytes", std::string("A.ZIP first") + '\0' + "hidden\r\nB.ZIP sec" + '\0' + "ond\r\n",
+                        {"first\r\n", "sec\r\n"}, 40},
+        DescriptionCase{"BinaryData", "A.ZIP real text\r\n" + randombytes(64 * 1024, 11), {"real text"}, 200},
+        DescriptionCase{"OneLineOfAMegabyte", "A.ZIP " + std::string(1 << 20, 'x') + "\r\nB.ZIP after\r\n", {"after"}, 40},
+        DescriptionCase{"MegabyteOfBlanks", "A.ZIP " + std::string(1 << 20, ' ') + "end\r\nB.ZIP after\r\n", {"after"}, 400},
+        DescriptionCase{"HundredThousandContinuations", "A.ZIP first\r\n" + continuations(100000) + "B.ZIP after\r\n",
+                        {"first", "after"}, 400}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(BadInput, DescriptionFileThatIsADirectory) {
+  writedef();
+  writeareas(arearecord("Files", "FILES\\FILES.BBS", "FILES", 0, 0));
+  testutil::makedirs(at("FILES/FILES.BBS"));
+  writefile(at("FILES/A.ZIP"), "a");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
+}
+
+TEST_F(BadInput, DescriptionFileThatCannotBeOpened) {
+  writedef();
+  writeonearea("A.ZIP Never read\r\n");
+  writefile(at("FILES/A.ZIP"), "a");
+  DenyingFs fs({"FILES.BBS"});
+  EXPECT_EQ(runon(fs), 0);
+  expectcomplete();
+  EXPECT_EQ(listing().find("Never read"), std::string::npos);
+  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
+}
+
+TEST_F(BadInput, DescriptionFileWithoutReadPermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; DescriptionFileThatCannotBeOpened covers this";
+  writedef();
+  writeonearea("A.ZIP Never read\r\n");
+  writefile(at("FILES/A.ZIP"), "a");
+  ASSERT_EQ(chmod(at("FILES/FILES.BBS").c_str(), 0), 0);
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
+}
+
+// --- The definition file -------------------------------------------------
+
+TEST_F(BadInput, DefinitionFileOfBinaryData) {
+  writefile(at("VELKARO.DEF"), randombytes(4096, 3));
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(console().find("Fehler bei lesen von Variable OUTPUT in Def-Datei VELKARO.DEF\n"), std::string::npos);
+  EXPECT_FALSE(exists("LIST.TXT"));
+}
+
+TEST_F(BadInput, DefinitionFileWithBinaryDataAfterTheSettings) {
+  writefile(at("VELKARO.DEF"), std::string(kSettings) + randombytes(4096, 4));
+  writeonearea("A.ZIP Fine\r\n");
+  writefile(at("FILES/A.ZIP"), "a");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find("Fine"), std::string::npos);
+}
+
+TEST_F(BadInput, DefinitionLinesOfThousandsOfCharacters) {
+  // A line is read 254 characters at a time and every piece is a line of its
+  // own: a long junk line is passed over, a long value is cut to its piece.
+  writedef(std::string(5000, 'j') + "\r\n" + "# " + std::string(4000, '-') + "\r\n" + "LOSTTEXT " +
+           std::string(3000, 'L') + "\r\n");
+  writeonearea("");
+  writefile(at("FILES/A.ZIP"), "a");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  EXPECT_NE(listing().find(" " + std::string(254 - 9, 'L') + "\r\n"), std::string::npos);
+  EXPECT_EQ(listing().find(std::string(254 - 8, 'L')), std::string::npos);
+}
+
+struct DefinitionPathCase {
+  const char* what;
+  std::string name;
+};
+
+void PrintTo(const DefinitionPathCase& c, std::ostream* out) { *out << c.what; }
+
+class BadDefinitionPaths : public BadInput, public ::testing::WithParamInterface<DefinitionPathCase> {};
+
+TEST_P(BadDefinitionPaths, EndWithTheOpenMessage) {
+  const std::string& name = GetParam().name;
+  testutil::makedirs(at("ADIR.DEF"));
+  writefile(at("DENIED.DEF"), kSettings);
+  DenyingFs fs({"DENIED.DEF"});
+  EXPECT_EQ(runon(fs, {name}), 1);
+  EXPECT_NE(console().find("Fehler defget-open, File " + name + "\n"), std::string::npos);
+  EXPECT_FALSE(exists("LIST.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BadDefinitionPaths,
+    ::testing::Values(DefinitionPathCase{"Directory", "ADIR.DEF"},
+                      DefinitionPathCase{"Unreadable", "DENIED.DEF"},
+                      DefinitionPathCase{"NameLongerThanTheHostAllows", std::string(300, 'n') + ".DEF"},
+                      DefinitionPathCase{"PathLongerThanTheHostAllows", [] {
+                        std::string path;
+                        while (path.size() < 5000) path += "pppppppp\\";
+                        return path + "VELKARO.DEF";
+                      }()},
+                      DefinitionPathCase{"MissingFolders", "NO\\SUCH\\FOLDER\\VELKARO.DEF"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(BadInput, OutputPathsThatCannotBeCreated) {
+  testutil::makedirs(at("ADIR"));
+  for (const std::string output : {"NO\\SUCH\\LIST.TXT", "ADIR"}) {
+    writedef("OUTPUT " + output + "\r\n");
+    writeareas("");
+    run();
+    EXPECT_NE(console().find("Ausgabedatei " + output + " konnte nicht ge\x94" "ffnet werden\n"), std::string::npos)
+        << console();
+    EXPECT_FALSE(exists("NEW.TXT"));
+  }
+}
+
+// --- Directories ---------------------------------------------------------
+
+TEST_F(BadInput, DirectoryOfMoreFilesThanTheTableHolds) {
+  writedef();
+  writeonearea("F00000.BIN First of all\r\n");
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.BIN", i);
+    writefile(at(std::string("FILES/") + name), "");
+  }
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers();
+  EXPECT_NE(console().find("Files: 1000 Dateien nicht gelistet, mehr als 2000 pro Verzeichnis\n"), std::string::npos);
+  std::string catalogue = readfile(at("DUPELST.TXT"));
+  EXPECT_EQ(occurrences(catalogue, "\r\n"), 2000u);
+  EXPECT_NE(catalogue.find("F01999.BIN,"), std::string::npos);
+  EXPECT_EQ(catalogue.find("F02000.BIN,"), std::string::npos);
+  EXPECT_NE(listing().find("Files: 2000 "), std::string::npos);
+  EXPECT_NE(listing().find("First of all"), std::string::npos);
+}
+
+TEST_F(BadInput, FileNamesWithControlCharactersAndForeignBytes) {
+  writedef();
+  std::vector<std::string> names = {"A\x01" "B.ZIP", "\xE4\xF6\xFC.TXT", "TAB\tNAME", "CR\rNAME", "LF\nNAME",
+                                    "ESC\x1B[2J", "UTF8-\xC3\xA4.ZIP", "BAD-\xC3(.ZIP"};
+  writeonearea("\xE4\xF6\xFC.TXT Umlauts in CP437\r\nTAB\tNAME found from the start\r\n");
+  for (const std::string& name : names) writefile(at("FILES/" + name), "x");
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers();
+  std::string text = listing();
+  for (std::string name : names) {
+    if (size_t lf = name.find('\n'); lf != std::string::npos) name.insert(lf, "\r");
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(text.find("Umlauts in CP437"), std::string::npos);
+  EXPECT_NE(text.find("found from the start"), std::string::npos);
+  EXPECT_NE(text.find("Files: " + std::to_string(names.size()) + " "), std::string::npos);
+}
+
+TEST_F(BadInput, AreaNamesWithLineEnds) {
+  // A line feed in a name would widen its contents entry and move every
+  // later placeholder.
+  writedef();
+  writeareas(arearecord("One\nTwo", "", "NONE", 0, 0) + arearecord("Three", "", "NONE", 0, 0));
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers(false);
+}
+
+TEST_F(BadInput, FileNameWithCtrlZOverTwoRuns) {
+  // The next run counts the lines already in the listing: a Ctrl-Z in a
+  // name must not hide the rest of the file from that count.
+  writedef();
+  writeonearea("");
+  writefile(at("FILES/CZ\x1AZ.ZIP"), "x");
+  writefile(at("FILES/LAST.ZIP"), "x");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 0);
+  expectcomplete();
+  expectlinenumbers();
+}
+
+}  // namespace
