@@ -140,7 +140,10 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   console.write("\n");
   console.status("scanning file");
   host::TextTail tail;
-  if (auto reader = host.fs.openread(*listingpath, nullptr)) tail = host::scantext(*reader);
+  // Only a file has lines to count; a device such as /dev/full reads forever.
+  if (host.fs.kind(*listingpath) == host::FileKind::regular) {
+    if (auto reader = host.fs.openread(*listingpath, nullptr)) tail = host::scantext(*reader);
+  }
 
   host::TextOut listingout(std::move(partfile), values->output, tail.lines);
   host::TextOut newfilesout(std::move(newfilesfile), values->newfil);
@@ -173,11 +176,6 @@ int run(const std::vector<std::string>& args, hostservices& host) {
       console.printf("Fehler beim Schreiben von %s: %s\n", failed->file.c_str(), failed->status.error.c_str());
       written = false;
     }
-  }
-  host::Status closed = listingfile->close();
-  if (written && !closed.ok) {
-    console.printf("Fehler beim Schreiben von %s: %s\n", values->output.c_str(), closed.error.c_str());
-    written = false;
   }
   if (!written) {
     staging.discard();

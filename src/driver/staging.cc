@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kPartSuffix = ".velkaro-part";
 constexpr const char* kNewSuffix = ".velkaro-new";
 constexpr const char* kJournalSuffix = ".velkaro-journal";
+constexpr const char* kOldSuffix = ".velkaro-old";
 
 // What an append may change in a file: its size before, and whether its
 // last byte was a Ctrl-Z that the append removes.
@@ -72,6 +73,8 @@ std::string Staging::temporaryfor(const std::string& target, const char* suffix)
 void Staging::recover() {
   std::string journal = journalpath();
   if (fs_.kind(journal) == host::FileKind::regular) rollback(journal);
+  for (const std::string& list : {paths_.newfiles, paths_.catalogue})
+    if (fs_.kind(backupof(list)) == host::FileKind::regular) fs_.remove(backupof(list));
   for (const std::string& target : {paths_.newfiles, paths_.catalogue})
     if (fs_.kind(target + kNewSuffix) == host::FileKind::regular) fs_.remove(target + kNewSuffix);
   if (fs_.kind(paths_.listing + kPartSuffix) == host::FileKind::regular)
@@ -126,19 +129,26 @@ host::Status Staging::putinplace(const std::string& temporary, const std::string
   return fs_.rename(temporary, fs_.resolve(target));
 }
 
+std::string Staging::backupof(const std::string& list) { return fs_.resolve(list) + kOldSuffix; }
+
 std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
                                                 const host::TextTail& tail,
                                                 const std::string& searchlines) {
+  // The journal holds what the next run needs to undo a commit that was cut
+  // short: the sizes of the two files appended to, and which lists existed
+  // (the old ones are kept as hard links until the commit is done).
   std::string journal = journalpath();
   filestate listingbefore{static_cast<int64_t>(listing.size()), tail.ctrlzlast};
   filestate searchbefore = statefrom(host::readall(fs_, paths_.searchcontrol));
+  bool newfilesexisted = fs_.kind(paths_.newfiles) == host::FileKind::regular;
+  bool catalogueexisted = fs_.kind(paths_.catalogue) == host::FileKind::regular;
+  host::Status status;
   {
-    host::Status status;
     auto file = fs_.openwrite(journal, host::OpenMode::create, &status);
     if (file) {
-      status = writeall(*file, host::format("%" PRId64 " %d\n%" PRId64 " %d\n", listingbefore.size,
+      status = writeall(*file, host::format("%" PRId64 " %d\n%" PRId64 " %d\n%d\n%d\n", listingbefore.size,
                                             listingbefore.ctrlzlast, searchbefore.size,
-                                            searchbefore.ctrlzlast));
+                                            searchbefore.ctrlzlast, newfilesexisted, catalogueexisted));
       host::Status closed = file->close();
       if (status.ok) status = closed;
     }
@@ -147,18 +157,26 @@ std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
       return failure{journal, status};
     }
   }
+  auto undo = [&](const std::string& file) {
+    rollback(journal);
+    return failure{file, status};
+  };
+
+  for (auto [list, existed] : {std::pair{paths_.newfiles, newfilesexisted}, std::pair{paths_.catalogue, catalogueexisted}}) {
+    if (!existed) continue;
+    fs_.remove(backupof(list));
+    status = fs_.link(fs_.resolve(list), backupof(list));
+    if (!status.ok) return undo(list);
+  }
 
   // A Ctrl-Z at the end would hide the new part from DOS readers, and an
   // unterminated last line would run into the part's first line.
-  host::Status status;
   if (tail.ctrlzlast) status = listing.truncate(listing.size() - 1);
   if (status.ok && tail.unterminated) status = listing.append("\r\n");
   if (status.ok) status = appendfile(part_, listing);
   if (status.ok) status = listing.sync();
-  if (!status.ok) {
-    rollback(journal);
-    return failure{paths_.listing, status};
-  }
+  if (status.ok) status = listing.close();
+  if (!status.ok) return undo(paths_.listing);
 
   if (!searchlines.empty()) {
     auto search = fs_.openwrite(paths_.searchcontrol, host::OpenMode::append, &status);
@@ -168,43 +186,52 @@ std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
       host::Status closed = search->close();
       if (status.ok) status = closed;
     }
-    if (!status.ok) {
-      rollback(journal);
-      return failure{paths_.searchcontrol, status};
-    }
+    if (!status.ok) return undo(paths_.searchcontrol);
   }
-  fs_.remove(journal);
 
-  fs_.remove(part_);
   for (auto [temporary, target] : {std::pair{newfiles_, paths_.newfiles}, std::pair{catalogue_, paths_.catalogue}}) {
     status = putinplace(temporary, target);
-    if (!status.ok) return failure{target, status};
+    if (!status.ok) return undo(target);
   }
+
+  fs_.remove(journal);  // done: from here on nothing is undone
+  for (const std::string& list : {paths_.newfiles, paths_.catalogue}) fs_.remove(backupof(list));
+  fs_.remove(part_);
   temporaries_.clear();
   return std::nullopt;
 }
 
 void Staging::rollback(const std::string& journal) {
   auto text = host::readall(fs_, journal);
-  int listingz = 0, searchz = 0;
+  int listingz = 0, searchz = 0, newfilesexisted = 1, catalogueexisted = 1;
   long long listingsize = -1, searchsize = -1;
-  if (text && std::sscanf(text->c_str(), "%lld %d\n%lld %d", &listingsize, &listingz, &searchsize,
-                          &searchz) == 4) {
+  if (text && std::sscanf(text->c_str(), "%lld %d\n%lld %d\n%d\n%d", &listingsize, &listingz, &searchsize,
+                          &searchz, &newfilesexisted, &catalogueexisted) == 6) {
     const std::pair<const std::string*, filestate> files[] = {
         {&paths_.listing, {listingsize, listingz != 0}},
         {&paths_.searchcontrol, {searchsize, searchz != 0}}};
     for (const auto& [path, before] : files) {
       if (before.size < 0 || fs_.kind(*path) != host::FileKind::regular) continue;
       auto file = fs_.openwrite(*path, host::OpenMode::keep, nullptr);
-      if (!file || file->size() < static_cast<uint64_t>(before.size)) continue;
-      if (before.ctrlzlast) {
-        file->truncate(static_cast<uint64_t>(before.size - 1));
-        file->append(std::string(1, host::kCtrlZ));
-      } else {
-        file->truncate(static_cast<uint64_t>(before.size));
-      }
+      // The append took the Ctrl-Z away first; what is shorter than that is
+      // not what this journal describes.
+      uint64_t kept = static_cast<uint64_t>(before.size - (before.ctrlzlast ? 1 : 0));
+      if (!file || file->size() < kept) continue;
+      file->truncate(kept);
+      if (before.ctrlzlast) file->append(std::string(1, host::kCtrlZ));
       file->sync();
       file->close();
+    }
+    for (auto [list, existed] : {std::pair{paths_.newfiles, newfilesexisted}, std::pair{paths_.catalogue, catalogueexisted}}) {
+      std::string backup = backupof(list);
+      // Where the list was not replaced yet, both names are one file, and a
+      // rename between them would change nothing.
+      if (fs_.kind(backup) == host::FileKind::regular && fs_.identity(backup) == fs_.identity(list))
+        fs_.remove(backup);
+      else if (fs_.kind(backup) == host::FileKind::regular)
+        fs_.rename(backup, fs_.resolve(list));
+      else if (!existed && fs_.kind(list) == host::FileKind::regular)
+        fs_.remove(list);
     }
   }
   fs_.remove(journal);

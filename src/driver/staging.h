@@ -3,7 +3,7 @@
 // the outputs, the lines for fdsearch.ctl are kept in memory, and only at
 // the end of the run is everything put in place: the part appended to the
 // listing and the lines to fdsearch.ctl (both flushed to the disk, under a
-// journal that lets the next run undo a half-done append), then the two
+// journal that lets the next run undo a half-done commit), then the two
 // lists renamed over the old ones.
 #ifndef VELKARO_DRIVER_STAGING_H_
 #define VELKARO_DRIVER_STAGING_H_
@@ -40,7 +40,7 @@ class Staging {
   std::unique_ptr<host::WritableFile> stagecatalogue(host::Status* status);
 
   // Puts everything in place. `listing` is the listing opened at the start
-  // of the run and `tail` what was found at its end then. On failure the
+  // of the run (closed here) and `tail` what was found at its end then. On failure the
   // listing and fdsearch.ctl are as they were; the result names the file.
   struct failure {
     std::string file;
@@ -60,6 +60,7 @@ class Staging {
   host::Status putinplace(const std::string& temporary, const std::string& target);
   host::Status appendfile(const std::string& from, host::WritableFile& to);
   std::string journalpath() const;
+  std::string backupof(const std::string& list);
   void rollback(const std::string& journal);
 
   host::Fs& fs_;

@@ -122,12 +122,13 @@ std::optional<std::vector<DirEntry>> PosixFs::listfiles(
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!handle) return std::nullopt;
   std::vector<DirEntry> files;
-  std::string prefix = dir;
-  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  // Relative to the open directory, the kernel looks up one name per file
+  // instead of the whole path again.
+  int dirfd = ::dirfd(handle);
   while (struct dirent* entry = ::readdir(handle)) {
     if (entry->d_name[0] == '.') continue;
     struct stat st;
-    if (::stat((prefix + entry->d_name).c_str(), &st) != 0) continue;
+    if (::fstatat(dirfd, entry->d_name, &st, 0) != 0) continue;
     if (!S_ISREG(st.st_mode)) continue;
     files.push_back({entry->d_name, static_cast<int64_t>(st.st_size),
                      st.st_mtime});
@@ -182,6 +183,11 @@ std::string PosixFs::resolve(const std::string& path) {
   std::string result(resolved);
   std::free(resolved);
   return result;
+}
+
+Status PosixFs::link(const std::string& existing, const std::string& name) {
+  if (::link(existing.c_str(), name.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
 }
 
 Status MemoryFile::append(std::string_view data) {

@@ -79,6 +79,10 @@ class Fs {
       const std::string& path) = 0;
   // The path with symbolic links resolved; the path itself when it can't be.
   virtual std::string resolve(const std::string& path) { return path; }
+  // A second name for an existing file (a hard link).
+  virtual Status link(const std::string& existing, const std::string& name) {
+    return Status::failure("links are not supported here: " + existing + ", " + name);
+  }
 };
 
 // A writable file held in memory, for tests and fuzzing.
@@ -115,6 +119,7 @@ class PosixFs : public Fs {
   std::optional<std::pair<uint64_t, uint64_t>> identity(
       const std::string& path) override;
   std::string resolve(const std::string& path) override;
+  Status link(const std::string& existing, const std::string& name) override;
 };
 
 }  // namespace host

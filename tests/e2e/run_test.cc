@@ -6,92 +6,13 @@
 #include <cstdlib>
 #include <regex>
 
-#include "driver/run.h"
+#include "tests/board.h"
 #include "tests/testutil.h"
 
 namespace {
 
 using testutil::writefile;
-
-constexpr uint32_t kFlagA = 0x80000000;
-constexpr uint32_t kFlagX = 0x00000100;  // X is bit 8
-
-class Board {
- public:
-  Board() {
-    std::string c = dir_.at("cdrive");
-    std::string bbs = c + "/BBS";
-    writefile(dir_.at("VELKARO.DEF"),
-              "# velkaro test board\r\n"
-              "OUTPUT   C:\\LISTS\\FILES.TXT\r\n"
-              "NEWFIL   C:\\LISTS\\NEW.TXT\r\n"
-              "FILECFG  C:\\PB\\FILECFG.PRO\r\n"
-              "!FILEFLAGS X\r\n"
-              "FILEFLAGS  A\r\n"
-              "FILEACCESS 100\r\n"
-              "NEWDAYS 10\r\n"
-              "LOSTTEXT No_description_available\r\n"
-              "DRIVE_C cdrive\r\n");
-    testutil::makedirs(c + "/LISTS");
-    writefile(c + "/PB/FILECFG.PRO",
-              testutil::arearecord("My_Games", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 10, kFlagA) +
-                  testutil::arearecord("", "", "", 0, 0) +
-                  testutil::arearecord("Sysop only", "C:\\BBS\\SYSOP\\FILES.BBS", "C:\\BBS\\SYSOP\\", 500, kFlagA) +
-                  testutil::arearecord("Utilities", "c:\\bbs\\util\\files.bbs", "C:\\BBS\\UTIL", 100, kFlagA) +
-                  testutil::arearecord("Empty area", "C:\\BBS\\EMPTY\\FILES.BBS", "C:\\BBS\\EMPTY\\", 0, kFlagA) +
-                  testutil::arearecord("Excluded", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, kFlagA | kFlagX) +
-                  testutil::arearecord("Not flagged", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, 0) +
-                  testutil::arearecord("Gone", "C:\\BBS\\GONE\\FILES.BBS", "C:\\BBS\\GONE\\", 0, kFlagA));
-    writefile(bbs + "/GAMES/FILES.BBS",
-              "================ Games ================\r\n"
-              "DOOM.ZIP    [03] Doom shareware episode one: the classic first person shooter by id Software\r\n"
-              "             Requires a 386 and 4 MB of memory.\r\n"
-              " +Knee-deep in the dead.\r\n"
-              "+Registered version available\r\n"
-              "!Uploaded by the sysop\r\n"
-              "QUAKE.ZIP [123] Quake test\r\n"
-              "quake.zip lower case line, not indexed\r\n"
-              "README\r\n"
-              "             The first continuation line gives the text.\r\n"
-              "README.TXT  \r\n"
-              "  + a plus after two blanks ends the description\r\n"
-              "TAB.ZIP\tA tab follows the name\r\n"
-              "\r\n"
-              "NOTHERE.ZIP an entry for a file that is gone\r\n");
-    file(bbs + "/GAMES/DOOM.ZIP", 2345678, 2026, 12, 10);
-    file(bbs + "/GAMES/QUAKE.ZIP", 999, 1996, 6, 22);
-    file(bbs + "/GAMES/README", 12, 2026, 12, 6);
-    file(bbs + "/GAMES/README.TXT", 0, 1999, 12, 31);
-    file(bbs + "/GAMES/TAB.ZIP", 77, 2000, 1, 1);
-    file(bbs + "/GAMES/files.bbs", 5, 2027, 3, 1);
-    file(bbs + "/GAMES/NODESC.ARJ", 4096, 2026, 12, 16);
-    writefile(bbs + "/UTIL/FILES.BBS", "PKZIP.EXE PKWARE compression utility, version 2.04g\r\n");
-    file(bbs + "/UTIL/PKZIP.EXE", 42166, 1993, 2, 1);
-    testutil::makedirs(bbs + "/EMPTY");
-    writefile(bbs + "/SYSOP/FILES.BBS", "");
-  }
-
-  int run() {
-    testutil::InDir here(dir_.path());
-    host::PosixFs fs;
-    host::FixedClock clock({126, 11, 16});
-    driver::hostservices services{fs, console_, clock};
-    return driver::run({"VELKARO.DEF"}, services);
-  }
-
-  std::string listing() const { return testutil::readfile(dir_.at("cdrive/LISTS/FILES.TXT")); }
-  std::string at(const std::string& name) const { return dir_.at(name); }
-  const std::string& console() const { return console_.text(); }
-
- private:
-  void file(const std::string& path, size_t size, int year, int month, int day) {
-    writefile(path, std::string(size, 'x'));
-    testutil::settime(path, testutil::localnoon(year, month, day));
-  }
-
-  testutil::TempDir dir_;
-  host::CapturingConsole console_;
-};
+using testutil::Board;
 
 std::string expectedpath(const std::string& name) {
   return std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/" + name;

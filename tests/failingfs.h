@@ -1,0 +1,84 @@
+// A file system that fails its n-th write (append, positioned write,
+// truncation, flush to disk, close or rename), counting from 0 over all
+// files, as a full disk or an I/O error would.
+#ifndef VELKARO_TESTS_FAILINGFS_H_
+#define VELKARO_TESTS_FAILINGFS_H_
+
+#include <memory>
+#include <string>
+
+#include "host/fs.h"
+
+namespace testutil {
+
+class FailingFs : public host::Fs {
+ public:
+  explicit FailingFs(long failat) : failat_(failat) {}
+  long writes() const { return writes_; }
+
+  std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
+    return real_.openread(path, status);
+  }
+  std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
+                                                host::Status* status) override {
+    auto file = real_.openwrite(path, mode, status);
+    if (!file) return nullptr;
+    return std::make_unique<File>(*this, std::move(file));
+  }
+  std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
+    return real_.listfiles(dir);
+  }
+  std::vector<std::string> listnames(const std::string& dir) override { return real_.listnames(dir); }
+  host::FileKind kind(const std::string& path) override { return real_.kind(path); }
+  host::Status rename(const std::string& from, const std::string& to) override {
+    host::Status injected = next();
+    return injected.ok ? real_.rename(from, to) : injected;
+  }
+  host::Status remove(const std::string& path) override { return real_.remove(path); }
+  std::optional<std::pair<uint64_t, uint64_t>> identity(const std::string& path) override {
+    return real_.identity(path);
+  }
+  std::string resolve(const std::string& path) override { return real_.resolve(path); }
+  host::Status link(const std::string& existing, const std::string& name) override {
+    return real_.link(existing, name);
+  }
+
+ private:
+  host::Status next() {
+    return writes_++ == failat_ ? host::Status::failure("injected failure") : host::Status{};
+  }
+
+  class File : public host::WritableFile {
+   public:
+    File(FailingFs& fs, std::unique_ptr<host::WritableFile> real) : fs_(fs), real_(std::move(real)) {}
+    host::Status append(std::string_view data) override { return guard([&] { return real_->append(data); }); }
+    host::Status writeat(uint64_t offset, std::string_view data) override {
+      return guard([&] { return real_->writeat(offset, data); });
+    }
+    host::Status truncate(uint64_t size) override { return guard([&] { return real_->truncate(size); }); }
+    host::Status sync() override { return guard([&] { return real_->sync(); }); }
+    host::Status close() override {
+      host::Status closed = real_->close();
+      host::Status injected = fs_.next();
+      return injected.ok ? closed : injected;
+    }
+    uint64_t size() const override { return real_->size(); }
+
+   private:
+    template <typename Op>
+    host::Status guard(Op op) {
+      host::Status injected = fs_.next();
+      return injected.ok ? op() : injected;
+    }
+    FailingFs& fs_;
+    std::unique_ptr<host::WritableFile> real_;
+  };
+
+  host::PosixFs real_;
+  long failat_;
+  long writes_ = 0;
+};
+
+}  // namespace testutil
+
+#endif  // VELKARO_TESTS_FAILINGFS_H_
