@@ -204,7 +204,11 @@ void entriesinput(std::string_view data) {
   entries::descfile desc;
   desc.loadtext(raw);
   entries::indexdesc(desc, table);
-  std::string descbuf;
+  // The same text never indexed: its lookups scan from the given position
+  // without any shortcut the index may have noted.
+  entries::descfile plain;
+  plain.loadtext(raw);
+  std::string descbuf, plainbuf;
   for (const entries::fileentry& entry : table) {
     require(entry.descpos >= 0 && (entry.descpos == 0 || static_cast<size_t>(entry.descpos) < raw.size()),
             "an indexed position lies in the file");
@@ -212,6 +216,8 @@ void entriesinput(std::string_view data) {
     require(descbuf.size() <= entries::kDescCapacity, "a description fits its buffer");
     require(found ? descbuf.starts_with(entry.name) : descbuf.empty(),
             "a found description begins with the name, a missing one is empty");
+    bool plainfound = entries::getdesc(plainbuf, entry.name, entry.descpos, plain);
+    require(found == plainfound && descbuf == plainbuf, "the indexed lookup finds what a plain scan finds");
   }
 
   std::string listingtext, newfilestext, cataloguetext;
