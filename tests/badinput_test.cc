@@ -211,9 +211,10 @@ TEST_F(BadInput, AreaFieldsThatFillAll80Bytes) {
 TEST_F(BadInput, AreaFileThatIsADirectory) {
   writedef();
   testutil::makedirs(at("FILECFG.PRO"));
-  EXPECT_EQ(run(), 0);
-  expectcomplete();
-  EXPECT_NE(listing().find("Total Files: 0 "), std::string::npos);
+  // It opens but can't be read: the same as a file that isn't there.
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
+  EXPECT_EQ(listing().find("Total Files:"), std::string::npos);
 }
 
 TEST_F(BadInput, AreaFileThatCannotBeOpened) {

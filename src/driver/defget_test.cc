@@ -8,7 +8,7 @@ namespace {
 TEST(DefLookup, FindsTheFirstLineThatCarriesTheKey) {
   struct Case {
     const char* what;
-    const char* text;
+    std::string text;
     const char* key;
     std::optional<std::string> value;
   } cases[] = {
@@ -25,7 +25,7 @@ TEST(DefLookup, FindsTheFirstLineThatCarriesTheKey) {
       {"a prefix is another key", "FILEFLAGS A\r\n!FILEFLAGS B\r\n", "!FILEFLAGS", "B"},
       {"value ends at the line end", "NEWDAYS 7\n", "NEWDAYS", "7"},
       {"Ctrl-Z ends the file", "A 1\r\n\x1A" "B 2\r\n", "B", std::nullopt},
-      {"a NUL ends the line", std::string("OUTPUT\0 X\r\n", 11).c_str(), "OUTPUT", std::nullopt},
+      {"a NUL ends the line", std::string("OUTPUT\0 X\r\n", 11), "OUTPUT", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(deflookup(c.text, c.key), c.value) << c.what;
 }

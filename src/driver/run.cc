@@ -46,11 +46,22 @@ class CollectingSearchControl : public listing::SearchControl {
       : fs_(fs), path_(std::move(path)), lines_(std::make_unique<host::MemoryFile>(&text_), kSearchControlName) {}
 
   bool add(const std::string& directory) override {
-    if (!path_ || !fs_.openwrite(*path_, host::OpenMode::append, nullptr)) return false;
+    if (!path_) return false;
+    if (fs_.kind(*path_) == host::FileKind::missing) {
+      // Created at the end of the run: a run that does not get there leaves
+      // no file behind.
+      if (!fs_.openwrite(*path_, host::OpenMode::create, nullptr)) return false;
+      fs_.remove(*path_);
+    } else if (!fs_.openwrite(*path_, host::OpenMode::append, nullptr)) {
+      return false;
+    }
     if (!directory.empty()) lines_.write(directory + "\n");
+    added_ = true;
     return true;
   }
-  const std::string& text() {
+  // The lines to append; nullopt when no area got as far as the file.
+  std::optional<std::string> text() {
+    if (!added_) return std::nullopt;
     lines_.flush();
     return text_;
   }
@@ -60,6 +71,7 @@ class CollectingSearchControl : public listing::SearchControl {
   std::optional<std::string> path_;
   std::string text_;
   host::TextOut lines_;
+  bool added_ = false;
 };
 
 // Two outputs that are one file would overwrite each other, and the lists
@@ -135,7 +147,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     staging.discard();
     return cannotopen(!partfile ? values->output : !newfilesfile ? values->newfil : kCatalogueName);
   }
-  host::removeonstop(staging.temporaries(), "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n");
+  host::StopSignals stopsignals(staging.temporaries(), "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n");
 
   console.write("\n");
   console.status("scanning file");
@@ -170,7 +182,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     written = false;
   }
   // From here the run finishes what it starts.
-  host::holdstopsignals();
+  stopsignals.hold();
   if (written) {
     if (auto failed = staging.commit(*listingfile, tail, searchcontrol.text())) {
       console.printf("Fehler beim Schreiben von %s: %s\n", failed->file.c_str(), failed->status.error.c_str());

@@ -133,7 +133,7 @@ std::string Staging::backupof(const std::string& list) { return fs_.resolve(list
 
 std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
                                                 const host::TextTail& tail,
-                                                const std::string& searchlines) {
+                                                const std::optional<std::string>& searchlines) {
   // The journal holds what the next run needs to undo a commit that was cut
   // short: the sizes of the two files appended to, and which lists existed
   // (the old ones are kept as hard links until the commit is done).
@@ -178,11 +178,11 @@ std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
   if (status.ok) status = listing.close();
   if (!status.ok) return undo(paths_.listing);
 
-  if (!searchlines.empty()) {
+  if (searchlines) {
     auto search = fs_.openwrite(paths_.searchcontrol, host::OpenMode::append, &status);
     if (search) {
       if (searchbefore.ctrlzlast) status = search->truncate(search->size() - 1);
-      if (status.ok) status = writeall(*search, searchlines);
+      if (status.ok) status = writeall(*search, *searchlines);
       host::Status closed = search->close();
       if (status.ok) status = closed;
     }

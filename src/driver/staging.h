@@ -47,7 +47,7 @@ class Staging {
     host::Status status;
   };
   std::optional<failure> commit(host::WritableFile& listing, const host::TextTail& tail,
-                                const std::string& searchlines);
+                                const std::optional<std::string>& searchlines);
 
   // Removes the temporary files.
   void discard();

@@ -1,6 +1,5 @@
 #include "host/signals.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,25 +23,40 @@ void onstop(int signal) {
   _exit(128 + signal);
 }
 
+sigset_t stopset() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
 
-void removeonstop(const std::vector<std::string>& files, const char* message) {
+StopSignals::StopSignals(const std::vector<std::string>& files, const char* message) {
   stopfilecount = 0;
   for (const std::string& file : files)
     if (stopfilecount < kMaxFiles) stopfiles[stopfilecount++] = file.c_str();
   stopmessage = message;
   struct sigaction action {};
   action.sa_handler = onstop;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  action.sa_mask = stopset();
+  for (size_t i = 0; i < 3; ++i) {
+    sigaction(kStopSignals[i], nullptr, &previous_[i]);
+    if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+  }
+  // A parent may have started us with the signals blocked.
+  sigset_t set = stopset();
+  sigprocmask(SIG_UNBLOCK, &set, &previousmask_);
 }
 
-void holdstopsignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : kStopSignals) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, nullptr);
+StopSignals::~StopSignals() {
+  for (size_t i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
+  sigprocmask(SIG_SETMASK, &previousmask_, nullptr);
+}
+
+void StopSignals::hold() {
+  sigset_t set = stopset();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace host

@@ -27,12 +27,8 @@ passresult listareas(passcontext& context, const contentsplace& place,
                      entries::totals& sums) {
   host::Console& console = context.console;
   host::TextOut& listing = context.out.listing;
-  auto areapath = context.paths.tohost(context.settings.filecfg);
-  auto file = areapath ? areas::AreaFile::open(context.fs, *areapath) : nullptr;
-  if (!file) {
-    console.write("FILECFG.PRO not found\n");
-    return passresult::noareafile;
-  }
+  auto file = openareafile(context);
+  if (!file) return areafilemissing(context);
 
   entries::filetable table;
   table.reserve(entries::kMaxFiles);
@@ -81,6 +77,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
                        context.out, context.clock, console, sums);
     console.write("\n");
   }
+  if (file->failed()) return areafilemissing(context);
   writeclosing(listing, sums);
   return passresult::complete;
 }

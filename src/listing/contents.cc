@@ -33,19 +33,27 @@ passresult writecontents(passcontext& context, contentsplace& place) {
   listing.write("\n");
   place.start = listing.position();
 
-  auto paths = context.paths.tohost(context.settings.filecfg);
-  auto file = paths ? areas::AreaFile::open(context.fs, *paths) : nullptr;
-  if (!file) {
-    context.console.write("FILECFG.PRO not found\n");
-    return passresult::noareafile;
-  }
+  auto file = openareafile(context);
+  if (!file) return areafilemissing(context);
   areas::arearec area;
   while (file->next(area)) {
     if (!areas::areaselect(area, context.settings.rule, context.console)) continue;
     listing.write(contentsentry(area.name));
     listing.write("\n");
   }
-  return passresult::complete;
+  return file->failed() ? areafilemissing(context) : passresult::complete;
+}
+
+std::unique_ptr<areas::AreaFile> openareafile(passcontext& context) {
+  auto path = context.paths.tohost(context.settings.filecfg);
+  return path ? areas::AreaFile::open(context.fs, *path) : nullptr;
+}
+
+passresult areafilemissing(passcontext& context) {
+  // Said whatever the file is called, and also when it opens but can't be
+  // read (a directory, an I/O error).
+  context.console.write("FILECFG.PRO not found\n");
+  return passresult::noareafile;
 }
 
 }  // namespace listing

@@ -6,6 +6,7 @@
 #define VELKARO_LISTING_PASSES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "areas/arearec.h"
@@ -55,6 +56,11 @@ inline constexpr uint64_t kPlaceholderColumn = 72;
 passresult writecontents(passcontext& context, contentsplace& place);
 passresult listareas(passcontext& context, const contentsplace& place,
                      entries::totals& sums);
+
+// The area file, or nullptr when it can't be opened; the message that it
+// can't be opened or read, which ends a pass.
+std::unique_ptr<areas::AreaFile> openareafile(passcontext& context);
+passresult areafilemissing(passcontext& context);
 
 // The contents entry of one area, without its line end.
 std::string contentsentry(const std::string& name);

@@ -1,6 +1,7 @@
 // What a run leaves when it can't finish: the outputs as they were.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,45 @@ TEST(Outputs, SymbolicLinksToTheListsStay) {
   EXPECT_TRUE(std::filesystem::is_symlink(board.at("cdrive/LISTS/NEW.TXT")));
   EXPECT_EQ(testutil::readfile(board.at("elsewhere/new.txt")),
             testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/NEW.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself, stopped by a signal while it waits for a description
+// file that is a pipe nobody writes to.
+TEST(Outputs, AStoppedRunRemovesItsTemporariesAndChangesNothing) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    Board board;
+    testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+    std::string pipe = board.at("cdrive/BBS/UTIL/FILES.BBS");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto before = snapshot(board);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(board.at("").c_str()) != 0) _exit(99);
+      FILE* out = std::freopen("console.txt", "w", stdout);
+      if (!out) _exit(99);
+      execl(VELKARO_PROGRAM, VELKARO_PROGRAM, "VELKARO.DEF", static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    // The part is being written once its temporary file exists.
+    std::string part = board.at("cdrive/LISTS/FILES.TXT.velkaro-part");
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(part); ++wait) usleep(10000);
+    usleep(100000);
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    std::string console = testutil::readfile(board.at("console.txt"));
+    std::filesystem::remove(board.at("console.txt"));
+    EXPECT_NE(console.find("keine Ausgabedatei wurde veraendert"), std::string::npos) << console;
+    EXPECT_EQ(snapshot(board), before) << signal;
+  }
 }
 
 }  // namespace
