@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,13 @@ std::string arearecord(std::string_view name, std::string_view listpath,
   area.level = level;
   area.flags = flags;
   return areas::encodearea(area);
+}
+
+long ChunkedFile::read(char* buf, size_t n) {
+  size_t take = std::min({n, data_.size() - at_, chunk_});
+  std::copy_n(data_.data() + at_, take, buf);
+  at_ += take;
+  return static_cast<long>(take);
 }
 
 InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path().string()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/fs.h"
+
 namespace testutil {
 
 // A temporary folder, removed with everything in it when the object goes.
@@ -36,6 +38,18 @@ std::time_t localnoon(int year, int month, int day);
 // An area record of 266 bytes.
 std::string arearecord(std::string_view name, std::string_view listpath,
                        std::string_view filepath, uint16_t level, uint32_t flags);
+
+// A file read in small pieces, as a pipe or a slow disk may give it.
+class ChunkedFile : public host::SequentialFile {
+ public:
+  ChunkedFile(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
+  long read(char* buf, size_t n) override;
+
+ private:
+  std::string data_;
+  size_t chunk_;
+  size_t at_ = 0;
+};
 
 // Runs `fn` with the working directory set to `dir`.
 class InDir {

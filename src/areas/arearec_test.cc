@@ -81,25 +81,10 @@ TEST(AreaSelect, NamesAreasAboveTheLevelOnTheConsoleOnly) {
   EXPECT_EQ(console.text(), "Sysop\n");
 }
 
-class StringFile : public host::SequentialFile {
- public:
-  explicit StringFile(std::string data) : data_(std::move(data)) {}
-  long read(char* buf, size_t n) override {
-    size_t take = std::min<size_t>({n, data_.size() - at_, 100});
-    std::copy_n(data_.data() + at_, take, buf);
-    at_ += take;
-    return static_cast<long>(take);
-  }
-
- private:
-  std::string data_;
-  size_t at_ = 0;
-};
-
 TEST(AreaFile, ReadsWholeRecordsAndIgnoresAShortTail) {
   std::string data = testutil::arearecord("One", "", "", 0, 0) + testutil::arearecord("Two", "", "", 0, 0) +
                      std::string(100, 'x');
-  AreaFile file(std::make_unique<StringFile>(data));
+  AreaFile file(std::make_unique<testutil::ChunkedFile>(data, 100));
   arearec area;
   ASSERT_TRUE(file.next(area));
   EXPECT_EQ(area.name, "One");

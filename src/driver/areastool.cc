@@ -150,11 +150,6 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err,
   return 0;
 }
 
-// The directory the area pass reads: an empty filepath means the root.
-std::string areadirectory(const areas::arearec& area) {
-  return area.filepath.empty() ? "\\" : area.filepath;
-}
-
 // Where a DOS path of the board leads on this host, said for a report.
 std::string whereis(board& view, const std::string& dospath, const char* what,
                     host::FileKind wanted) {
@@ -167,9 +162,9 @@ std::string whereis(board& view, const std::string& dospath, const char* what,
 }
 
 std::string listedtext(board& view, const areas::arearec& area) {
-  std::string text = "yes; " + whereis(view, areadirectory(area), "directory",
+  std::string text = "yes; " + whereis(view, listing::areadirectory(area.filepath), "directory",
                                        host::FileKind::directory);
-  if (std::optional<std::string> dir = view.paths.tohost(areadirectory(area));
+  if (std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
       dir && view.fs.kind(*dir) == host::FileKind::directory) {
     entries::filetable table;
     size_t leftout = listing::loadfiles(view.fs, *dir, table);
@@ -293,9 +288,9 @@ struct checktotals {
 
 // The report of one listed area; empty when all is well.
 std::string checkarea(board& view, const areas::arearec& area, checktotals& sums) {
-  std::optional<std::string> dir = view.paths.tohost(areadirectory(area));
+  std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
   if (!dir || view.fs.kind(*dir) != host::FileKind::directory)
-    return "  " + whereis(view, areadirectory(area), "directory", host::FileKind::directory) + "\n";
+    return "  " + whereis(view, listing::areadirectory(area.filepath), "directory", host::FileKind::directory) + "\n";
   entries::filetable table;
   listing::loadfiles(view.fs, *dir, table);
   listing::sortfiles(table);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testutil.h"
+
 #include <vector>
 
 namespace host {
@@ -70,21 +72,6 @@ TEST(TextReader, SeekGoesToAByteOffset) {
   EXPECT_FALSE(reader.readline(255, line));
 }
 
-class StringFile : public SequentialFile {
- public:
-  explicit StringFile(std::string data) : data_(std::move(data)) {}
-  long read(char* buf, size_t n) override {
-    size_t take = std::min<size_t>({n, data_.size() - at_, 3});  // small reads on purpose
-    std::copy_n(data_.data() + at_, take, buf);
-    at_ += take;
-    return static_cast<long>(take);
-  }
-
- private:
-  std::string data_;
-  size_t at_ = 0;
-};
-
 TEST(ScanText, CountsLinesAndNotesTheEnd) {
   struct Case {
     std::string data;
@@ -103,7 +90,7 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
       {"\r", 0, false, false},
   };
   for (const Case& c : cases) {
-    StringFile file(c.data);
+    testutil::ChunkedFile file(c.data, 3);
     TextTail tail = scantext(file);
     EXPECT_EQ(tail.lines, c.lines) << c.data;
     EXPECT_EQ(tail.unterminated, c.unterminated) << c.data;

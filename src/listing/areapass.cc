@@ -15,12 +15,6 @@ void writeclosing(host::TextOut& listing, const entries::totals& sums) {
   listing.write("Created with VELKARO - Proboard Version 1.0\n");
 }
 
-// The directory that the search pattern "<filepath>*.*" looks in; an empty
-// filepath gives "\*.*", the root directory.
-std::string patterndirectory(const std::string& filepath) {
-  return filepath.empty() ? "\\" : filepath;
-}
-
 }  // namespace
 
 passresult listareas(passcontext& context, const contentsplace& place,
@@ -48,7 +42,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
     }
 
     console.status("Read Directory");
-    auto directory = context.paths.tohost(patterndirectory(area.filepath));
+    auto directory = context.paths.tohost(areadirectory(area.filepath));
     size_t leftout = 0;
     if (directory)
       leftout = loadfiles(context.fs, *directory, table);

@@ -44,6 +44,8 @@ size_t loadfiles(host::Fs& fs, const std::string& hostdir,
   return leftout;
 }
 
+std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }
+
 void sortfiles(entries::filetable& table) { std::sort(table.begin(), table.end(), byname); }
 
 }  // namespace listing

@@ -22,6 +22,10 @@ uint16_t packdate(std::time_t mtime);
 size_t loadfiles(host::Fs& fs, const std::string& hostdir,
                  entries::filetable& table);
 
+// The directory that an area's search pattern "<filepath>*.*" looks in; an
+// empty filepath gives "\*.*", the root directory.
+std::string areadirectory(const std::string& filepath);
+
 // Sorts the table by name, byte by byte as strcmp does.
 void sortfiles(entries::filetable& table);
 
