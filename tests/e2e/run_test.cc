@@ -95,3 +95,17 @@ TEST(Run, MissingAreaFileEndsBothPassesWithStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Run, SearchControlThatCannotBeOpenedEndsTheAreaPass) {
+  testutil::Board board;
+  testutil::makedirs(board.at("fdsearch.ctl"));
+  EXPECT_EQ(board.run(), 1);
+  compare(board.listing(), "nosearch/FILES.TXT");
+  EXPECT_EQ(testutil::readfile(board.at("cdrive/LISTS/NEW.TXT")), "");
+  EXPECT_EQ(testutil::readfile(board.at("DUPELST.TXT")), "");
+  EXPECT_NE(board.console().find("FDSEARCH.CTL kann nicht geoeffnet werden \n"), std::string::npos);
+}
+
+}  // namespace
