@@ -138,16 +138,24 @@ int run(const std::vector<std::string>& args, hostservices& host) {
 
   Staging staging(host.fs, {*listingpath, *newfilespath, *cataloguepath, searchpath.value_or("")});
   staging.recover();
+  // A listing that this run creates goes again if the run does not finish.
+  bool newlisting = host.fs.kind(*listingpath) == host::FileKind::missing;
   auto listingfile = host.fs.openwrite(*listingpath, host::OpenMode::keep, nullptr);
   if (!listingfile) return cannotopen(values->output);
   auto partfile = staging.stagepart(nullptr);
   auto newfilesfile = partfile ? staging.stagenewfiles(nullptr) : nullptr;
   auto cataloguefile = newfilesfile ? staging.stagecatalogue(nullptr) : nullptr;
-  if (!cataloguefile) {
+  auto discard = [&] {
     staging.discard();
+    if (newlisting) host.fs.remove(*listingpath);
+  };
+  if (!cataloguefile) {
+    discard();
     return cannotopen(!partfile ? values->output : !newfilesfile ? values->newfil : kCatalogueName);
   }
-  host::StopSignals stopsignals(staging.temporaries(), "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n");
+  std::vector<std::string> stopfiles = staging.temporaries();
+  if (newlisting) stopfiles.push_back(*listingpath);
+  host::StopSignals stopsignals(stopfiles, "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n");
 
   console.write("\n");
   console.status("scanning file");
@@ -190,7 +198,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     }
   }
   if (!written) {
-    staging.discard();
+    discard();
     console.write("Keine Ausgabedatei wurde veraendert.\n");
     return 1;
   }

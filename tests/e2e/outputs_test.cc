@@ -51,6 +51,14 @@ TEST(Outputs, AFailedWriteAnywhereLeavesEveryOutputAsItWas) {
   EXPECT_EQ(testutil::readfile(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
 }
 
+TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
+  Board board;
+  testutil::FailingFs fs(3);
+  EXPECT_EQ(board.run(fs), 1);
+  EXPECT_FALSE(std::filesystem::exists(board.at("cdrive/LISTS/FILES.TXT")));
+  EXPECT_FALSE(std::filesystem::exists(board.at("cdrive/LISTS/NEW.TXT")));
+}
+
 TEST(Outputs, AFailedWriteIsReportedWithTheFileAndTheReason) {
   Board board;
   testutil::FailingFs fs(0);
@@ -133,7 +141,7 @@ namespace {
 TEST(Outputs, AStoppedRunRemovesItsTemporariesAndChangesNothing) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     Board board;
-    testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+    if (signal != SIGHUP) testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
     std::string pipe = board.at("cdrive/BBS/UTIL/FILES.BBS");
     std::filesystem::remove(pipe);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
