@@ -22,6 +22,16 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target velkaro
 	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
 
+# `make killtest` kills runs of the program on a large generated board at
+# random moments and checks that every output keeps its old bytes or gets the
+# run's whole part (KILLARGS are passed to bench/killtest.py, e.g.
+# KILLARGS="--iterations 5 --seed 1").
+.PHONY: killtest
+killtest:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target velkaro
+	python3 bench/killtest.py --program $(BUILD)/velkaro --dir $(BUILD)/killboard $(KILLARGS)
+
 # `make fuzz` builds the fuzz targets of fuzz/ with clang and runs each for
 # FUZZ_SECONDS; what they find new stays in $(FUZZ_BUILD)/corpus, a failing
 # input in $(FUZZ_BUILD)/crashes.
