@@ -17,6 +17,12 @@ void writeclosing(host::TextOut& listing, const entries::totals& sums) {
 
 }  // namespace
 
+void fillplaceholder(host::TextOut& listing, const contentsplace& place, uint64_t entry) {
+  std::string number = host::format("%05lld", static_cast<long long>(listing.lines() + 4));
+  if (number.size() > kContentsEntryBytes - 2 - kPlaceholderColumn) return;
+  listing.overwrite(place.start + entry * kContentsEntryBytes + kPlaceholderColumn, number);
+}
+
 passresult listareas(passcontext& context, const contentsplace& place,
                      entries::totals& sums) {
   host::Console& console = context.console;
@@ -61,9 +67,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
       desc.clear();
     entries::indexdesc(desc, table);
 
-    uint64_t placeholder = place.start + listed * kContentsEntryBytes + kPlaceholderColumn;
-    listing.overwrite(placeholder, host::format("%05lld", static_cast<long long>(listing.lines() + 4)));
-    ++listed;
+    fillplaceholder(listing, place, listed++);
 
     console.printf("%60s\r", area.name.c_str());
     console.printf("%6lld\r", static_cast<long long>(listing.lines()));

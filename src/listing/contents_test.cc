@@ -27,5 +27,23 @@ TEST(ContentsEntry, BlanksInsideTheNameStayAndLineEndsBecomeBlanks) {
   EXPECT_EQ(contentsentry("My\nGames"), " My Games " + std::string(60, '.') + " =#####= ");
 }
 
+TEST(FillPlaceholder, WritesUpToSevenDigitsAndNeverTheLineEnd) {
+  struct Case {
+    int64_t lines;
+    const char* shown;
+  } cases[] = {{37, " =00042= "}, {99990, " =99995= "}, {123456, " =123461 "},
+               {9999990, " =9999995"}, {9999996, " =#####= "}};
+  // The number is lines + 4 once the entry itself (one line) is written.
+  for (const Case& c : cases) {
+    std::string bytes;
+    host::TextOut listing(std::make_unique<host::MemoryFile>(&bytes), "listing", c.lines);
+    contentsplace place{listing.position()};
+    listing.write(contentsentry("Games") + "\n");
+    fillplaceholder(listing, place, 0);
+    listing.close();
+    EXPECT_EQ(bytes.substr(70), std::string(c.shown) + "\r\n") << c.lines;
+  }
+}
+
 }  // namespace
 }  // namespace listing

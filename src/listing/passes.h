@@ -62,6 +62,12 @@ passresult listareas(passcontext& context, const contentsplace& place,
 std::unique_ptr<areas::AreaFile> openareafile(passcontext& context);
 passresult areafilemissing(passcontext& context);
 
+// Writes the line number of the area's title line (after the two empty
+// lines and the top border that come next) over the placeholder of contents
+// entry `entry`. Six or seven digits cover the "=" and the blank after it; a
+// wider number would reach the line end and is not written.
+void fillplaceholder(host::TextOut& listing, const contentsplace& place, uint64_t entry);
+
 // The contents entry of one area, without its line end.
 std::string contentsentry(const std::string& name);
 
