@@ -162,7 +162,14 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   host::TextTail tail;
   // Only a file has lines to count; a device such as /dev/full reads forever.
   if (host.fs.kind(*listingpath) == host::FileKind::regular) {
-    if (auto reader = host.fs.openread(*listingpath, nullptr)) tail = host::scantext(*reader);
+    auto reader = host.fs.openread(*listingpath, nullptr);
+    if (reader) tail = host::scantext(*reader);
+    // Without its line count the part's line numbers would be wrong.
+    if (!reader || tail.readerror) {
+      console.printf("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n", values->output.c_str());
+      discard();
+      return 1;
+    }
   }
 
   host::TextOut listingout(std::move(partfile), values->output, tail.lines);

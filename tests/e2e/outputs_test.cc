@@ -59,6 +59,26 @@ TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
   EXPECT_FALSE(std::filesystem::exists(board.at("cdrive/LISTS/NEW.TXT")));
 }
 
+// A listing that opens for writing but can't be read back to count its
+// lines, as on a file system that fails reads.
+class UnreadableListingFs : public host::PosixFs {
+ public:
+  std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
+    if (path.ends_with("/FILES.TXT")) return nullptr;
+    return PosixFs::openread(path, status);
+  }
+};
+
+TEST(Outputs, AListingThatCannotBeCountedIsLeftAlone) {
+  Board board;
+  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+  auto before = snapshot(board);
+  UnreadableListingFs fs;
+  EXPECT_EQ(board.run(fs), 1);
+  EXPECT_NE(board.console().find("Fehler beim Lesen von C:\\LISTS\\FILES.TXT"), std::string::npos);
+  EXPECT_EQ(snapshot(board), before);
+}
+
 TEST(Outputs, AFailedWriteIsReportedWithTheFileAndTheReason) {
   Board board;
   testutil::FailingFs fs(0);
