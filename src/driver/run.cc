@@ -81,16 +81,19 @@ bool outputsdistinct(host::Fs& fs, const settings& values, const std::optional<s
                      const std::optional<std::string>& catalogue, host::Console& console) {
   struct pair {
     const char* first;
+    const std::string& shown;  // the first one's name as the sysop wrote it
     const std::optional<std::string>& a;
     const char* second;
     const std::optional<std::string>& b;
-  } pairs[] = {{"NEWFIL", newfiles, "OUTPUT", listing},
-               {kCatalogueName, catalogue, "OUTPUT", listing},
-               {"NEWFIL", newfiles, kCatalogueName, catalogue}};
+  };
+  const std::string catalogueshown = kCatalogueName;
+  const pair pairs[] = {{"NEWFIL", values.newfil, newfiles, "OUTPUT", listing},
+                        {kCatalogueName, catalogueshown, catalogue, "OUTPUT", listing},
+                        {"NEWFIL", values.newfil, newfiles, kCatalogueName, catalogue}};
   for (const pair& p : pairs) {
     if (!p.a || !p.b || !samefile(fs, *p.a, *p.b)) continue;
     console.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", p.first,
-                   p.second, p.a == newfiles ? values.newfil.c_str() : kCatalogueName);
+                   p.second, p.shown.c_str());
     return false;
   }
   return true;
