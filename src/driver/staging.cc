@@ -25,9 +25,19 @@ struct filestate {
   bool ctrlzlast = false;
 };
 
-filestate statefrom(const std::optional<std::string>& content) {
-  if (!content) return {};
-  return {static_cast<int64_t>(content->size()), !content->empty() && content->back() == host::kCtrlZ};
+// Read through without holding the file: fdsearch.ctl grows with every run.
+filestate stateof(host::Fs& fs, const std::string& path) {
+  auto file = fs.openread(path, nullptr);
+  if (!file) return {};
+  filestate state{0, false};
+  char buf[1 << 16];
+  for (;;) {
+    long got = file->read(buf, sizeof buf);
+    if (got < 0) return {};
+    if (got == 0) return state;
+    state.size += got;
+    state.ctrlzlast = buf[got - 1] == host::kCtrlZ;
+  }
 }
 
 host::Status writeall(host::WritableFile& file, std::string_view data) {
@@ -139,7 +149,7 @@ std::optional<Staging::failure> Staging::commit(host::WritableFile& listing,
   // (the old ones are kept as hard links until the commit is done).
   std::string journal = journalpath();
   filestate listingbefore{static_cast<int64_t>(listing.size()), tail.ctrlzlast};
-  filestate searchbefore = statefrom(host::readall(fs_, paths_.searchcontrol));
+  filestate searchbefore = stateof(fs_, paths_.searchcontrol);
   bool newfilesexisted = fs_.kind(paths_.newfiles) == host::FileKind::regular;
   bool catalogueexisted = fs_.kind(paths_.catalogue) == host::FileKind::regular;
   host::Status status;
@@ -226,9 +236,10 @@ void Staging::rollback(const std::string& journal) {
       std::string backup = backupof(list);
       // Where the list was not replaced yet, both names are one file, and a
       // rename between them would change nothing.
-      if (fs_.kind(backup) == host::FileKind::regular && fs_.identity(backup) == fs_.identity(list))
+      bool kept = fs_.kind(backup) == host::FileKind::regular;
+      if (kept && fs_.identity(backup) == fs_.identity(list))
         fs_.remove(backup);
-      else if (fs_.kind(backup) == host::FileKind::regular)
+      else if (kept)
         fs_.rename(backup, fs_.resolve(list));
       else if (!existed && fs_.kind(list) == host::FileKind::regular)
         fs_.remove(list);
