@@ -73,17 +73,21 @@ class ChunkedFile : public host::SequentialFile {
   size_t chunk_;
 };
 
-// The number as strtoll reads it, low 16 bits; nullopt when it overflows.
-std::optional<uint16_t> referencenumber(const std::string& text) {
+// What a number of the definition file must be, read with strtoll: an
+// optional sign and digits only, within 0 to 65535.
+std::optional<long> referencenumber(const std::string& text) {
+  size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return std::nullopt;
   errno = 0;
   long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE) return std::nullopt;
-  return static_cast<uint16_t>(static_cast<unsigned long long>(value));
+  if (errno == ERANGE || value < 0 || value > 65535) return std::nullopt;
+  return static_cast<long>(value);
 }
 
 void checknumber(std::string_view text) {
-  std::optional<uint16_t> expected = referencenumber(std::string(text));
-  if (expected) require(driver::atol16(text) == *expected, "atol16 agrees with strtoll");
+  require(driver::defnumber(text, 0, 65535) == referencenumber(std::string(text)),
+          "defnumber agrees with strtoll");
 }
 
 // The first word of a line, as a directory might report a name.

@@ -211,19 +211,21 @@ TEST_F(BadInput, AreaFieldsThatFillAll80Bytes) {
 TEST_F(BadInput, AreaFileThatIsADirectory) {
   writedef();
   testutil::makedirs(at("FILECFG.PRO"));
-  // It opens but can't be read: the same as a file that isn't there.
+  // It opens but can't be read: the same as a file that isn't there, and
+  // the run ends with nothing written.
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
-  EXPECT_EQ(listing().find("Total Files:"), std::string::npos);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 1u);
+  for (const char* output : {"LIST.TXT", "NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"}) EXPECT_FALSE(exists(output));
 }
 
 TEST_F(BadInput, AreaFileThatCannotBeOpened) {
   writedef();
   writeareas(arearecord("Files", "", "FILES", 0, 0));
   DenyingFs fs({"FILECFG.PRO"});
-  runon(fs);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
-  EXPECT_NE(console().find("ready."), std::string::npos);
+  EXPECT_EQ(runon(fs), 1);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 1u);
+  EXPECT_EQ(console().find("ready."), std::string::npos);
+  EXPECT_FALSE(exists("LIST.TXT"));
 }
 
 // --- Description files ---------------------------------------------------
@@ -404,21 +406,24 @@ TEST_F(BadInput, DirectoryOfMoreFilesThanTheTableHolds) {
 
 TEST_F(BadInput, FileNamesWithControlCharactersAndForeignBytes) {
   writedef();
-  std::vector<std::string> names = {"A\x01" "B.ZIP", "\xE4\xF6\xFC.TXT", "TAB\tNAME", "CR\rNAME", "LF\nNAME",
-                                    "ESC\x1B[2J", "UTF8-\xC3\xA4.ZIP", "BAD-\xC3(.ZIP"};
+  // Names with control bytes would split lines of the lists or hide the
+  // rest of the listing from DOS readers: they are left out and named.
+  std::vector<std::string> served = {"\xE4\xF6\xFC.TXT", "UTF8-\xC3\xA4.ZIP", "BAD-\xC3(.ZIP"};
+  std::vector<std::string> unservable = {"A\x01" "B.ZIP", "TAB\tNAME", "CR\rNAME", "LF\nNAME", "ESC\x1B[2J", "DEL\x7F"};
   writeonearea("\xE4\xF6\xFC.TXT Umlauts in CP437\r\nTAB\tNAME found from the start\r\n");
-  for (const std::string& name : names) writefile(at("FILES/" + name), "x");
+  for (const auto& names : {served, unservable})
+    for (const std::string& name : names) writefile(at("FILES/" + name), "x");
   EXPECT_EQ(run(), 0);
   expectcomplete();
   expectlinenumbers();
-  std::string text = listing();
-  for (std::string name : names) {
-    if (size_t lf = name.find('\n'); lf != std::string::npos) name.insert(lf, "\r");
-    EXPECT_NE(text.find(name), std::string::npos) << name;
-  }
+  std::string text = listing() + readfile(at("DUPELST.TXT"));
+  for (const std::string& name : served) EXPECT_NE(text.find(name), std::string::npos) << name;
+  for (const std::string& name : unservable) EXPECT_EQ(text.find(name), std::string::npos) << name;
   EXPECT_NE(text.find("Umlauts in CP437"), std::string::npos);
-  EXPECT_NE(text.find("found from the start"), std::string::npos);
-  EXPECT_NE(text.find("Files: " + std::to_string(names.size()) + " "), std::string::npos);
+  EXPECT_NE(text.find("Files: 3 "), std::string::npos);
+  EXPECT_NE(console().find("Files: 6 Dateien mit Steuerzeichen im Namen nicht gelistet: "), std::string::npos);
+  for (const char* shown : {"A\\x01B.ZIP", "TAB\\x09NAME", "CR\\x0DNAME", "LF\\x0ANAME", "ESC\\x1B[2J", "DEL\\x7F"})
+    EXPECT_NE(console().find(shown), std::string::npos) << shown << console();
 }
 
 TEST_F(BadInput, AreaNamesWithLineEnds) {

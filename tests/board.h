@@ -86,6 +86,11 @@ class Board {
     return driver::run({"VELKARO.DEF"}, services);
   }
 
+  // Puts `line` first in the definition file, so that its key wins.
+  void setfirst(const std::string& line) {
+    writefile(dir_.at("VELKARO.DEF"), line + "\r\n" + readfile(dir_.at("VELKARO.DEF")));
+  }
+
   std::string listing() const { return testutil::readfile(dir_.at("cdrive/LISTS/FILES.TXT")); }
   std::string at(const std::string& name) const { return dir_.at(name); }
   const std::string& console() const { return console_.text(); }

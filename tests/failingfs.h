@@ -1,6 +1,6 @@
 // A file system that fails its n-th write (append, positioned write,
-// truncation, flush to disk, close or rename), counting from 0 over all
-// files, as a full disk or an I/O error would.
+// truncation, flush of a file or a folder to disk, close or rename),
+// counting from 0 over all files, as a full disk or an I/O error would.
 #ifndef VELKARO_TESTS_FAILINGFS_H_
 #define VELKARO_TESTS_FAILINGFS_H_
 
@@ -41,6 +41,12 @@ class FailingFs : public host::Fs {
   std::string resolve(const std::string& path) override { return real_.resolve(path); }
   host::Status link(const std::string& existing, const std::string& name) override {
     return real_.link(existing, name);
+  }
+  host::Status canwrite(const std::string& path) override { return real_.canwrite(path); }
+  host::LockAttempt lock(const std::string& path, bool wait) override { return real_.lock(path, wait); }
+  host::Status syncdir(const std::string& dir) override {
+    host::Status injected = next();
+    return injected.ok ? real_.syncdir(dir) : injected;
   }
 
  private:

@@ -122,9 +122,7 @@ struct board {
   host::DosPaths& paths;
   const std::vector<areas::arearec>& records;
 
-  areas::selection rule() const {
-    return {values.fileaccess, values.notfileflags, values.fileflags};
-  }
+  areas::selection rule() const { return selectionof(values); }
 };
 
 // Reads the definition file and the area file as a run does, then hands the
@@ -167,9 +165,11 @@ std::string listedtext(board& view, const areas::arearec& area) {
   if (std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
       dir && view.fs.kind(*dir) == host::FileKind::directory) {
     entries::filetable table;
-    size_t leftout = listing::loadfiles(view.fs, *dir, table);
+    listing::leftout left = listing::loadfiles(view.fs, *dir, table);
     text += host::format(", %zu files", table.size());
-    if (leftout > 0) text += host::format(" (%zu more left out)", leftout);
+    if (left.overflow > 0) text += host::format(" (%zu more left out)", left.overflow);
+    if (!left.unservable.empty())
+      text += host::format(" (%zu with control bytes in the name left out)", left.unservable.size());
   }
   return text + "; " + whereis(view, area.listpath, "description file", host::FileKind::regular);
 }

@@ -42,15 +42,20 @@ std::optional<std::string> deflookup(std::string_view deftext, std::string_view 
   return std::nullopt;
 }
 
-uint16_t atol16(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  uint16_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[at] - '0'));
-  return negative ? static_cast<uint16_t>(0u - value) : value;
+std::optional<long> defnumber(std::string_view text, long low, long high) {
+  bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    // Past both bounds: no need to read on, and no overflow.
+    if (value > high + 1 && value > -low + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < low || value > high) return std::nullopt;
+  return value;
 }
 
 }  // namespace driver

@@ -15,9 +15,10 @@ namespace driver {
 // carries the key with a value.
 std::optional<std::string> deflookup(std::string_view deftext, std::string_view key);
 
-// A number read as atol reads it (leading white space, a sign, the digits up
-// to the first other character, 0 without digits), keeping its low 16 bits.
-uint16_t atol16(std::string_view text);
+// A whole decimal number from `low` to `high`: an optional sign, then
+// digits only (leading zeros allowed); nullopt for anything else, so that a
+// typo is reported instead of read as 0.
+std::optional<long> defnumber(std::string_view text, long low, long high);
 
 }  // namespace driver
 

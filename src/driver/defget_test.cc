@@ -43,13 +43,22 @@ TEST(DefLookup, NulInsideALineCutsIt) {
   EXPECT_EQ(deflookup(text, "OUTPUT"), "A");
 }
 
-TEST(Atol16, ReadsLikeAtolAndKeepsTheLow16Bits) {
+TEST(DefNumber, TakesWholeNumbersInTheirRangeOnly) {
   struct Case {
     const char* text;
-    uint16_t value;
-  } cases[] = {{"65535", 65535}, {"-1", 65535}, {"65536", 0}, {"70000", 4464}, {"  +12abc", 12},
-               {"abc", 0},       {"", 0},       {"-32768", 32768}, {"\t 7", 7}, {"- 5", 0}};
-  for (const Case& c : cases) EXPECT_EQ(atol16(c.text), c.value) << c.text;
+    long low, high;
+    std::optional<long> value;
+  } cases[] = {
+      {"0", 0, 65535, 0},           {"65535", 0, 65535, 65535}, {"00100", 0, 65535, 100},
+      {"+7", 0, 65535, 7},          {"-0", 0, 65535, 0},        {"65536", 0, 65535, std::nullopt},
+      {"-1", 0, 65535, std::nullopt}, {"lots", 0, 65535, std::nullopt}, {"12xyz", 0, 65535, std::nullopt},
+      {"", 0, 65535, std::nullopt}, {"+", 0, 65535, std::nullopt}, {"1 2", 0, 65535, std::nullopt},
+      {"99999999999999999999999", 0, 65535, std::nullopt},
+      {"-32768", -32768, 32767, -32768}, {"32767", -32768, 32767, 32767},
+      {"-32769", -32768, 32767, std::nullopt}, {"32768", -32768, 32767, std::nullopt},
+      {"two_weeks", -32768, 32767, std::nullopt}, {"-014", -32768, 32767, -14},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defnumber(c.text, c.low, c.high), c.value) << c.text;
 }
 
 }  // namespace

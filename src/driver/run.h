@@ -2,7 +2,6 @@
 #ifndef VELKARO_DRIVER_RUN_H_
 #define VELKARO_DRIVER_RUN_H_
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,17 +9,6 @@
 #include "host/fs.h"
 
 namespace driver {
-
-struct settings {
-  std::string output;
-  std::string newfil;
-  std::string filecfg;
-  std::string notfileflags;
-  std::string fileflags;
-  uint16_t fileaccess = 0;
-  int16_t newdays = 0;
-  std::string losttext;
-};
 
 struct hostservices {
   host::Fs& fs;

@@ -6,12 +6,20 @@
 
 namespace driver {
 
+std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffile) {
+  return host::DosPaths(fs, nullptr, nullptr).tohost(deffile);
+}
+
 std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
                                           host::Console& console) {
-  host::DosPaths defpath(fs, nullptr, nullptr);
   std::optional<std::string> deftext;
-  if (auto path = defpath.tohost(deffile)) deftext = host::readall(fs, *path);
-  if (!deftext) console.printf("Fehler defget-open, File %s\n", deffile.c_str());
+  if (auto path = definitionpath(fs, deffile)) deftext = host::readall(fs, *path);
+  if (!deftext) {
+    console.printf("Fehler defget-open, File %s\n", deffile.c_str());
+    return deftext;
+  }
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (deftext->starts_with(kByteOrderMark)) deftext->erase(0, kByteOrderMark.size());
   return deftext;
 }
 
@@ -19,16 +27,24 @@ std::optional<settings> readsettings(const std::string& deftext,
                                      const std::string& deffile,
                                      host::Console& console) {
   settings values;
+  // A number is checked as soon as it is read, so that the first problem in
+  // the order of the keys is the one reported. A typo in a number would
+  // otherwise list nothing and look like success.
+  struct range {
+    long low, high;
+  };
+  constexpr range kLevel{0, 65535}, kDays{-32768, 32767};
   struct field {
     const char* key;
     std::string* text;
+    const range* numeric;
   };
   std::string fileaccess, newdays;
   const field fields[] = {
-      {"OUTPUT", &values.output},         {"NEWFIL", &values.newfil},
-      {"FILECFG", &values.filecfg},       {"!FILEFLAGS", &values.notfileflags},
-      {"FILEFLAGS", &values.fileflags},   {"FILEACCESS", &fileaccess},
-      {"NEWDAYS", &newdays},              {"LOSTTEXT", &values.losttext},
+      {"OUTPUT", &values.output, nullptr},         {"NEWFIL", &values.newfil, nullptr},
+      {"FILECFG", &values.filecfg, nullptr},       {"!FILEFLAGS", &values.notfileflags, nullptr},
+      {"FILEFLAGS", &values.fileflags, nullptr},   {"FILEACCESS", &fileaccess, &kLevel},
+      {"NEWDAYS", &newdays, &kDays},               {"LOSTTEXT", &values.losttext, nullptr},
   };
   for (const field& f : fields) {
     std::optional<std::string> value = deflookup(deftext, f.key);
@@ -38,11 +54,20 @@ std::optional<settings> readsettings(const std::string& deftext,
       return std::nullopt;
     }
     *f.text = *value;
+    if (f.numeric && !defnumber(*value, f.numeric->low, f.numeric->high)) {
+      console.printf("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n",
+                     value->c_str(), f.key, deffile.c_str(), f.numeric->low, f.numeric->high);
+      return std::nullopt;
+    }
   }
-  values.fileaccess = atol16(fileaccess);
-  values.newdays = static_cast<int16_t>(atol16(newdays));
+  values.fileaccess = static_cast<uint16_t>(*defnumber(fileaccess, kLevel.low, kLevel.high));
+  values.newdays = static_cast<int16_t>(*defnumber(newdays, kDays.low, kDays.high));
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
   return values;
+}
+
+areas::selection selectionof(const settings& values) {
+  return {values.fileaccess, values.notfileflags, values.fileflags};
 }
 
 host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,

@@ -4,26 +4,47 @@
 #ifndef VELKARO_DRIVER_SETUP_H_
 #define VELKARO_DRIVER_SETUP_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "driver/run.h"
+#include "areas/arearec.h"
 #include "host/console.h"
 #include "host/dospath.h"
 #include "host/fs.h"
 
 namespace driver {
 
+struct settings {
+  std::string output;
+  std::string newfil;
+  std::string filecfg;
+  std::string notfileflags;
+  std::string fileflags;
+  uint16_t fileaccess = 0;
+  int16_t newdays = 0;
+  std::string losttext;
+};
+
+// The host path of the definition file `deffile`, found with the case
+// rules of DOS paths (it can't name a drive: drives are named in it).
+std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffile);
+
 // The text of the definition file `deffile`, found with the case rules of
-// DOS paths (it can't name a drive: drives are named in it). Prints
-// "Fehler defget-open" when it can't be read.
+// DOS paths (it can't name a drive: drives are named in it), without the
+// UTF-8 byte order mark that Windows editors put first. Prints "Fehler
+// defget-open" when it can't be read.
 std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
                                           host::Console& console);
 
-// Reads the settings; a missing key is reported on the console.
+// Reads the settings; a missing key or a number out of its range is
+// reported on the console.
 std::optional<settings> readsettings(const std::string& deftext,
                                      const std::string& deffile,
                                      host::Console& console);
+
+// The rule that selects the areas to list.
+areas::selection selectionof(const settings& values);
 
 // DOS paths translated with the DRIVE_x keys of the definition file; a drive
 // without a key is reported once on the console. Keeps references to all

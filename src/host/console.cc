@@ -75,6 +75,10 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::write(std::string_view text) {
   std::string out = convert(static_cast<iconv_t>(converter_), text);
   std::fwrite(out.data(), 1, out.size(), stdout);
+  // Shown at once also in a log or a pipe: a run that waits for another
+  // says so before it waits, and a stop signal ends the process without
+  // flushing.
+  std::fflush(stdout);
 }
 
 CivilDate SystemClock::todayutc() {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,12 +86,25 @@ class PosixWritableFile : public WritableFile {
 
 std::unique_ptr<SequentialFile> PosixFs::openread(const std::string& path,
                                                   Status* status) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a pipe nobody writes to can't hold the
+  // run before it is refused.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  Status result;
+  struct stat st;
   if (fd < 0) {
-    if (status) *status = Status::fromerrno(errno);
+    result = Status::fromerrno(errno);
+  } else if (::fstat(fd, &st) != 0) {
+    result = Status::fromerrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result = Status::failure(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    result = Status::fromerrno(errno);
+  }
+  if (status) *status = result;
+  if (!result.ok) {
+    if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  if (status) *status = {};
   return std::make_unique<PosixSequentialFile>(fd);
 }
 
@@ -188,6 +202,71 @@ std::string PosixFs::resolve(const std::string& path) {
 Status PosixFs::link(const std::string& existing, const std::string& name) {
   if (::link(existing.c_str(), name.c_str()) != 0) return Status::fromerrno(errno);
   return {};
+}
+
+Status PosixFs::canwrite(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Status::fromerrno(errno);
+    if (::access(folderof(path).c_str(), W_OK | X_OK) != 0) return Status::fromerrno(errno);
+    return {};
+  }
+  // Without blocking: a pipe with no reader is refused, not waited on.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Status::fromerrno(errno);
+  ::close(fd);
+  return {};
+}
+
+namespace {
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LockAttempt PosixFs::lock(const std::string& path, bool wait) {
+  LockAttempt attempt;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    attempt.status = Status::fromerrno(errno);
+    return attempt;
+  }
+  // flock locks belong to the open file, so two runs in one process (the
+  // tests) exclude each other as two processes do.
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    attempt.busy = errno == EWOULDBLOCK;
+    if (!attempt.busy) attempt.status = Status::fromerrno(errno);
+    ::close(fd);
+    return attempt;
+  }
+  attempt.lock = std::make_unique<PosixFileLock>(fd);
+  return attempt;
+}
+
+Status PosixFs::syncdir(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromerrno(errno);
+  Status status;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) status = Status::fromerrno(errno);
+  ::close(fd);
+  return status;
+}
+
+std::string folderof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 Status MemoryFile::append(std::string_view data) {

@@ -45,7 +45,19 @@ class WritableFile {
 enum class OpenMode {
   create,  // create or truncate
   keep,    // open for update keeping the content, create if missing
-  append,  // like keep, every write goes to the end
+};
+
+// An exclusive lock, held until the object goes. The system drops it with
+// the process, so a run that was killed never blocks the next one.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+struct LockAttempt {
+  std::unique_ptr<FileLock> lock;  // null when not taken
+  bool busy = false;               // another process holds it
+  Status status;
 };
 
 struct DirEntry {
@@ -59,6 +71,8 @@ enum class FileKind { missing, regular, directory, other };
 class Fs {
  public:
   virtual ~Fs() = default;
+  // Regular files only: a device or a pipe is refused without being read
+  // or waited on.
   virtual std::unique_ptr<SequentialFile> openread(const std::string& path,
                                                    Status* status) = 0;
   virtual std::unique_ptr<WritableFile> openwrite(const std::string& path,
@@ -83,7 +97,19 @@ class Fs {
   virtual Status link(const std::string& existing, const std::string& name) {
     return Status::failure("links are not supported here: " + existing + ", " + name);
   }
+  // Whether `path` could be opened for writing, without creating or
+  // changing it: an existing file is opened and closed, for a missing one
+  // its folder must be writable.
+  virtual Status canwrite(const std::string& path) = 0;
+  // Takes the exclusive lock of the file `path`, created empty if missing;
+  // with `wait` false, a lock held elsewhere is reported busy at once.
+  virtual LockAttempt lock(const std::string& path, bool wait) = 0;
+  // Flushes a folder's entries (names created, renamed or removed) to disk.
+  virtual Status syncdir(const std::string& dir) = 0;
 };
+
+// The folder part of a host path ("." for a bare name).
+std::string folderof(const std::string& path);
 
 // A writable file held in memory, for tests and fuzzing.
 class MemoryFile : public WritableFile {
@@ -120,6 +146,9 @@ class PosixFs : public Fs {
       const std::string& path) override;
   std::string resolve(const std::string& path) override;
   Status link(const std::string& existing, const std::string& name) override;
+  Status canwrite(const std::string& path) override;
+  LockAttempt lock(const std::string& path, bool wait) override;
+  Status syncdir(const std::string& dir) override;
 };
 
 }  // namespace host

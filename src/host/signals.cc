@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace host {
 
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t kMaxFiles = 8;
 
-// Read by the handler only; filled before the handler is installed.
-const char* stopfiles[kMaxFiles];
+// Read by the handler only; changed while the stop signals are blocked.
+const char* const* stopfiles = nullptr;
 size_t stopfilecount = 0;
 const char* stopmessage = "";
 
@@ -32,10 +32,9 @@ sigset_t stopset() {
 
 }  // namespace
 
-StopSignals::StopSignals(const std::vector<std::string>& files, const char* message) {
+StopSignals::StopSignals(const char* message) {
+  stopfiles = nullptr;
   stopfilecount = 0;
-  for (const std::string& file : files)
-    if (stopfilecount < kMaxFiles) stopfiles[stopfilecount++] = file.c_str();
   stopmessage = message;
   struct sigaction action {};
   action.sa_handler = onstop;
@@ -50,13 +49,41 @@ StopSignals::StopSignals(const std::vector<std::string>& files, const char* mess
 }
 
 StopSignals::~StopSignals() {
+  sigset_t set = stopset();
+  if (held_) {
+    // Drop what arrived while held; what comes later stays pending until
+    // the process ends.
+    const struct timespec now {};
+    while (sigtimedwait(&set, nullptr, &now) > 0) {
+    }
+  } else {
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+  }
+  stopfiles = nullptr;
+  stopfilecount = 0;
   for (size_t i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
-  sigprocmask(SIG_SETMASK, &previousmask_, nullptr);
+  if (!held_) sigprocmask(SIG_SETMASK, &previousmask_, nullptr);
+}
+
+void StopSignals::remove(const std::string& path) {
+  sigset_t set = stopset(), before;
+  sigprocmask(SIG_BLOCK, &set, &before);
+  files_.push_back(path);
+  publish();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void StopSignals::publish() {
+  pointers_.clear();
+  for (const std::string& file : files_) pointers_.push_back(file.c_str());
+  stopfiles = pointers_.data();
+  stopfilecount = pointers_.size();
 }
 
 void StopSignals::hold() {
   sigset_t set = stopset();
   sigprocmask(SIG_BLOCK, &set, nullptr);
+  held_ = true;
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // Stopping a run cleanly. A run writes its outputs apart and puts them in
 // place at its end; when the sysop (or a shutdown) stops it before that, the
-// temporary files go and the outputs stay as they were.
+// temporary files go and the outputs stay as they were. Once the run has
+// begun to put them in place, a stop no longer changes the outcome.
 #ifndef VELKARO_HOST_SIGNALS_H_
 #define VELKARO_HOST_SIGNALS_H_
 
@@ -11,27 +12,35 @@
 
 namespace host {
 
-// While it lives, SIGINT, SIGTERM and SIGHUP remove `files`, print `message`
-// (ASCII) on standard output and end the process with status 128 + the
-// signal's number. A signal that was ignored when the process started (as
-// nohup does with SIGHUP) stays ignored. `files` must stay alive and
-// unchanged while this object lives.
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the files added with
+// `remove`, print `message` (ASCII) on standard output and end the process
+// with status 128 + the signal's number. A signal that was ignored when the
+// process started (as nohup does with SIGHUP) stays ignored. One object at a
+// time.
 class StopSignals {
  public:
-  StopSignals(const std::vector<std::string>& files, const char* message);
-  // Restores the handling and the signal mask found before; a signal held
-  // back by hold() then takes its ordinary course.
+  explicit StopSignals(const char* message);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Holds the stop signals back: what the run does from here on, it
-  // finishes.
+  // A file to remove on a stop; add it before creating it, so that no
+  // moment exists in which it is there but unknown.
+  void remove(const std::string& path);
+
+  // From here on a stop signal changes nothing: it is held back while this
+  // object lives and then dropped, and the stop signals stay blocked for the
+  // rest of the process, which is about to end with the run's own status.
   void hold();
 
  private:
+  void publish();
+
+  std::vector<std::string> files_;
+  std::vector<const char*> pointers_;
   struct sigaction previous_[3];
   sigset_t previousmask_;
+  bool held_ = false;
 };
 
 }  // namespace host

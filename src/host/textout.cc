@@ -69,6 +69,12 @@ Status TextOut::close() {
   return status_;
 }
 
+Status TextOut::syncclose() {
+  flush();
+  if (file_ && status_.ok) record(file_->sync());
+  return close();
+}
+
 void TextOut::record(Status status) {
   if (status_.ok && !status.ok) status_ = std::move(status);
 }

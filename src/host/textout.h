@@ -35,6 +35,8 @@ class TextOut {
 
   // Flushes and closes; returns the first error of the stream's life.
   Status close();
+  // The same, with the file's bytes flushed to the disk before it closes.
+  Status syncclose();
   Status flush();
   bool failed() const { return !status_.ok; }
   const Status& status() const { return status_; }

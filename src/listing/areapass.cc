@@ -6,6 +6,30 @@ namespace listing {
 
 namespace {
 
+// A name as the console shows it: control bytes as \xNN.
+std::string escapedname(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    if ((c >= 0 && c < 0x20) || c == 0x7F)
+      shown += host::format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+void sayleftout(host::Console& console, const std::string& areaname, const leftout& left) {
+  if (!left.unservable.empty()) {
+    std::string names;
+    for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + escapedname(name);
+    console.printf("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n", areaname.c_str(),
+                   left.unservable.size(), names.c_str());
+  }
+  if (left.overflow > 0)
+    console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n", areaname.c_str(),
+                   left.overflow, entries::kMaxFiles);
+}
+
 void writeclosing(host::TextOut& listing, const entries::totals& sums) {
   listing.write("\n");
   listing.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
@@ -49,22 +73,20 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
     console.status("Read Directory");
     auto directory = context.paths.tohost(areadirectory(area.filepath));
-    size_t leftout = 0;
     if (directory)
-      leftout = loadfiles(context.fs, *directory, table);
+      sayleftout(console, area.name, loadfiles(context.fs, *directory, table));
     else
       table.clear();
-    if (leftout > 0)
-      console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n",
-                     area.name.c_str(), leftout, entries::kMaxFiles);
     console.status("Sorting...");
     sortfiles(table);
     console.status("Indexing...");
     auto listpath = context.paths.tohost(area.listpath);
-    if (listpath)
+    if (listpath) {
       desc.load(context.fs, *listpath);
-    else
+      context.descfiles.push_back(*listpath);
+    } else {
       desc.clear();
+    }
     entries::indexdesc(desc, table);
 
     fillplaceholder(listing, place, listed++);

@@ -28,20 +28,25 @@ uint16_t packdate(std::time_t mtime) {
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-size_t loadfiles(host::Fs& fs, const std::string& hostdir,
-                 entries::filetable& table) {
+leftout loadfiles(host::Fs& fs, const std::string& hostdir,
+                  entries::filetable& table) {
   table.clear();
+  leftout left;
   auto listed = fs.listfiles(hostdir);
-  if (!listed) return 0;
+  if (!listed) return left;
   for (host::DirEntry& file : *listed) {
     if (file.name == "FILES.BBS") continue;
+    if (std::any_of(file.name.begin(), file.name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; })) {
+      left.unservable.push_back(std::move(file.name));
+      continue;
+    }
     table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});
   }
-  if (table.size() <= entries::kMaxFiles) return 0;
-  size_t leftout = table.size() - entries::kMaxFiles;
+  if (table.size() <= entries::kMaxFiles) return left;
+  left.overflow = table.size() - entries::kMaxFiles;
   std::nth_element(table.begin(), table.begin() + entries::kMaxFiles, table.end(), byname);
   table.resize(entries::kMaxFiles);
-  return leftout;
+  return left;
 }
 
 std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }

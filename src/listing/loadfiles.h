@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "entries/filetable.h"
 #include "host/fs.h"
@@ -15,12 +16,20 @@ namespace listing {
 // outside 1980 to 2107 are clamped to the nearest one that packs.
 uint16_t packdate(std::time_t mtime);
 
-// Fills `table` with the ordinary files of `hostdir` except "FILES.BBS".
-// Beyond the table's capacity the first names in byte order are kept; the
-// result is the number of files left out. An unreadable directory gives an
-// empty table.
-size_t loadfiles(host::Fs& fs, const std::string& hostdir,
-                 entries::filetable& table);
+// The files of a directory that the listing leaves out.
+struct leftout {
+  // Names with a control byte (below 0x20, or 0x7F): a line end would split
+  // their catalogue line, a Ctrl-Z hide the rest of the listing from DOS
+  // readers.
+  std::vector<std::string> unservable;
+  size_t overflow = 0;  // files beyond the table's capacity
+};
+
+// Fills `table` with the ordinary files of `hostdir` except "FILES.BBS" and
+// names with control bytes. Beyond the table's capacity the first names in
+// byte order are kept. An unreadable directory gives an empty table.
+leftout loadfiles(host::Fs& fs, const std::string& hostdir,
+                  entries::filetable& table);
 
 // The directory that an area's search pattern "<filepath>*.*" looks in; an
 // empty filepath gives "\*.*", the root directory.

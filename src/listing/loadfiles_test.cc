@@ -23,7 +23,7 @@ TEST(LoadFiles, TakesOrdinaryFilesSortedByteWise) {
   ASSERT_EQ(symlink("MISSING", dir.at("DANGLING").c_str()), 0);
   host::PosixFs fs;
   entries::filetable table;
-  EXPECT_EQ(loadfiles(fs, dir.path(), table), 0u);
+  EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 0u);
   sortfiles(table);
   EXPECT_EQ(names(table),
             (std::vector<std::string>{"9.TXT", "A.ZIP", "AB.ZIP", "B1", "LINK.ZIP", "_X", "b", "files.bbs"}));
@@ -36,10 +36,29 @@ TEST(LoadFiles, KeepsTheFirstNamesInByteOrderBeyondTheCapacity) {
     testutil::writefile(dir.at("F" + std::to_string(10000 + i)), "");
   host::PosixFs fs;
   entries::filetable table;
-  EXPECT_EQ(loadfiles(fs, dir.path(), table), 3u);
+  EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 3u);
   sortfiles(table);
   ASSERT_EQ(table.size(), entries::kMaxFiles);
   EXPECT_EQ(table.back().name, "F" + std::to_string(10000 + entries::kMaxFiles - 1));
+}
+
+TEST(LoadFiles, NamesWithControlBytesAreLeftOutBeforeTheCapacityCounts) {
+  testutil::TempDir dir;
+  for (size_t i = 0; i < entries::kMaxFiles; ++i) testutil::writefile(dir.at("F" + std::to_string(10000 + i)), "");
+  const std::vector<std::string> unservable = {std::string("A\nB"), std::string("\x1A"), std::string("C\x7F"),
+                                               std::string("\x01X")};
+  for (const std::string& name : unservable) testutil::writefile(dir.at(name), "");
+  testutil::writefile(dir.at("\x80\xFF.ZIP"), "");  // code page 437 letters are names
+  host::PosixFs fs;
+  entries::filetable table;
+  listing::leftout left = loadfiles(fs, dir.path(), table);
+  EXPECT_EQ(left.overflow, 1u);
+  std::sort(left.unservable.begin(), left.unservable.end());
+  std::vector<std::string> expected = unservable;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left.unservable, expected);
+  sortfiles(table);
+  EXPECT_EQ(table.size(), entries::kMaxFiles);
 }
 
 TEST(LoadFiles, UnreadableDirectoryGivesAnEmptyTable) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "areas/arearec.h"
 #include "entries/areablock.h"
@@ -41,6 +42,9 @@ struct passcontext {
   const passsettings& settings;
   entries::outputs& out;
   SearchControl& searchcontrol;
+  // The host paths of the description files the area pass reads, which
+  // no output may be.
+  std::vector<std::string>& descfiles;
 };
 
 enum class passresult { complete, noareafile, nosearchcontrol };

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "tests/board.h"
 #include "tests/failingfs.h"
@@ -15,12 +18,15 @@ namespace {
 
 using testutil::Board;
 
-// The four outputs and every file beside them, byte for byte.
+// The four outputs and every file beside them, byte for byte, but for the
+// empty lock files: they stay, since removing one that another run waits
+// on would let a third run lock a new one at the same time.
 std::map<std::string, std::string> snapshot(const Board& board) {
   std::map<std::string, std::string> files;
   for (const std::string& dir : {board.at(""), board.at("cdrive/LISTS")})
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.is_regular_file()) files[entry.path().string()] = testutil::readfile(entry.path().string());
+      if (entry.is_regular_file() && entry.path().filename() != ".velkaro-lock")
+        files[entry.path().string()] = testutil::readfile(entry.path().string());
   return files;
 }
 
@@ -35,8 +41,10 @@ TEST(Outputs, AFailedWriteAnywhereLeavesEveryOutputAsItWas) {
   for (;; ++failat) {
     testutil::FailingFs fs(failat);
     int status = board.run(fs);
-    if (fs.writes() <= failat) {
-      EXPECT_EQ(status, 0);
+    // Only the last flush to disk comes after the commit point: it is
+    // reported, and the run is complete.
+    if (status == 0) {
+      EXPECT_TRUE(fs.writes() <= failat || board.console().find("Fehler beim Schreiben") != std::string::npos);
       break;
     }
     ASSERT_EQ(status, 1) << "write " << failat;
@@ -152,42 +160,297 @@ TEST(Outputs, SymbolicLinksToTheListsStay) {
             testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/NEW.TXT"));
 }
 
+// Outputs of an earlier run, for the failure cases to keep.
+void writeearlieroutputs(const Board& board) {
+  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
+  testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
+  testutil::writefile(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n");
+}
+
+// Every run that ends with status 1 leaves every file as it was, whatever
+// the cause and however far it got.
+TEST(Outputs, AFailedRunChangesNoOutput) {
+  struct Case {
+    const char* what;
+    std::function<void(Board&)> setup;
+    const char* message;
+  } cases[] = {
+      {"misspelt area file", [](Board& b) { b.setfirst("FILECFG C:\\PB\\FILECFG.PRP"); }, "FILECFG.PRO not found\n"},
+      {"fdsearch.ctl a folder",
+       [](Board& b) {
+         std::filesystem::remove(b.at("fdsearch.ctl"));
+         testutil::makedirs(b.at("fdsearch.ctl"));
+       },
+       "FDSEARCH.CTL kann nicht geoeffnet werden \n"},
+      {"level not a number", [](Board& b) { b.setfirst("FILEACCESS lots"); }, "Ungueltiger Wert lots fuer FILEACCESS"},
+      {"level too high", [](Board& b) { b.setfirst("FILEACCESS 65536"); }, "Ungueltiger Wert 65536 fuer FILEACCESS"},
+      {"level negative", [](Board& b) { b.setfirst("FILEACCESS -1"); }, "Ungueltiger Wert -1 fuer FILEACCESS"},
+      {"days not a number", [](Board& b) { b.setfirst("NEWDAYS two_weeks"); }, "Ungueltiger Wert two_weeks fuer NEWDAYS"},
+      {"days with letters", [](Board& b) { b.setfirst("NEWDAYS 12xyz"); }, "Ungueltiger Wert 12xyz fuer NEWDAYS"},
+      {"new files over a description file", [](Board& b) { b.setfirst("NEWFIL C:\\BBS\\UTIL\\FILES.BBS"); },
+       "NEWFIL und "},
+      {"new files over the definition file", [](Board& b) { b.setfirst("NEWFIL VELKARO.DEF"); },
+       "NEWFIL und VELKARO.DEF bezeichnen dieselbe Datei"},
+      {"listing onto the area file", [](Board& b) { b.setfirst("OUTPUT C:\\PB\\FILECFG.PRO"); },
+       "OUTPUT und FILECFG bezeichnen dieselbe Datei"},
+      {"new files over fdsearch.ctl", [](Board& b) { b.setfirst("NEWFIL fdsearch.ctl"); },
+       "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
+      {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
+       "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    writeearlieroutputs(board);
+    c.setup(board);
+    auto before = snapshot(board);
+    EXPECT_EQ(board.run(), 1) << c.what;
+    EXPECT_NE(board.console().find(c.message), std::string::npos) << c.what << "\n" << board.console();
+    EXPECT_EQ(board.console().find("ready."), std::string::npos) << c.what;
+    EXPECT_EQ(snapshot(board), before) << c.what;
+  }
+}
+
+TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
+  Board board;
+  std::string def = testutil::readfile(board.at("VELKARO.DEF"));
+  testutil::writefile(board.at("VELKARO.DEF"), "\xEF\xBB\xBFOUTPUT C:\\LISTS\\FILES.TXT\r\n" + def);
+  EXPECT_EQ(board.run(), 0) << board.console();
+  EXPECT_EQ(board.listing(), testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT"));
+}
+
+// Records where files are created, locked or renamed to.
+class RecordingFs : public host::PosixFs {
+ public:
+  std::vector<std::string> created;
+  std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
+                                                host::Status* status) override {
+    if (kind(path) != host::FileKind::other) created.push_back(path);
+    return PosixFs::openwrite(path, mode, status);
+  }
+  host::LockAttempt lock(const std::string& path, bool wait) override {
+    created.push_back(path);
+    return PosixFs::lock(path, wait);
+  }
+  host::Status rename(const std::string& from, const std::string& to) override {
+    created.push_back(to);
+    return PosixFs::rename(from, to);
+  }
+};
+
+TEST(Outputs, DevicesAreWrittenWithoutFilesBesideThem) {
+  // Nothing is put beside /dev/null, which a normal user can't do, nor in
+  // a temporary folder that may not exist.
+  for (const char* line : {"OUTPUT /dev/null", "NEWFIL /dev/null"}) {
+    Board board;
+    board.setfirst(line);
+    board.setfirst("NEWFIL /dev/null");
+    // What a killed run left for the devices is cleared away.
+    testutil::writefile(board.at("velkaro-listing.velkaro-part"), "stale");
+    testutil::writefile(board.at("velkaro-newfiles.velkaro-new"), "stale");
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string kept = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", "/nonexistent/velkaro", 1);
+    RecordingFs fs;
+    int status = board.run(fs);
+    if (tmpdir) setenv("TMPDIR", kept.c_str(), 1); else unsetenv("TMPDIR");
+    EXPECT_EQ(status, 0) << board.console();
+    for (const std::string& path : fs.created) EXPECT_FALSE(path.starts_with("/dev/")) << path;
+    EXPECT_EQ(testutil::readfile(board.at("DUPELST.TXT")),
+              testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/DUPELST.TXT"));
+    for (const auto& entry : std::filesystem::directory_iterator(board.at("")))
+      EXPECT_EQ(entry.path().string().find(".velkaro-"), entry.path().string().find(".velkaro-lock")) << entry.path();
+  }
+}
+
+TEST(Outputs, ADescriptionFileThatIsNoFileIsNotRead) {
+  // A pipe would hold the run, a device feed it without end.
+  for (bool pipe : {true, false}) {
+    Board board;
+    std::string descfile = board.at("cdrive/BBS/UTIL/FILES.BBS");
+    std::filesystem::remove(descfile);
+    if (pipe)
+      ASSERT_EQ(mkfifo(descfile.c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/dev/zero", descfile);
+    EXPECT_EQ(board.run(), 0);
+    EXPECT_NE(board.listing().find("PKZIP.EXE       42166 93-02-01  No description available"), std::string::npos);
+  }
+}
+
+TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
+  class KeepingFs : public host::PosixFs {
+   public:
+    host::Status remove(const std::string& path) override {
+      if (path.ends_with(".velkaro-journal") && !failed_) {
+        failed_ = true;
+        return host::Status::failure("injected failure");
+      }
+      return PosixFs::remove(path);
+    }
+
+   private:
+    bool failed_ = false;
+  };
+  Board board;
+  writeearlieroutputs(board);
+  auto before = snapshot(board);
+  KeepingFs fs;
+  EXPECT_EQ(board.run(fs), 1);
+  EXPECT_NE(board.console().find(".velkaro-journal: injected failure"), std::string::npos) << board.console();
+  EXPECT_EQ(snapshot(board), before);
+}
+
+TEST(Outputs, RunningOutOfMemoryIsAMessage) {
+  class ExhaustedFs : public host::PosixFs {
+   public:
+    std::optional<std::vector<host::DirEntry>> listfiles(const std::string&) override { throw std::bad_alloc(); }
+  };
+  Board board;
+  writeearlieroutputs(board);
+  auto before = snapshot(board);
+  ExhaustedFs fs;
+  EXPECT_EQ(board.run(fs), 1);
+  EXPECT_NE(board.console().find("Zu wenig Speicher"), std::string::npos);
+  EXPECT_EQ(snapshot(board), before);
+}
+
+// Sends a stop signal to the process itself the first time `when` names
+// the operation: reading an area's directory (temporary files exist, the
+// commit has not begun) or a rename (the commit is under way).
+class StoppingFs : public host::PosixFs {
+ public:
+  enum class when { listing, commit };
+  explicit StoppingFs(when at) : at_(at) {}
+  std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
+    if (at_ == when::listing) stop();
+    return PosixFs::listfiles(dir);
+  }
+  host::Status rename(const std::string& from, const std::string& to) override {
+    if (at_ == when::commit) stop();
+    return PosixFs::rename(from, to);
+  }
+
+ private:
+  void stop() {
+    if (!sent_) raise(SIGTERM);
+    sent_ = true;
+  }
+  when at_;
+  bool sent_ = false;
+};
+
+TEST(OutputsDeathTest, AStopBeforeTheCommitChangesNothing) {
+  Board board;
+  writeearlieroutputs(board);
+  auto before = snapshot(board);
+  EXPECT_EXIT(
+      {
+        StoppingFs fs(StoppingFs::when::listing);
+        std::exit(board.run(fs));
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(snapshot(board), before);
+}
+
+TEST(OutputsDeathTest, AStopDuringTheCommitLetsItFinish) {
+  Board board;
+  EXPECT_EXIT(
+      {
+        StoppingFs fs(StoppingFs::when::commit);
+        std::exit(board.run(fs));
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(board.listing(), testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT"));
+}
+
 }  // namespace
 
 namespace {
 
-// The program itself, stopped by a signal while it waits for a description
-// file that is a pipe nobody writes to.
-TEST(Outputs, AStoppedRunRemovesItsTemporariesAndChangesNothing) {
+// The program itself in a child process, its standard output in a pipe.
+struct Child {
+  pid_t pid = -1;
+  int output = -1;
+
+  // Reads the output until `text` shows up (true) or the output ends.
+  bool waitfor(const std::string& text, std::string& seen) {
+    while (seen.find(text) == std::string::npos)
+      if (!readsome(seen)) return false;
+    return true;
+  }
+  // Reads the rest of the output and returns the exit status.
+  int finish(std::string& seen) {
+    while (readsome(seen)) {
+    }
+    close(output);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+
+ private:
+  bool readsome(std::string& seen) {
+    char buf[4096];
+    ssize_t got = read(output, buf, sizeof buf);
+    if (got <= 0) return false;
+    seen.append(buf, static_cast<size_t>(got));
+    return true;
+  }
+};
+
+Child start(const Board& board) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (chdir(board.at("").c_str()) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(99);
+    execl(VELKARO_PROGRAM, VELKARO_PROGRAM, "VELKARO.DEF", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(fds[1]);
+  return {pid, fds[0]};
+}
+
+TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     Board board;
-    if (signal != SIGHUP) testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
-    std::string pipe = board.at("cdrive/BBS/UTIL/FILES.BBS");
-    std::filesystem::remove(pipe);
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    writeearlieroutputs(board);
     auto before = snapshot(board);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (chdir(board.at("").c_str()) != 0) _exit(99);
-      FILE* out = std::freopen("console.txt", "w", stdout);
-      if (!out) _exit(99);
-      execl(VELKARO_PROGRAM, VELKARO_PROGRAM, "VELKARO.DEF", static_cast<char*>(nullptr));
-      _exit(98);
-    }
-    // The part is being written once its temporary file exists.
-    std::string part = board.at("cdrive/LISTS/FILES.TXT.velkaro-part");
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(part); ++wait) usleep(10000);
-    usleep(100000);
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << signal;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-    std::string console = testutil::readfile(board.at("console.txt"));
-    std::filesystem::remove(board.at("console.txt"));
-    EXPECT_NE(console.find("keine Ausgabedatei wurde veraendert"), std::string::npos) << console;
+    // Another run holds the lock of the board's folder.
+    host::PosixFs fs;
+    host::LockAttempt other = fs.lock(board.at(".velkaro-lock"), false);
+    ASSERT_TRUE(other.lock);
+    Child child = start(board);
+    std::string seen;
+    ASSERT_TRUE(child.waitfor("es wird gewartet.\n", seen)) << seen;
+    kill(child.pid, signal);
+    EXPECT_EQ(child.finish(seen), 128 + signal);
+    EXPECT_NE(seen.find("keine Ausgabedatei wurde veraendert"), std::string::npos) << seen;
     EXPECT_EQ(snapshot(board), before) << signal;
+  }
+}
+
+TEST(Outputs, RunsStartedTogetherTakeTurns) {
+  // Four runs at once write what four runs one after the other write.
+  constexpr int kRuns = 4;
+  Board alone;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string seen;
+    ASSERT_EQ(start(alone).finish(seen), 0) << seen;
+  }
+  for (int round = 0; round < 5; ++round) {
+    Board board;
+    std::vector<Child> children;
+    for (int i = 0; i < kRuns; ++i) children.push_back(start(board));
+    for (Child& child : children) {
+      std::string seen;
+      EXPECT_EQ(child.finish(seen), 0) << seen;
+    }
+    EXPECT_EQ(board.listing(), alone.listing()) << round;
+    for (const char* list : {"cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
+      EXPECT_EQ(testutil::readfile(board.at(list)), testutil::readfile(alone.at(list))) << list;
   }
 }
 

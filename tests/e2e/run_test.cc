@@ -86,26 +86,5 @@ TEST(Run, ListingWithoutLastLineEndGetsOneAndLosesItsCtrlZ) {
   checklinenumbers(listing);
 }
 
-TEST(Run, MissingAreaFileEndsBothPassesWithStatusOne) {
-  Board board;
-  std::remove(board.at("cdrive/PB/FILECFG.PRO").c_str());
-  EXPECT_EQ(board.run(), 1);
-  compare(board.listing(), "noareas/FILES.TXT");
-  EXPECT_NE(board.console().find("FILECFG.PRO not found\n"), std::string::npos);
-}
-
 }  // namespace
 
-namespace {
-
-TEST(Run, SearchControlThatCannotBeOpenedEndsTheAreaPass) {
-  testutil::Board board;
-  testutil::makedirs(board.at("fdsearch.ctl"));
-  EXPECT_EQ(board.run(), 1);
-  compare(board.listing(), "nosearch/FILES.TXT");
-  EXPECT_EQ(testutil::readfile(board.at("cdrive/LISTS/NEW.TXT")), "");
-  EXPECT_EQ(testutil::readfile(board.at("DUPELST.TXT")), "");
-  EXPECT_NE(board.console().find("FDSEARCH.CTL kann nicht geoeffnet werden \n"), std::string::npos);
-}
-
-}  // namespace
