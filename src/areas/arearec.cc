@@ -91,8 +91,8 @@ bool areaselect(const arearec& area, const selection& rule,
   return result == verdict::listed;
 }
 
-std::unique_ptr<AreaFile> AreaFile::open(host::Fs& fs, const std::string& path) {
-  auto file = fs.openread(path, nullptr);
+std::unique_ptr<AreaFile> AreaFile::open(host::Fs& fs, const std::string& path, host::Status* status) {
+  auto file = fs.openread(path, status);
   if (!file) return nullptr;
   return std::make_unique<AreaFile>(std::move(file));
 }

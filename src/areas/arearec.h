@@ -56,8 +56,8 @@ bool areaselect(const arearec& area, const selection& rule,
 // Reads the area file record by record; a short tail is ignored.
 class AreaFile {
  public:
-  // nullptr when the file can't be opened.
-  static std::unique_ptr<AreaFile> open(host::Fs& fs, const std::string& path);
+  // nullptr (with the reason) when the file can't be opened.
+  static std::unique_ptr<AreaFile> open(host::Fs& fs, const std::string& path, host::Status* status);
   explicit AreaFile(std::unique_ptr<host::SequentialFile> file);
 
   // False at the end of the file or on a read error.

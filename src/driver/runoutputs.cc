@@ -112,7 +112,7 @@ std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing
 
 bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
   console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file.shown.c_str());
-  console_.printf("  %s: %s\n", tried.c_str(), status.error.c_str());
+  console_.detail(tried, status.error);
   return false;
 }
 
@@ -215,7 +215,7 @@ bool RunOutputs::countlines() {
   if (reader && !tail_.readerror) return true;
   // Without its line count the part's line numbers would be wrong.
   console_.printf("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n", file.shown.c_str());
-  console_.printf("  %s: %s\n", file.path.c_str(), status.error.c_str());
+  console_.detail(file.path, status.error);
   return false;
 }
 
@@ -233,16 +233,12 @@ std::unique_ptr<host::TextOut> RunOutputs::stage(const outputfile& file, const c
   return std::make_unique<host::TextOut>(std::move(staged), file.shown, firstline);
 }
 
-bool RunOutputs::add(const std::string& directory) {
-  if (!searchwritable_) {
-    host::Status status = fs_.canwrite(files_.searchcontrol.path);
-    searchwritable_ = status.ok;
-    if (!status.ok) console_.printf("  %s: %s\n", files_.searchcontrol.path.c_str(), status.error.c_str());
-  }
-  if (!*searchwritable_) return false;
+host::Status RunOutputs::add(const std::string& directory) {
+  if (!searchwritable_) searchwritable_ = fs_.canwrite(files_.searchcontrol.path);
+  if (!searchwritable_->ok) return *searchwritable_;
   if (!directory.empty()) searchlines_.write(directory + "\n");
   searchadded_ = true;
-  return true;
+  return {};
 }
 
 bool RunOutputs::closestaged() {

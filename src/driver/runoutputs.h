@@ -62,9 +62,10 @@ class RunOutputs : public listing::SearchControl {
   host::TextOut& newfiles() { return *newfiles_; }
   host::TextOut& catalogue() { return *catalogue_; }
 
-  // The directory of a listed area for fdsearch.ctl; false when the file
+  // The directory of a listed area for fdsearch.ctl; fails when the file
   // can't be opened (checked once per run).
-  bool add(const std::string& directory) override;
+  host::Status add(const std::string& directory) override;
+  const std::string& hostpath() const override { return files_.searchcontrol.path; }
 
   // False, after saying so, when an output is the input `path`.
   bool distinctfrom(const std::string& path, const std::string& inputname);
@@ -106,7 +107,7 @@ class RunOutputs : public listing::SearchControl {
   std::unique_ptr<host::TextOut> listing_, newfiles_, catalogue_;
   std::string searchtext_;
   host::TextOut searchlines_;
-  std::optional<bool> searchwritable_;
+  std::optional<host::Status> searchwritable_;
   bool searchadded_ = false;
   // Taken when the commit begins: the journal's record of the outputs.
   int64_t listingsize_ = -1, searchsize_ = -1;

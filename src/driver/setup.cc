@@ -12,10 +12,13 @@ std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffi
 
 std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
                                           host::Console& console) {
+  std::optional<std::string> path = definitionpath(fs, deffile);
+  host::Status status = host::Status::failure("no drive letter here: the drives are named in this file");
   std::optional<std::string> deftext;
-  if (auto path = definitionpath(fs, deffile)) deftext = host::readall(fs, *path);
+  if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
     console.printf("Fehler defget-open, File %s\n", deffile.c_str());
+    console.detail(path.value_or(deffile), status.error);
     return deftext;
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

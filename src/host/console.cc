@@ -26,6 +26,11 @@ void Console::status(std::string_view text) {
   write(line);
 }
 
+void Console::detail(std::string_view path, std::string_view reason) {
+  printf("  %.*s: %.*s\n", static_cast<int>(path.size()), path.data(), static_cast<int>(reason.size()),
+         reason.data());
+}
+
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));

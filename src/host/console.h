@@ -19,6 +19,9 @@ class Console {
   // A status text: left-aligned in 40 columns, ended by a carriage return so
   // the next status overwrites it.
   void status(std::string_view text);
+  // The line under a message about a file: the host path that was tried
+  // and the system's reason.
+  void detail(std::string_view path, std::string_view reason);
 };
 
 // Standard output, shown in UTF-8.

@@ -286,14 +286,17 @@ Status MemoryFile::truncate(uint64_t size) {
   return {};
 }
 
-std::optional<std::string> readall(Fs& fs, const std::string& path) {
-  auto file = fs.openread(path, nullptr);
+std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status) {
+  auto file = fs.openread(path, status);
   if (!file) return std::nullopt;
   std::string data;
   char buf[1 << 16];
   for (;;) {
     long got = file->read(buf, sizeof buf);
-    if (got < 0) return std::nullopt;
+    if (got < 0) {
+      if (status) *status = Status::fromerrno(errno);
+      return std::nullopt;
+    }
     if (got == 0) break;
     data.append(buf, static_cast<size_t>(got));
   }

@@ -126,8 +126,9 @@ class MemoryFile : public WritableFile {
   std::string* data_;
 };
 
-// Reads a whole file; nullopt when it can't be opened or read.
-std::optional<std::string> readall(Fs& fs, const std::string& path);
+// Reads a whole file; nullopt (with the reason) when it can't be opened or
+// read.
+std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status = nullptr);
 
 class PosixFs : public Fs {
  public:

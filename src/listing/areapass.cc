@@ -51,8 +51,9 @@ passresult listareas(passcontext& context, const contentsplace& place,
                      entries::totals& sums) {
   host::Console& console = context.console;
   host::TextOut& listing = context.out.listing;
-  auto file = openareafile(context);
-  if (!file) return areafilemissing(context);
+  host::Status status;
+  auto file = openareafile(context, status);
+  if (!file) return areafilemissing(context, status);
 
   entries::filetable table;
   table.reserve(entries::kMaxFiles);
@@ -66,8 +67,9 @@ passresult listareas(passcontext& context, const contentsplace& place,
     if (!areas::areaselect(area, context.settings.rule, console)) continue;
 
     if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
-    if (!context.searchcontrol.add(area.filepath)) {
+    if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
       console.write("FDSEARCH.CTL kann nicht geoeffnet werden \n");
+      console.detail(context.searchcontrol.hostpath(), added.error);
       return passresult::nosearchcontrol;
     }
 
@@ -97,7 +99,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
                        context.out, context.clock, console, sums);
     console.write("\n");
   }
-  if (file->failed()) return areafilemissing(context);
+  if (file->failed()) return areafilemissing(context, kReadError);
   writeclosing(listing, sums);
   return passresult::complete;
 }

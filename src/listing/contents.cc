@@ -33,26 +33,30 @@ passresult writecontents(passcontext& context, contentsplace& place) {
   listing.write("\n");
   place.start = listing.position();
 
-  auto file = openareafile(context);
-  if (!file) return areafilemissing(context);
+  host::Status status;
+  auto file = openareafile(context, status);
+  if (!file) return areafilemissing(context, status);
   areas::arearec area;
   while (file->next(area)) {
     if (!areas::areaselect(area, context.settings.rule, context.console)) continue;
     listing.write(contentsentry(area.name));
     listing.write("\n");
   }
-  return file->failed() ? areafilemissing(context) : passresult::complete;
+  return file->failed() ? areafilemissing(context, kReadError) : passresult::complete;
 }
 
-std::unique_ptr<areas::AreaFile> openareafile(passcontext& context) {
+std::unique_ptr<areas::AreaFile> openareafile(passcontext& context, host::Status& status) {
   auto path = context.paths.tohost(context.settings.filecfg);
-  return path ? areas::AreaFile::open(context.fs, *path) : nullptr;
+  if (!path) status = kNoDrive;
+  return path ? areas::AreaFile::open(context.fs, *path, &status) : nullptr;
 }
 
-passresult areafilemissing(passcontext& context) {
+passresult areafilemissing(passcontext& context, const host::Status& status) {
   // Said whatever the file is called, and also when it opens but can't be
   // read (a directory, an I/O error).
   context.console.write("FILECFG.PRO not found\n");
+  context.console.detail(context.paths.tohost(context.settings.filecfg).value_or(context.settings.filecfg),
+                         status.error);
   return passresult::noareafile;
 }
 

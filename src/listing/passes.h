@@ -30,8 +30,10 @@ struct passsettings {
 class SearchControl {
  public:
   virtual ~SearchControl() = default;
-  // False when the file can't be opened.
-  virtual bool add(const std::string& directory) = 0;
+  // Fails when the file can't be opened.
+  virtual host::Status add(const std::string& directory) = 0;
+  // Its host path, for messages.
+  virtual const std::string& hostpath() const = 0;
 };
 
 struct passcontext {
@@ -61,10 +63,12 @@ passresult writecontents(passcontext& context, contentsplace& place);
 passresult listareas(passcontext& context, const contentsplace& place,
                      entries::totals& sums);
 
-// The area file, or nullptr when it can't be opened; the message that it
-// can't be opened or read, which ends a pass.
-std::unique_ptr<areas::AreaFile> openareafile(passcontext& context);
-passresult areafilemissing(passcontext& context);
+// The area file, or nullptr (with the reason) when it can't be opened; the
+// message that it can't be opened or read, which ends a pass.
+std::unique_ptr<areas::AreaFile> openareafile(passcontext& context, host::Status& status);
+passresult areafilemissing(passcontext& context, const host::Status& status);
+inline const host::Status kReadError = host::Status::failure("read error");
+inline const host::Status kNoDrive = host::Status::failure("no host folder for its drive");
 
 // Writes the line number of the area's title line (after the two empty
 // lines and the top border that come next) over the placeholder of contents

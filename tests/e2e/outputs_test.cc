@@ -175,14 +175,16 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
     const char* what;
     std::function<void(Board&)> setup;
     const char* message;
+    const char* detail = "";  // the line under it: the host path and the reason
   } cases[] = {
-      {"misspelt area file", [](Board& b) { b.setfirst("FILECFG C:\\PB\\FILECFG.PRP"); }, "FILECFG.PRO not found\n"},
+      {"misspelt area file", [](Board& b) { b.setfirst("FILECFG C:\\PB\\FILECFG.PRP"); }, "FILECFG.PRO not found\n",
+       "cdrive/PB/FILECFG.PRP: No such file or directory\n"},
       {"fdsearch.ctl a folder",
        [](Board& b) {
          std::filesystem::remove(b.at("fdsearch.ctl"));
          testutil::makedirs(b.at("fdsearch.ctl"));
        },
-       "FDSEARCH.CTL kann nicht geoeffnet werden \n"},
+       "FDSEARCH.CTL kann nicht geoeffnet werden \n", "/fdsearch.ctl: Is a directory\n"},
       {"level not a number", [](Board& b) { b.setfirst("FILEACCESS lots"); }, "Ungueltiger Wert lots fuer FILEACCESS"},
       {"level too high", [](Board& b) { b.setfirst("FILEACCESS 65536"); }, "Ungueltiger Wert 65536 fuer FILEACCESS"},
       {"level negative", [](Board& b) { b.setfirst("FILEACCESS -1"); }, "Ungueltiger Wert -1 fuer FILEACCESS"},
@@ -197,7 +199,8 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
       {"new files over fdsearch.ctl", [](Board& b) { b.setfirst("NEWFIL fdsearch.ctl"); },
        "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
-       "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n"},
+       "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
+       "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -206,6 +209,7 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
     auto before = snapshot(board);
     EXPECT_EQ(board.run(), 1) << c.what;
     EXPECT_NE(board.console().find(c.message), std::string::npos) << c.what << "\n" << board.console();
+    EXPECT_NE(board.console().find(c.detail), std::string::npos) << c.what << "\n" << board.console();
     EXPECT_EQ(board.console().find("ready."), std::string::npos) << c.what;
     EXPECT_EQ(snapshot(board), before) << c.what;
   }
