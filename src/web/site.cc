@@ -78,15 +78,17 @@ nav { display: flex; flex-wrap: wrap; gap: .3em 1.2em; }
 .filter { margin: .8em 0; display: flex; flex-wrap: wrap; align-items: center; gap: .3em .8em; }
 .filter input { font: inherit; padding: .35em .5em; width: 18em; max-width: 100%; }
 table { border-collapse: collapse; width: 100%; margin: .4em 0; }
-th, td { padding: .35em .5em; border-bottom: 1px solid var(--line); text-align: left; vertical-align: top; }
+th, td { padding: .35em .5em; border-bottom: 1px solid var(--line); text-align: left; vertical-align: baseline; }
 th { font-size: .85em; background: var(--soft); }
 tfoot td { font-weight: 600; border-bottom: 0; }
 .num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .date { white-space: nowrap; font-variant-numeric: tabular-nums; }
 .name { overflow-wrap: anywhere; }
+.areas { width: auto; min-width: 50%; }
 .files .name { font-weight: 600; }
 .desc { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
-  white-space: pre-wrap; overflow-wrap: anywhere; }
+  line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; }
+.files .desc { width: 60%; }
 .new { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
   background: #2a7d3b; color: #fff; white-space: nowrap; }
 @media (max-width: 40em) {
