@@ -1,5 +1,7 @@
 #include "web/site.h"
 
+#include <array>
+
 #include "host/console.h"
 #include "host/format.h"
 #include "web/escape.h"
@@ -103,7 +105,12 @@ tfoot td { font-weight: 600; border-bottom: 0; }
 }
 )css";
 
-std::string hashsource(const char* text) { return "'sha256-" + base64(std::string_view(reinterpret_cast<const char*>(sha256(text).data()), 32)) + "'"; }
+// The source of the policy that allows exactly `text` as an inline script or
+// style.
+std::string hashsource(const char* text) {
+  std::array<uint8_t, 32> digest = sha256(text);
+  return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
+}
 
 std::string isodate(const sitedate& date) {
   return host::format("%04d-%02d-%02d", date.year, date.month, date.day);
@@ -182,7 +189,7 @@ std::string areapagetext(const sitearea& area) {
 std::string newpagetext(const site& board) {
   sitetotals all = totals(board);
   std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(all.newfiles, "new file", "new files") + " on " + isodate(board.rundate) +
+                    plural(all.newfiles, "new file", "new files") + ", listed on " + isodate(board.rundate) +
                     ".</p>\n" + filterbox("files");
   for (const sitearea& area : board.areas) {
     std::vector<const sitefile*> files;
