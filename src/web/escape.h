@@ -1,0 +1,24 @@
+// Board texts (area names, file names, descriptions) are untrusted: these
+// turn them into text that HTML and JSON can only show, never act on. Both
+// keep code page 437 and add ASCII alone, so that a whole page is converted
+// to UTF-8 in one go once it is built.
+#ifndef VELKARO_WEB_ESCAPE_H_
+#define VELKARO_WEB_ESCAPE_H_
+
+#include <string>
+#include <string_view>
+
+namespace web {
+
+// For HTML text and quoted attribute values: & < > " ' become character
+// references, and control characters but the tab, which a page can't show,
+// become U+FFFD.
+std::string htmlescape(std::string_view cp437);
+
+// For the inside of a JSON string: " and \ escaped, control characters and
+// < > & as \u escapes (so the text stays inert even pasted into a page).
+std::string jsonescape(std::string_view cp437);
+
+}  // namespace web
+
+#endif  // VELKARO_WEB_ESCAPE_H_

@@ -1,0 +1,64 @@
+#include "web/escape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/console.h"
+
+namespace web {
+namespace {
+
+// Board text in code page 437 and what a page or files.json holds for it,
+// in UTF-8 after the page's conversion.
+struct Hostile {
+  std::string text;
+  const char* html;
+  const char* json;
+};
+
+const Hostile kHostile[] = {
+    {"<script>document.title='x'</script>", "&lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;",
+     R"(\u003cscript\u003edocument.title='x'\u003c/script\u003e)"},
+    {"<img src=x onerror=\"alert(1)\">", "&lt;img src=x onerror=&quot;alert(1)&quot;&gt;",
+     R"(\u003cimg src=x onerror=\"alert(1)\"\u003e)"},
+    {"\"><a href=javascript:alert(1)>go", "&quot;&gt;&lt;a href=javascript:alert(1)&gt;go",
+     R"(\"\u003e\u003ca href=javascript:alert(1)\u003ego)"},
+    {"&lt;b&gt; &amp; &#60;", "&amp;lt;b&amp;gt; &amp;amp; &amp;#60;",
+     R"(\u0026lt;b\u0026gt; \u0026amp; \u0026#60;)"},
+    {"<!-- ]]> \\u003c", "&lt;!-- ]]&gt; \\u003c", R"(\u003c!-- ]]\u003e \\u003c)"},
+    {"C:\\DOS\\", "C:\\DOS\\", R"(C:\\DOS\\)"},
+    {"\xC9\xCD\xBB \xBA\xB0\xB1\xB2\xBA \x84\x94\x81\x8E\x99\x9A\xE1 \x82\xA4 \xFB",
+     "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x95\x91\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x95\x91"
+     " \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xC3\xA9\xC3\xB1 \xE2\x88\x9A",
+     "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x95\x91\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x95\x91"
+     " \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xC3\xA9\xC3\xB1 \xE2\x88\x9A"},
+    // What looks like UTF-8 is code page 437 all the same.
+    {"\xC3\xA4", "\xE2\x94\x9C\xC3\xB1", "\xE2\x94\x9C\xC3\xB1"},
+    {std::string("a\0b\x1B[2Jc\x7F", 9), "a&#xFFFD;b&#xFFFD;[2Jc&#xFFFD;", R"(a\u0000b\u001b[2Jc\u007f)"},
+    {"tab\there\nline", "tab\there&#xFFFD;line", R"(tab\there\nline)"},
+    {"", "", ""},
+};
+
+TEST(Escape, HostileTextsStayText) {
+  for (const Hostile& h : kHostile) {
+    EXPECT_EQ(host::cp437toutf8(htmlescape(h.text)), h.html) << h.text;
+    EXPECT_EQ(host::cp437toutf8(jsonescape(h.text)), h.json) << h.text;
+  }
+}
+
+TEST(Escape, AddsOnlyAscii) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  for (const std::string& out : {htmlescape(every), jsonescape(every)}) {
+    std::string high;
+    for (char c : out)
+      if (static_cast<unsigned char>(c) >= 0x80) high += c;
+    EXPECT_EQ(high, every.substr(0x80)) << "bytes from 0x80 pass unchanged, nothing else above ASCII";
+    for (char c : out)
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t') << "control byte " << int(c);
+  }
+}
+
+}  // namespace
+}  // namespace web

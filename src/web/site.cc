@@ -1,0 +1,266 @@
+#include "web/site.h"
+
+#include <array>
+
+#include "host/console.h"
+#include "host/format.h"
+#include "web/escape.h"
+#include "web/sha256.h"
+
+namespace web {
+
+sitetotals totals(const sitearea& area) {
+  sitetotals sums;
+  for (const sitefile& file : area.files) {
+    sums.files += 1;
+    sums.bytes += file.size;
+    sums.newfiles += file.isnew ? 1 : 0;
+  }
+  return sums;
+}
+
+sitetotals totals(const site& board) {
+  sitetotals sums;
+  for (const sitearea& area : board.areas) {
+    sitetotals one = totals(area);
+    sums.files += one.files;
+    sums.bytes += one.bytes;
+    sums.newfiles += one.newfiles;
+  }
+  return sums;
+}
+
+std::string areapage(int number) { return host::format("area-%d.html", number); }
+
+namespace {
+
+// Pages are built in code page 437 with ASCII markup and converted to UTF-8
+// as a whole; so every fixed text here is ASCII, other characters written as
+// references.
+
+// Hides the rows (and the sections left without rows) whose name and
+// description don't hold the typed text. It only sets `hidden`: with scripts
+// off the filter box stays hidden and every row shows.
+constexpr char kScript[] = R"js(
+(function () {
+  var box = document.getElementById("filterbox");
+  var input = document.getElementById("filter");
+  var shown = document.getElementById("shown");
+  var rows = document.querySelectorAll("tbody tr");
+  box.hidden = false;
+  input.addEventListener("input", function () {
+    var want = input.value.toLowerCase();
+    var count = 0;
+    rows.forEach(function (row) {
+      var text = "";
+      row.querySelectorAll(".name, .desc").forEach(function (cell) {
+        text += cell.textContent.toLowerCase() + "\n";
+      });
+      row.hidden = text.indexOf(want) < 0;
+      if (!row.hidden) count++;
+    });
+    document.querySelectorAll("section").forEach(function (section) {
+      section.hidden = !section.querySelector("tbody tr:not([hidden])");
+    });
+    shown.textContent = want ? count + " of " + rows.length + " shown" : "";
+  });
+})();
+)js";
+
+constexpr char kStyle[] = R"css(
+:root { color-scheme: light dark; --line: #8886; --soft: #8881; }
+* { box-sizing: border-box; }
+[hidden] { display: none !important; }
+body { margin: 0 auto; max-width: 80em; padding: .75em;
+  font: 16px/1.4 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; }
+h1 { font-size: 1.4em; margin: .2em 0 .3em; overflow-wrap: anywhere; }
+h2 { font-size: 1.1em; margin: 1.4em 0 .3em; overflow-wrap: anywhere; }
+p { margin: .4em 0; }
+nav { display: flex; flex-wrap: wrap; gap: .3em 1.2em; }
+.filter { margin: .8em 0; display: flex; flex-wrap: wrap; align-items: center; gap: .3em .8em; }
+.filter input { font: inherit; padding: .35em .5em; width: 18em; max-width: 100%; }
+table { border-collapse: collapse; width: 100%; margin: .4em 0; }
+th, td { padding: .35em .5em; border-bottom: 1px solid var(--line); text-align: left; vertical-align: baseline; }
+th { font-size: .85em; background: var(--soft); }
+tfoot td { font-weight: 600; border-bottom: 0; }
+.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+.date { white-space: nowrap; font-variant-numeric: tabular-nums; }
+.name { overflow-wrap: anywhere; }
+.areas { width: auto; min-width: 50%; }
+.files .name { font-weight: 600; }
+.desc { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
+  line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; }
+.files .desc { width: 60%; }
+.new { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
+  background: #2a7d3b; color: #fff; white-space: nowrap; }
+@media (max-width: 40em) {
+  body { padding: .5em; }
+  .files thead { display: none; }
+  .files tr { display: flex; flex-wrap: wrap; align-items: baseline; gap: .1em .9em;
+    padding: .5em .1em; border-bottom: 1px solid var(--line); }
+  .files td { display: block; padding: 0; border: 0; }
+  .files .name, .files .desc { flex: 1 1 100%; }
+  .files .size::after { content: " bytes"; }
+  .files .mark:empty { display: none; }
+}
+)css";
+
+// The source of the policy that allows exactly `text` as an inline script or
+// style.
+std::string hashsource(const char* text) {
+  std::array<uint8_t, 32> digest = sha256(text);
+  return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
+}
+
+std::string isodate(const sitedate& date) {
+  return host::format("%04d-%02d-%02d", date.year, date.month, date.day);
+}
+
+std::string number(int64_t value) { return host::format("%lld", static_cast<long long>(value)); }
+
+// The page up to the start of its content; `title` is escaped already.
+std::string pagehead(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
+         hashsource(kScript) + "; style-src " + hashsource(kStyle) +
+         "; base-uri 'none'; form-action 'none'\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta name=\"referrer\" content=\"no-referrer\">\n"
+         "<title>" + title + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+}
+
+std::string pagefoot() { return std::string("<script>") + kScript + "</script>\n</body>\n</html>\n"; }
+
+std::string filterbox(const char* what) {
+  return std::string("<p class=\"filter\" id=\"filterbox\" hidden><label>Filter ") + what +
+         " <input type=\"search\" id=\"filter\" autocomplete=\"off\"></label>"
+         " <span id=\"shown\" aria-live=\"polite\"></span></p>\n";
+}
+
+constexpr char kNav[] =
+    "<nav><a href=\"index.html\">All areas</a> <a href=\"new.html\">New files</a></nav>\n";
+
+// A name of blanks alone would give an empty heading or link.
+bool named(const sitearea& area) { return area.name.find_first_not_of(' ') != std::string::npos; }
+
+// "Area 7: Name", escaped.
+std::string areatitle(const sitearea& area) {
+  std::string title = host::format("Area %d", area.number);
+  return named(area) ? title + ": " + htmlescape(area.name) : title;
+}
+
+std::string plural(int64_t count, const char* one, const char* many) {
+  return number(count) + " " + (count == 1 ? one : many);
+}
+
+std::string filetable(const std::vector<const sitefile*>& files) {
+  std::string out =
+      "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
+      "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
+  for (const sitefile* file : files) {
+    out += "<tr><td class=\"name\">" + htmlescape(file->name) + "</td><td class=\"num size\">" +
+           number(file->size) + "</td><td class=\"date\">" + isodate(file->date) +
+           "</td><td class=\"mark\">" + (file->isnew ? "<span class=\"new\">new</span>" : "") +
+           "</td><td class=\"desc\">";
+    for (size_t i = 0; i < file->description.size(); ++i) {
+      if (i) out += '\n';
+      out += htmlescape(file->description[i]);
+    }
+    out += "</td></tr>\n";
+  }
+  return out + "</tbody>\n</table>\n";
+}
+
+std::string areapagetext(const sitearea& area) {
+  sitetotals sums = totals(area);
+  std::string out = pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
+                    plural(sums.files, "file", "files") + ", " + plural(sums.bytes, "byte", "bytes") +
+                    ", " + number(sums.newfiles) + " new.</p>\n" + filterbox("files");
+  if (area.files.empty()) {
+    out += "<p>No files.</p>\n";
+  } else {
+    std::vector<const sitefile*> files;
+    for (const sitefile& file : area.files) files.push_back(&file);
+    out += "<section>\n" + filetable(files) + "</section>\n";
+  }
+  return out + kNav + pagefoot();
+}
+
+std::string newpagetext(const site& board) {
+  sitetotals all = totals(board);
+  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
+                    plural(all.newfiles, "new file", "new files") + ", listed on " + isodate(board.rundate) +
+                    ".</p>\n" + filterbox("files");
+  for (const sitearea& area : board.areas) {
+    std::vector<const sitefile*> files;
+    for (const sitefile& file : area.files)
+      if (file.isnew) files.push_back(&file);
+    if (files.empty()) continue;
+    out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) +
+           "</a></h2>\n" + filetable(files) + "</section>\n";
+  }
+  if (all.newfiles == 0) out += "<p>No new files.</p>\n";
+  return out + kNav + pagefoot();
+}
+
+std::string indextext(const site& board) {
+  sitetotals all = totals(board);
+  std::string out =
+      pagehead("File list") + "<h1>File list</h1>\n<p>Listed on " + isodate(board.rundate) + ": " +
+      plural(all.files, "file", "files") + ", " + plural(all.bytes, "byte", "bytes") + ", " +
+      number(all.newfiles) + " new.</p>\n<nav><a href=\"new.html\">New files (" +
+      number(all.newfiles) + ")</a> <a href=\"files.json\">files.json</a></nav>\n" +
+      filterbox("areas") +
+      "<table class=\"areas\">\n<thead><tr><th class=\"num\">No.</th><th>Area</th>"
+      "<th class=\"num\">Files</th><th class=\"num\">Bytes</th><th class=\"num\">New</th></tr></thead>\n"
+      "<tbody>\n";
+  for (const sitearea& area : board.areas) {
+    sitetotals sums = totals(area);
+    out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", area.number) +
+           areapage(area.number) + "\">" +
+           (named(area) ? htmlescape(area.name) : areatitle(area)) +
+           "</a></td><td class=\"num\">" + number(sums.files) + "</td><td class=\"num\">" +
+           number(sums.bytes) + "</td><td class=\"num\">" + number(sums.newfiles) + "</td></tr>\n";
+  }
+  out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) +
+         "</td><td class=\"num\">" + number(all.bytes) + "</td><td class=\"num\">" +
+         number(all.newfiles) + "</td></tr></tfoot>\n</table>\n";
+  return out + pagefoot();
+}
+
+std::string jsontext(const site& board) {
+  sitetotals all = totals(board);
+  std::string out = "{\"version\": 1, \"date\": \"" + isodate(board.rundate) +
+                    "\",\n\"totals\": {\"files\": " + number(all.files) + ", \"bytes\": " +
+                    number(all.bytes) + ", \"new\": " + number(all.newfiles) + "},\n\"areas\": [";
+  for (size_t a = 0; a < board.areas.size(); ++a) {
+    const sitearea& area = board.areas[a];
+    out += std::string(a ? ",\n" : "\n") + "{\"number\": " + number(area.number) + ", \"name\": \"" +
+           jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) + "\", \"files\": [";
+    for (size_t f = 0; f < area.files.size(); ++f) {
+      const sitefile& file = area.files[f];
+      out += std::string(f ? ",\n" : "\n") + "  {\"name\": \"" + jsonescape(file.name) +
+             "\", \"size\": " + number(file.size) + ", \"date\": \"" + isodate(file.date) +
+             "\", \"new\": " + (file.isnew ? "true" : "false") + ", \"description\": [";
+      for (size_t i = 0; i < file.description.size(); ++i)
+        out += std::string(i ? ", " : "") + "\"" + jsonescape(file.description[i]) + "\"";
+      out += "]}";
+    }
+    out += "]}";
+  }
+  return out + "\n]}\n";
+}
+
+}  // namespace
+
+std::vector<page> rendersite(const site& board) {
+  std::vector<page> pages;
+  for (const sitearea& area : board.areas)
+    pages.push_back({areapage(area.number), host::cp437toutf8(areapagetext(area))});
+  pages.push_back({"new.html", host::cp437toutf8(newpagetext(board))});
+  pages.push_back({"files.json", host::cp437toutf8(jsontext(board))});
+  pages.push_back({"index.html", host::cp437toutf8(indextext(board))});
+  return pages;
+}
+
+}  // namespace web

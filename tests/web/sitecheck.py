@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""Checks the web site of the file list as its readers get it.
+
+A board full of hostile texts (markup, scripts, entities, javascript: links,
+control characters, code page 437 boxes and accents) is rendered with
+velkaro_sitefixture, then:
+
+  json     files.json is parsed strictly and must hold exactly the board.
+  browser  headless Chromium, driven over WebDriver on 127.0.0.1, opens the
+           pages from file:// and checks from the DOM that every file has its
+           row, that every board text shows as the plain text it is, that
+           nothing from the board runs or styles the page, and that the
+           filter hides and shows rows; with scripts off, that every row
+           shows. Screenshots of the index and two area pages at phone and
+           desktop width go to OUT/screenshots.
+
+Without chromium and chromedriver the browser check exits 77 (skipped).
+Python 3 standard library only.
+"""
+
+import argparse
+import base64
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+SKIPPED = 77
+LOST = b"No description"
+PWNED = "pwned"  # what a hostile script would set the title to
+
+
+def hostile_board():
+    """Areas in listing order: (number, name, files); a file is
+    (name, size, (year, month, day), new, description lines), texts in code
+    page 437 bytes."""
+    t = b"document.title='" + PWNED.encode() + b"'"
+    return [
+        (1, b"<script>" + t + b"</script>Uploads & <b>more</b>", [
+            (b"SCRIPT.ZIP", 1024, (1994, 5, 12), True, [b"<script>" + t + b"</script>"]),
+            (b"IMG.ZIP", 20480, (1995, 1, 2), False,
+             [b"<img src=x onerror=\"" + t + b"\">", b"<svg onload=\"" + t + b"\"></svg>"]),
+            (b"LINK.ZIP", 333, (2001, 9, 30), False,
+             [b"<a href=\"javascript:" + t + b"\">click me</a>", b"javascript:" + t]),
+            (b"ENTITY.ZIP", 7, (2023, 12, 24), True,
+             [b"&lt;script&gt;" + t + b"&lt;/script&gt; &amp;amp; &#60;b&#62; &quot;"]),
+            (b"BOX.ZIP", 123456, (2024, 4, 30), True,
+             [b"\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb",
+              b"\xba \x8e\x99\x9a \x84\x94\x81 \xe1 \xba  Caf\x82 ma\xa4ana",
+              b"\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc  \xb0\xb1\xb2 \xfb"]),
+            (b"<i>X</i>.ZIP", 1, (1990, 2, 3), False, [b"a file name with markup"]),
+            (b"\"><svg onload=" + t + b">", 2, (1990, 2, 3), False, [b"a file name that closes an attribute"]),
+            (b"STYLE.ZIP", 3, (1991, 3, 4), False,
+             [b"<style>body{display:none}</style>",
+              b"<meta http-equiv=\"refresh\" content=\"0;url=javascript:" + t + b"\">",
+              b"<base href=\"javascript:/\"><iframe src=\"javascript:" + t + b"\"></iframe>"]),
+            (b"CTRL.ZIP", 4, (1992, 6, 7), False, [b"bell\x07 escape\x1b[31mred tab\there"]),
+            (b"LOST.ZIP", 5, (1993, 8, 9), False, [LOST]),
+        ]),
+        (5, b"Games \x84\x94\x81", [
+            (b"DOOM19S.ZIP", 2283924, (1995, 5, 25), False,
+             [b"DOOM v1.9 shareware - the classic first-person", b"shooter from id Software; 4 MB RAM, 386 or", b"better"]),
+            (b"KEEN1.ZIP", 317651, (1991, 12, 14), False, [b"Commander Keen 1: Marooned on Mars"]),
+            (b"TYRIAN.ZIP", 3108934, (2024, 4, 28), True,
+             [b"Tyrian 2000 - vertical shoot 'em up, now", b"freeware. Needs a VGA card and 4 MB"]),
+            (b"NETHACK.ZIP", 1045876, (2024, 5, 1), True, [b"NetHack 3.6 for DOS"]),
+            (b"SCORCH.ZIP", 187213, (1992, 3, 9), False, [LOST]),
+        ]),
+        (12, b"Empty_area", []),
+    ]
+
+
+RUNDATE = (2024, 5, 3)
+
+
+def text(raw):
+    """A board text as a page shows it: code page 437, with control
+    characters other than the tab shown as U+FFFD."""
+    return "".join(c if c == "\t" or (c >= " " and c != "\x7f") else "\ufffd" for c in raw.decode("cp437"))
+
+
+def write_board(path):
+    with open(path, "w") as out:
+        out.write("date %d %d %d\n" % RUNDATE)
+        for number, name, files in hostile_board():
+            out.write("area %d %s\n" % (number, name.hex()))
+            for fname, size, (y, m, d), new, lines in files:
+                out.write("file %d %d %d %d %d %s\n" % (size, y, m, d, int(new), fname.hex()))
+                for line in lines:
+                    out.write("line %s\n" % line.hex())
+
+
+def render(tool, out):
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    board = os.path.join(out, "board.txt")
+    write_board(board)
+    site = os.path.join(out, "site")
+    subprocess.run([tool, board, site], check=True)
+    return site
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+        self.passed = 0
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print("FAIL:", what)
+
+    def equal(self, got, want, what):
+        self.check(got == want, "%s: got %r, want %r" % (what, got, want))
+
+    def finish(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
+def check_json(site, checks):
+    with open(os.path.join(site, "files.json"), "rb") as f:
+        raw = f.read()
+    checks.check(b"<" not in raw and b">" not in raw, "files.json holds no raw < or >")
+    data = json.loads(raw.decode("utf-8"))  # strict: raw control characters fail
+    board = hostile_board()
+    want_areas = []
+    for number, name, files in board:
+        want_areas.append({
+            "number": number, "name": name.decode("cp437"), "page": "area-%d.html" % number,
+            "files": [{"name": f[0].decode("cp437"), "size": f[1], "date": "%04d-%02d-%02d" % f[2],
+                       "new": f[3], "description": [line.decode("cp437") for line in f[4]]} for f in files],
+        })
+    allfiles = [f for _, _, files in board for f in files]
+    checks.equal(data.get("version"), 1, "version")
+    checks.equal(data.get("date"), "%04d-%02d-%02d" % RUNDATE, "date")
+    checks.equal(data.get("totals"), {"files": len(allfiles), "bytes": sum(f[1] for f in allfiles),
+                                      "new": sum(1 for f in allfiles if f[3])}, "totals")
+    checks.equal(data.get("areas"), want_areas, "areas")
+    for name in os.listdir(site):
+        with open(os.path.join(site, name), "rb") as f:
+            try:
+                f.read().decode("utf-8")
+                checks.check(True, name)
+            except UnicodeDecodeError as e:
+                checks.check(False, "%s is not UTF-8: %s" % (name, e))
+
+
+class WebDriver:
+    """The few WebDriver commands the checks use, over HTTP on 127.0.0.1."""
+
+    def __init__(self, chromedriver, chromium, workdir, scripts=True):
+        self.log = open(os.path.join(workdir, "chromedriver.log"), "w")
+        self.process = subprocess.Popen([chromedriver, "--port=0"], stdout=subprocess.PIPE,
+                                        stderr=self.log, text=True)
+        self.base = "http://127.0.0.1:%d" % self._port()
+        self.profile = tempfile.mkdtemp(prefix="sitecheck-profile-")
+        options = {"binary": chromium, "args": [
+            "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+            "--no-first-run", "--user-data-dir=" + self.profile, "--window-size=1280,900"]}
+        if not scripts:
+            options["prefs"] = {"profile.managed_default_content_settings.javascript": 2}
+        reply = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "browserName": "chrome", "goog:chromeOptions": options}}})
+        self.session = "/session/" + reply["sessionId"]
+
+    def _port(self):
+        # chromedriver says which port it took once it listens.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], deadline - time.monotonic())
+            if not ready:
+                break
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            if "started successfully on port" in line:
+                return int(line.rsplit(" ", 1)[1].rstrip(".\n"))
+        raise RuntimeError("chromedriver did not start")
+
+    def _call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as reply:
+                return json.load(reply)["value"]
+        except urllib.error.HTTPError as e:
+            raise RuntimeError("%s %s: %s" % (method, path, e.read().decode(errors="replace")[:500]))
+
+    def command(self, method, path, body=None):
+        return self._call(method, self.session + path, body)
+
+    def open(self, url):
+        self.command("POST", "/url", {"url": url})
+
+    def run(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def viewport(self, width, height, mobile):
+        self.command("POST", "/goog/cdp/execute", {"cmd": "Emulation.setDeviceMetricsOverride", "params": {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile}})
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.command("GET", "/screenshot")))
+
+    def element(self, css):
+        found = self.command("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def type(self, element, keys):
+        self.command("POST", "/element/%s/value" % element, {"text": keys})
+
+    def wait(self, script, want, seconds=10):
+        """Polls the DOM until `script` returns `want`, for at most `seconds`."""
+        deadline = time.monotonic() + seconds
+        got = self.run(script)
+        while got != want and time.monotonic() < deadline:
+            got = self.run(script)
+        return got
+
+    def close(self):
+        try:
+            self._call("DELETE", self.session)
+        finally:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+            self.log.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+# What a page shows, read from its DOM.
+PAGE_STATE = """
+const rows = [...document.querySelectorAll("tbody tr")];
+const cell = (row, css) => { const c = row.querySelector(css); return c ? c.textContent : null; };
+return {
+  title: document.title,
+  rows: rows.map(r => ({name: cell(r, ".name"), desc: cell(r, ".desc"), isnew: !!r.querySelector(".new"),
+                        shown: r.getClientRects().length > 0})),
+  headings: [...document.querySelectorAll("h1, h2")].map(h => h.textContent),
+  scripts: document.scripts.length,
+  styles: document.styleSheets.length,
+  elements: [...new Set([...document.body.querySelectorAll("*")].map(e => e.localName))].sort(),
+  handlers: document.querySelectorAll("[onerror], [onload], [onclick]").length,
+  links: [...document.querySelectorAll("[href], [src]")].map(e => e.getAttribute("href") || e.getAttribute("src")),
+  bodyshown: getComputedStyle(document.body).display !== "none",
+  filtershown: getComputedStyle(document.getElementById("filterbox")).display !== "none",
+  navlayout: getComputedStyle(document.querySelector("nav")).display,
+  overflow: document.documentElement.scrollWidth - window.innerWidth,
+};
+"""
+
+SHOWN = "return [...document.querySelectorAll('tbody tr')].map(r => r.getClientRects().length > 0)"
+COUNT = "return document.getElementById('shown').textContent"
+SECTIONS = "return [...document.querySelectorAll('section')].map(s => !s.hidden)"
+OURS = {"index.html", "new.html", "files.json"} | {"area-%d.html" % a[0] for a in hostile_board()}
+ELEMENTS = {"a", "h1", "h2", "input", "label", "nav", "p", "script", "section", "span", "table", "tbody",
+            "td", "tfoot", "th", "thead", "tr"}
+
+
+def areatitle(number, name):
+    return "Area %d: %s" % (number, text(name))
+
+
+def check_page(driver, checks, page, title, files):
+    """Opens a page and checks what every page must show; `files` are the
+    rows it must have, in order."""
+    state = driver.run(PAGE_STATE)
+    checks.equal(state["title"], title, page + " title (a hostile script would change it)")
+    checks.equal(state["scripts"], 1, page + " holds our script alone")
+    checks.check(set(state["elements"]) <= ELEMENTS, "%s elements %s" % (page, state["elements"]))
+    checks.equal(state["handlers"], 0, page + " event handler attributes")
+    checks.check(set(state["links"]) <= OURS, "%s links only to its pages: %s" % (page, state["links"]))
+    checks.check(state["bodyshown"], page + " body shows (no style from the board)")
+    checks.check(state["filtershown"], page + " filter box shown by our script: the policy lets it run")
+    checks.equal(state["navlayout"], "flex", page + " our style applies: the policy lets it in")
+    checks.equal(state["styles"], 1, page + " holds our style alone")
+    want = [{"name": text(f[0]), "desc": "\n".join(text(line) for line in f[4]), "isnew": f[3], "shown": True}
+            for f in files]
+    checks.equal(state["rows"], want, page + " rows")
+    return state
+
+
+def check_filter(driver, checks, page, files, term):
+    box = driver.element("#filter")
+    driver.type(box, term)
+    want = [term.lower() in (text(f[0]) + "\n" + "\n".join(text(line) for line in f[4])).lower() for f in files]
+    checks.equal(driver.wait(SHOWN, want), want, "%s filter %r" % (page, term))
+    count = "%d of %d shown" % (sum(want), len(files))
+    checks.equal(driver.wait(COUNT, count), count, page + " filter count")
+    driver.type(box, "\ue003" * len(term))  # backspace
+    checks.equal(driver.wait(SHOWN, [True] * len(files)), [True] * len(files), page + " filter cleared")
+
+
+def check_browser(site, out, checks):
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    chromedriver = shutil.which("chromedriver")
+    if not chromium or not chromedriver:
+        print("SKIPPED: chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+        return SKIPPED
+    shots = os.path.join(out, "screenshots")
+    os.makedirs(shots, exist_ok=True)
+    board = hostile_board()
+    url = lambda name: "file://" + os.path.abspath(os.path.join(site, name))
+    driver = WebDriver(chromedriver, chromium, out)
+    try:
+        driver.viewport(1280, 900, False)
+        for number, name, files in board:
+            page = "area-%d.html" % number
+            driver.open(url(page))
+            check_page(driver, checks, page, areatitle(number, name), files)
+
+        first, firstname, firstfiles = board[0]
+        driver.open(url("area-%d.html" % first))
+        for term in ("script", "\u00e4\u00f6\u00fc", "<i>", "nothing matches this"):
+            check_filter(driver, checks, "area-%d.html" % first, firstfiles, term)
+
+        driver.open(url("new.html"))
+        newfiles = [f for _, _, files in board for f in files if f[3]]
+        check_page(driver, checks, "new.html", "New files", newfiles)
+        state = driver.run(PAGE_STATE)
+        checks.equal(state["headings"], ["New files"] + [areatitle(n, name) for n, name, files in board
+                                                         if any(f[3] for f in files)], "new.html headings")
+        check_filter(driver, checks, "new.html", newfiles, "nethack")
+        driver.type(driver.element("#filter"), "nethack")
+        checks.equal(driver.wait(SECTIONS, [False, True]), [False, True],
+                     "new.html hides the area left without rows")
+
+        driver.open(url("index.html"))
+        state = driver.run(PAGE_STATE)
+        checks.equal(state["title"], "File list", "index title")
+        checks.equal([r["name"] for r in state["rows"]], [text(name) for _, name, _ in board], "index rows")
+        checks.check(set(state["links"]) <= OURS, "index links: %s" % state["links"])
+        cells = driver.run("return [...document.querySelectorAll('tbody tr')].map(r => "
+                           "[...r.cells].map(c => c.textContent))")
+        checks.equal(cells, [[str(n), text(name), str(len(files)), str(sum(f[1] for f in files)),
+                              str(sum(1 for f in files if f[3]))] for n, name, files in board], "index cells")
+
+        for width, height, mobile, label in ((390, 844, True, "phone"), (1280, 900, False, "desktop")):
+            driver.viewport(width, height, mobile)
+            for page in ("index.html", "area-1.html", "area-5.html"):
+                driver.open(url(page))
+                overflow = driver.run(PAGE_STATE)["overflow"]
+                checks.check(overflow <= 0, "%s at %dpx wide scrolls sideways by %dpx" % (page, width, overflow))
+                driver.screenshot(os.path.join(shots, "%s-%s.png" % (page[:-5], label)))
+    finally:
+        driver.close()
+    print("screenshots in", shots)
+
+    # With scripts off every row shows and the filter box, useless then, stays hidden.
+    driver = WebDriver(chromedriver, chromium, out, scripts=False)
+    try:
+        number, _, files = board[0]
+        driver.open(url("area-%d.html" % number))
+        state = driver.run(PAGE_STATE)
+        checks.check(not state["filtershown"], "filter box hidden with scripts off")
+        checks.equal([r["shown"] for r in state["rows"]], [True] * len(files), "rows with scripts off")
+    finally:
+        driver.close()
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("mode", choices=["json", "browser"])
+    parser.add_argument("--fixture", required=True, help="the velkaro_sitefixture program")
+    parser.add_argument("--out", required=True, help="folder for the site and the screenshots")
+    args = parser.parse_args()
+    site = render(args.fixture, args.out)
+    checks = Checks()
+    if args.mode == "json":
+        check_json(site, checks)
+    elif check_browser(site, args.out, checks) == SKIPPED:
+        return SKIPPED
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
