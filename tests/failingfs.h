@@ -44,6 +44,7 @@ class FailingFs : public host::Fs {
   }
   host::Status canwrite(const std::string& path) override { return real_.canwrite(path); }
   host::LockAttempt lock(const std::string& path, bool wait) override { return real_.lock(path, wait); }
+  host::Status makefolders(const std::string& path) override { return real_.makefolders(path); }
   host::Status syncdir(const std::string& dir) override {
     host::Status injected = next();
     return injected.ok ? real_.syncdir(dir) : injected;

@@ -106,6 +106,9 @@ class Fs {
   virtual LockAttempt lock(const std::string& path, bool wait) = 0;
   // Flushes a folder's entries (names created, renamed or removed) to disk.
   virtual Status syncdir(const std::string& dir) = 0;
+  // Makes `path` and the folders above it that are missing; succeeds when
+  // it is a folder already.
+  virtual Status makefolders(const std::string& path) = 0;
 };
 
 // The folder part of a host path ("." for a bare name).
@@ -150,6 +153,7 @@ class PosixFs : public Fs {
   Status canwrite(const std::string& path) override;
   LockAttempt lock(const std::string& path, bool wait) override;
   Status syncdir(const std::string& dir) override;
+  Status makefolders(const std::string& path) override;
 };
 
 }  // namespace host

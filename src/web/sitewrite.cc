@@ -59,10 +59,10 @@ std::vector<const page*> indexlast(const std::vector<page>& pages) {
 
 }  // namespace
 
-host::Status stagesite(host::Fs& fs, const foldermaker& makefolders, const std::string& folder,
+host::Status stagesite(host::Fs& fs, const std::string& folder,
                        const std::vector<page>& pages) {
   if (!folder.empty() && fs.kind(folder) != host::FileKind::directory) {
-    host::Status made = makefolders(folder);
+    host::Status made = fs.makefolders(folder);
     if (!made.ok) return made;
   }
   for (const page& p : pages) {

@@ -5,7 +5,6 @@
 #ifndef VELKARO_WEB_SITEWRITE_H_
 #define VELKARO_WEB_SITEWRITE_H_
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,10 @@
 
 namespace web {
 
-// Makes a folder and those above it that are missing (host::makefolders).
-using foldermaker = std::function<host::Status(const std::string& path)>;
-
 // Writes every page to its temporary name in `folder`, making the folder if
 // it is missing. On failure nothing of it is left, the old site is as it was
 // and the result names the file.
-host::Status stagesite(host::Fs& fs, const foldermaker& makefolders, const std::string& folder,
+host::Status stagesite(host::Fs& fs, const std::string& folder,
                        const std::vector<page>& pages);
 
 // Renames the staged pages over the old ones, index.html last, then removes

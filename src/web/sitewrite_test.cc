@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "host/folders.h"
 #include "tests/failingfs.h"
 #include "tests/testutil.h"
 
@@ -29,7 +28,7 @@ std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
 }
 
 host::Status writesite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
-  host::Status staged = stagesite(fs, host::makefolders, folder, pages);
+  host::Status staged = stagesite(fs, folder, pages);
   return staged.ok ? publishsite(fs, folder, pages) : staged;
 }
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "host/folders.h"
 #include "host/fs.h"
 #include "web/site.h"
 #include "web/sitewrite.h"
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<web::page> pages = web::rendersite(*board);
-  host::Status status = web::stagesite(fs, host::makefolders, argv[2], pages);
+  host::Status status = web::stagesite(fs, argv[2], pages);
   if (status.ok) status = web::publishsite(fs, argv[2], pages);
   if (!status.ok) {
     std::fprintf(stderr, "%s\n", status.error.c_str());
