@@ -7,6 +7,7 @@
 #define VELKARO_TESTS_BOARD_H_
 
 #include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "host/console.h"
@@ -79,11 +80,11 @@ class Board {
   }
 
   // Runs with the working directory in the board.
-  int run(host::Fs& fs) {
+  int run(host::Fs& fs, const std::vector<std::string>& args = {"VELKARO.DEF"}) {
     testutil::InDir here(dir_.path());
     host::FixedClock clock({126, 11, 16});
     driver::hostservices services{fs, console_, clock};
-    return driver::run({"VELKARO.DEF"}, services);
+    return driver::run(args, services);
   }
 
   // Puts `line` first in the definition file, so that its key wins.

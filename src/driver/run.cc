@@ -113,6 +113,12 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     printusage(console);
     return 0;
   }
+  // A mistyped option is not a definition file.
+  if (args[0].starts_with("-")) {
+    console.printf("Unbekannte Option %s\n\n", args[0].c_str());
+    printusage(console);
+    return 1;
+  }
 
   std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
   if (!setup) return 1;

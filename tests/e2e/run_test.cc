@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "tests/board.h"
@@ -74,6 +75,24 @@ TEST(Run, SecondRunContinuesTheListing) {
   std::string once = testutil::readfile(expectedpath("first/fdsearch.ctl"));
   EXPECT_EQ(search, once + once);
   checklinenumbers(both);
+}
+
+TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
+  struct Case {
+    const char* arg;
+    int status;
+    const char* says;
+  } cases[] = {{"--version", 0, "VELKARO - Proboard Version 1.0\n"},
+               {"--help", 0, "Usage: VELKARO DEFFILE\n"},
+               {"-h", 0, "Usage: VELKARO DEFFILE\n"},
+               {"--bogus", 1, "Unbekannte Option --bogus\n\nUsage: VELKARO DEFFILE\n"}};
+  for (const Case& c : cases) {
+    Board board;
+    host::PosixFs fs;
+    EXPECT_EQ(board.run(fs, {c.arg}), c.status) << c.arg;
+    EXPECT_NE(board.console().find(c.says), std::string::npos) << c.arg << board.console();
+    EXPECT_FALSE(std::filesystem::exists(board.at("DUPELST.TXT"))) << c.arg;
+  }
 }
 
 TEST(Run, ListingWithoutLastLineEndGetsOneAndLosesItsCtrlZ) {
