@@ -3,7 +3,7 @@
 # GoogleTest), `make demo` runs the program on the shipped demo board,
 # `make bench` times the program on a large generated board (BENCHARGS are
 # passed to bench/bench.py, e.g. BENCHARGS="--areas 20 --sizes 10000").
-# CMAKEFLAGS go to every configuration of $(BUILD), e.g.
+# CMAKEFLAGS go to every CMake configuration below, e.g.
 # CMAKEFLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -43,7 +43,7 @@ FUZZ_TARGETS = deflookup areas entries
 
 .PHONY: fuzz
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_FUZZ=ON -DVELKARO_TESTS=OFF >/dev/null
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_FUZZ=ON -DVELKARO_TESTS=OFF $(CMAKEFLAGS) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	for name in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name $(FUZZ_BUILD)/crashes/$$name && \

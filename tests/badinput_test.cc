@@ -13,6 +13,7 @@
 #include "areas/arearec.h"
 #include "driver/run.h"
 #include "host/console.h"
+#include "host/format.h"
 #include "host/fs.h"
 #include "tests/testutil.h"
 
@@ -140,11 +141,7 @@ class BadInput : public ::testing::Test {
   }
 
  private:
-  static std::string linenumber(size_t line) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%05zu", line);
-    return number;
-  }
+  static std::string linenumber(size_t line) { return host::format("%05zu", line); }
 
   testutil::TempDir dir_;
   host::PosixFs fs_;
@@ -413,7 +410,7 @@ TEST_F(BadInput, FileNamesWithControlCharactersAndForeignBytes) {
   expectlinenumbers();
   std::string text = listing();
   for (std::string name : names) {
-    if (size_t lf = name.find('\n'); lf != std::string::npos) name.insert(lf, "\r");
+    if (size_t lf = name.find('\n'); lf != std::string::npos) name.insert(lf, 1, '\r');
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
   EXPECT_NE(text.find("Umlauts in CP437"), std::string::npos);

@@ -43,8 +43,7 @@ std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
     std::string rest = path.substr(2);
     size_t skip = rest.find_first_not_of('/');
     rest.erase(0, skip == std::string::npos ? rest.size() : skip);
-    std::string base = *dir;
-    if (base.empty()) base = ".";
+    std::string base = dir->empty() ? std::string(".") : *dir;
     if (base.back() != '/') base += '/';
     path = base + rest;
   }
