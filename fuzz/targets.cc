@@ -19,6 +19,7 @@
 #include "host/textout.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
+#include "tests/testutil.h"
 
 namespace fuzz {
 
@@ -56,23 +57,6 @@ class Bytes {
   std::string_view data_;
 };
 
-// Hands out the data in reads of at most `chunk` bytes, as a file read in
-// small pieces would.
-class ChunkedFile : public host::SequentialFile {
- public:
-  ChunkedFile(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
-  long read(char* buf, size_t n) override {
-    std::string_view piece = data_.substr(0, std::min(n, chunk_));
-    std::copy(piece.begin(), piece.end(), buf);
-    data_.remove_prefix(piece.size());
-    return static_cast<long>(piece.size());
-  }
-
- private:
-  std::string_view data_;
-  size_t chunk_;
-};
-
 // The number as strtoll reads it, low 16 bits; nullopt when it overflows.
 std::optional<uint16_t> referencenumber(const std::string& text) {
   errno = 0;
@@ -89,17 +73,6 @@ void checknumber(std::string_view text) {
 // The first word of a line, as a directory might report a name.
 std::string firstword(std::string_view line) {
   return std::string(line.substr(0, std::min<size_t>(line.find_first_of(" \t\r"), 12)));
-}
-
-std::vector<std::string_view> splitlines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 size_t lineends(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -132,7 +105,7 @@ void areasinput(std::string_view data) {
   size_t chunk = in.byte() % 300 + 1;
   std::string_view records = in.rest();
 
-  areas::AreaFile file(std::make_unique<ChunkedFile>(records, chunk));
+  areas::AreaFile file(std::make_unique<testutil::ChunkedFile>(std::string(records), chunk));
   host::CapturingConsole console;
   areas::arearec area;
   size_t count = 0;
@@ -188,7 +161,7 @@ void entriesinput(std::string_view data) {
 
   // Names as a directory reports them: not empty, no NUL, no slash, distinct;
   // most of them taken from the description file so that they are found.
-  std::vector<std::string_view> lines = splitlines(raw);
+  std::vector<std::string_view> lines = testutil::splitlines(raw);
   entries::filetable table;
   for (const filespec& spec : specs) {
     std::string name = spec.literal;

@@ -21,6 +21,7 @@ namespace {
 
 using testutil::arearecord;
 using testutil::readfile;
+using testutil::splitlines;
 using testutil::writefile;
 
 std::string randombytes(size_t count, unsigned seed) {
@@ -34,17 +35,6 @@ size_t occurrences(std::string_view text, std::string_view piece) {
   size_t count = 0;
   for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;
   return count;
-}
-
-std::vector<std::string> splitlines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 // Opens nothing whose path ends in one of the given names, as if it had no
@@ -123,12 +113,12 @@ class BadInput : public ::testing::Test {
   // contents entries hold the same numbers in the same order.
   void expectlinenumbers(bool titlesononeline = true) const {
     std::string text = listing();
-    std::vector<std::string> lines = splitlines(text);
+    std::vector<std::string_view> lines = splitlines(text);
     std::vector<std::string> headers;
     for (size_t i = 0; i < lines.size(); ++i) {
       size_t field = lines[i].find("Line: =");
-      if (field == std::string::npos) continue;
-      std::string number = lines[i].substr(field + 7, 5);
+      if (field == std::string_view::npos) continue;
+      std::string number(lines[i].substr(field + 7, 5));
       if (titlesononeline) {
         EXPECT_EQ(number, linenumber(i + 1)) << "header on line " << i + 1;
       }
@@ -249,7 +239,7 @@ TEST_P(BadDescriptions, GiveBoundedEntries) {
   for (const std::string& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown;
   EXPECT_EQ(text.find('\0'), std::string::npos);
   EXPECT_LE(splitlines(text).size(), c.maxlines);
-  for (const std::string& line : splitlines(text)) EXPECT_LE(line.size(), 32u + 255u + 2u);
+  for (std::string_view line : splitlines(text)) EXPECT_LE(line.size(), 32u + 255u + 2u);
 }
 
 std::string continuations(size_t count) {
