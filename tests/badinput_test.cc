@@ -195,24 +195,6 @@ TEST_F(BadInput, AreaFieldsThatFillAll80Bytes) {
   EXPECT_NE(readfile(at("DUPELST.TXT")).find("," + filepath + "\\\r\n"), std::string::npos);
 }
 
-TEST_F(BadInput, AreaFileThatIsADirectory) {
-  writedef();
-  testutil::makedirs(at("FILECFG.PRO"));
-  // It opens but can't be read: the same as a file that isn't there.
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
-  EXPECT_EQ(listing().find("Total Files:"), std::string::npos);
-}
-
-TEST_F(BadInput, AreaFileThatCannotBeOpened) {
-  writedef();
-  writeareas(arearecord("Files", "", "FILES", 0, 0));
-  DenyingFs fs({"FILECFG.PRO"});
-  runon(fs);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
-  EXPECT_NE(console().find("ready."), std::string::npos);
-}
-
 // --- Description files ---------------------------------------------------
 
 struct DescriptionCase {
@@ -260,37 +242,68 @@ INSTANTIATE_TEST_SUITE_P(
                         {"first", "after"}, 400}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(BadInput, DescriptionFileThatIsADirectory) {
+// --- Files that can't be read --------------------------------------------
+
+// The ways a file of the board can fail to be read.
+enum class unreadable { directory, denied, nopermission };
+
+struct UnreadableCase {
+  const char* what;
+  unreadable how;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.what; }
+
+class Unreadable : public BadInput, public ::testing::WithParamInterface<UnreadableCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().how == unreadable::nopermission && geteuid() == 0)
+      GTEST_SKIP() << "root reads every file; the case Denied stands in for this one";
+  }
+  // Runs with the file `name` of the board made unreadable.
+  int runwithout(const std::string& name) {
+    switch (GetParam().how) {
+      case unreadable::directory:
+        // It opens but can't be read.
+        std::filesystem::remove(at(name));
+        testutil::makedirs(at(name));
+        return run();
+      case unreadable::denied: {
+        DenyingFs fs({std::filesystem::path(name).filename().string()});
+        return runon(fs);
+      }
+      case unreadable::nopermission:
+        EXPECT_EQ(chmod(at(name).c_str(), 0), 0);
+        return run();
+    }
+    return -1;
+  }
+};
+
+TEST_P(Unreadable, AreaFileEndsBothPassesLikeAMissingOne) {
   writedef();
-  writeareas(arearecord("Files", "FILES\\FILES.BBS", "FILES", 0, 0));
-  testutil::makedirs(at("FILES/FILES.BBS"));
-  writefile(at("FILES/A.ZIP"), "a");
-  EXPECT_EQ(run(), 0);
-  expectcomplete();
-  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
+  writeareas(arearecord("Files", "", "FILES", 0, 0));
+  EXPECT_EQ(runwithout("FILECFG.PRO"), 1);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 2u);
+  EXPECT_NE(console().find("ready."), std::string::npos);
+  EXPECT_EQ(listing().find("Total Files:"), std::string::npos);
 }
 
-TEST_F(BadInput, DescriptionFileThatCannotBeOpened) {
+TEST_P(Unreadable, DescriptionFileLeavesTheAreaWithoutDescriptions) {
   writedef();
   writeonearea("A.ZIP Never read\r\n");
   writefile(at("FILES/A.ZIP"), "a");
-  DenyingFs fs({"FILES.BBS"});
-  EXPECT_EQ(runon(fs), 0);
+  EXPECT_EQ(runwithout("FILES/FILES.BBS"), 0);
   expectcomplete();
   EXPECT_EQ(listing().find("Never read"), std::string::npos);
   EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
 }
 
-TEST_F(BadInput, DescriptionFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; DescriptionFileThatCannotBeOpened covers this";
-  writedef();
-  writeonearea("A.ZIP Never read\r\n");
-  writefile(at("FILES/A.ZIP"), "a");
-  ASSERT_EQ(chmod(at("FILES/FILES.BBS").c_str(), 0), 0);
-  EXPECT_EQ(run(), 0);
-  expectcomplete();
-  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, Unreadable,
+                         ::testing::Values(UnreadableCase{"Directory", unreadable::directory},
+                                           UnreadableCase{"Denied", unreadable::denied},
+                                           UnreadableCase{"NoReadPermission", unreadable::nopermission}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // --- The definition file -------------------------------------------------
 
@@ -360,7 +373,7 @@ TEST_F(BadInput, OutputPathsThatCannotBeCreated) {
   for (const std::string output : {"NO\\SUCH\\LIST.TXT", "ADIR"}) {
     writedef("OUTPUT " + output + "\r\n");
     writeareas("");
-    run();
+    EXPECT_EQ(run(), 1);
     EXPECT_NE(console().find("Ausgabedatei " + output + " konnte nicht ge\x94" "ffnet werden\n"), std::string::npos)
         << console();
     EXPECT_FALSE(exists("NEW.TXT"));
