@@ -138,6 +138,20 @@ class BadInput : public ::testing::Test {
   std::string console_;
 };
 
+// A table of cases, each run on a board of its own; a case names itself in
+// `what`.
+template <typename Case>
+class BadInputTable : public BadInput, public ::testing::WithParamInterface<Case> {};
+
+template <typename Case>
+  requires requires(const Case& c) { c.what; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+template <typename Case>
+std::string casename(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.what;
+}
+
 // --- The area file -------------------------------------------------------
 
 TEST_F(BadInput, AreaFileOfRandomBytes) {
@@ -204,9 +218,7 @@ struct DescriptionCase {
   size_t maxlines;                 // the most lines the whole listing may have
 };
 
-void PrintTo(const DescriptionCase& c, std::ostream* out) { *out << c.what; }
-
-class BadDescriptions : public BadInput, public ::testing::WithParamInterface<DescriptionCase> {};
+using BadDescriptions = BadInputTable<DescriptionCase>;
 
 TEST_P(BadDescriptions, GiveBoundedEntries) {
   const DescriptionCase& c = GetParam();
@@ -240,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"MegabyteOfBlanks", "A.ZIP " + std::string(1 << 20, ' ') + "end\r\nB.ZIP after\r\n", {"after"}, 400},
         DescriptionCase{"HundredThousandContinuations", "A.ZIP first\r\n" + continuations(100000) + "B.ZIP after\r\n",
                         {"first", "after"}, 400}),
-    [](const auto& info) { return std::string(info.param.what); });
+    casename<DescriptionCase>);
 
 // --- Files that can't be read --------------------------------------------
 
@@ -252,9 +264,7 @@ struct UnreadableCase {
   unreadable how;
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.what; }
-
-class Unreadable : public BadInput, public ::testing::WithParamInterface<UnreadableCase> {
+class Unreadable : public BadInputTable<UnreadableCase> {
  protected:
   void SetUp() override {
     if (GetParam().how == unreadable::nopermission && geteuid() == 0)
@@ -303,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Unreadable,
                          ::testing::Values(UnreadableCase{"Directory", unreadable::directory},
                                            UnreadableCase{"Denied", unreadable::denied},
                                            UnreadableCase{"NoReadPermission", unreadable::nopermission}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         casename<UnreadableCase>);
 
 // --- The definition file -------------------------------------------------
 
@@ -341,9 +351,7 @@ struct DefinitionPathCase {
   std::string name;
 };
 
-void PrintTo(const DefinitionPathCase& c, std::ostream* out) { *out << c.what; }
-
-class BadDefinitionPaths : public BadInput, public ::testing::WithParamInterface<DefinitionPathCase> {};
+using BadDefinitionPaths = BadInputTable<DefinitionPathCase>;
 
 TEST_P(BadDefinitionPaths, EndWithTheOpenMessage) {
   const std::string& name = GetParam().name;
@@ -366,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return path + "VELKARO.DEF";
                       }()},
                       DefinitionPathCase{"MissingFolders", "NO\\SUCH\\FOLDER\\VELKARO.DEF"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    casename<DefinitionPathCase>);
 
 TEST_F(BadInput, OutputPathsThatCannotBeCreated) {
   testutil::makedirs(at("ADIR"));
