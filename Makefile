@@ -39,7 +39,7 @@ killtest: all
 # input in $(FUZZ_BUILD)/crashes.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = deflookup areas entries
+FUZZ_TARGETS = deflookup areas areasource entries
 
 .PHONY: fuzz
 fuzz:

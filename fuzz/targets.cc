@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "areas/arearec.h"
+#include "driver/areastool_source.h"
 #include "driver/defget.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
@@ -57,6 +58,15 @@ class Bytes {
   std::string_view data_;
 };
 
+bool samerecord(const areas::arearec& a, const areas::arearec& b) {
+  return a.name == b.name && a.listpath == b.listpath && a.filepath == b.filepath && a.level == b.level &&
+         a.flags == b.flags && a.unread == b.unread;
+}
+
+bool samerecords(const std::vector<areas::arearec>& a, const std::vector<areas::arearec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), samerecord);
+}
+
 // The number as strtoll reads it, low 16 bits; nullopt when it overflows.
 std::optional<uint16_t> referencenumber(const std::string& text) {
   errno = 0;
@@ -75,7 +85,7 @@ std::string firstword(std::string_view line) {
   return std::string(line.substr(0, std::min<size_t>(line.find_first_of(" \t\r"), 12)));
 }
 
-size_t lineends(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t lineends(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
 
@@ -115,10 +125,7 @@ void areasinput(std::string_view data) {
       require(text->size() <= areas::kTextField, "a text field holds at most 80 bytes");
       require(text->find('\0') == std::string::npos, "a text field stops at its NUL");
     }
-    areas::arearec again = areas::decodearea(areas::encodearea(area));
-    require(again.name == area.name && again.listpath == area.listpath &&
-                again.filepath == area.filepath && again.level == area.level &&
-                again.flags == area.flags && again.unread == area.unread,
+    require(samerecord(areas::decodearea(areas::encodearea(area)), area),
             "a decoded record encodes to the same record");
     areas::verdict verdict = areas::judgearea(area, rule);
     require(areas::areaselect(area, rule, console) == (verdict == areas::verdict::listed),
@@ -132,6 +139,33 @@ void areasinput(std::string_view data) {
   require(!file.failed(), "reads from memory don't fail");
   require(count == records.size() / areas::kRecordSize, "every whole record is read, a tail is not");
   areas::decodearea(records.substr(0, areas::kRecordSize));
+}
+
+void areasourceinput(std::string_view data) {
+  driver::parsedsource parsed = driver::parsesource(data);
+  if (parsed.error) {
+    require(parsed.error->line >= 1 && static_cast<size_t>(parsed.error->line) <= lineends(data) + 1,
+            "an error names a line of the text");
+    require(!parsed.error->message.empty(), "an error says what is wrong");
+    return;
+  }
+  std::string binary;
+  for (const areas::arearec& area : parsed.records) {
+    require(area.name.size() <= areas::kTextField && area.listpath.size() <= areas::kTextField &&
+                area.filepath.size() <= areas::kTextField,
+            "a text field holds at most 80 bytes");
+    binary += areas::encodearea(area);
+  }
+  std::vector<areas::arearec> built;
+  for (std::string_view rest = binary; !rest.empty(); rest.remove_prefix(areas::kRecordSize))
+    built.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
+  require(samerecords(built, parsed.records), "the built area file holds the parsed records");
+
+  std::string text = driver::writesource(parsed.records);
+  driver::parsedsource again = driver::parsesource(text);
+  require(!again.error, "a written source parses");
+  require(samerecords(again.records, parsed.records), "a written source parses to the records written");
+  require(driver::writesource(again.records) == text, "writing the source again gives the same text");
 }
 
 void entriesinput(std::string_view data) {
@@ -227,6 +261,7 @@ std::span<const target> alltargets() {
   static constexpr target kTargets[] = {
       {"deflookup", deflookupinput},
       {"areas", areasinput},
+      {"areasource", areasourceinput},
       {"entries", entriesinput},
   };
   return kTargets;
