@@ -172,7 +172,7 @@ std::string listedtext(board& view, const areas::arearec& area) {
 
 std::string verdicttext(board& view, const areas::arearec& area) {
   const settings& values = view.values;
-  switch (areas::judgearea(area, areaselection(view.values))) {
+  switch (areas::judgearea(area, areaselection(values))) {
     case areas::verdict::listed:
       return listedtext(view, area);
     case areas::verdict::emptyslot:
