@@ -1,25 +1,29 @@
-# Front door: `make` builds the optimised program, `make test` builds and
-# runs every test, `make demo` runs the program on the shipped demo board,
+# Front door: `make` builds the two optimised programs and nothing else (no
+# test framework needed), `make test` builds and runs every test (needs
+# GoogleTest), `make demo` runs the program on the shipped demo board,
 # `make bench` times the program on a large generated board (BENCHARGS are
 # passed to bench/bench.py, e.g. BENCHARGS="--areas 20 --sizes 10000").
+# CMAKEFLAGS go to every CMake configuration below, e.g.
+# CMAKEFLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKEFLAGS ?=
 
 .PHONY: all test demo bench clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKARO_TESTS=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKEFLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target velkaro velkaro-areas
 
-test: all
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELKARO_TESTS=ON $(CMAKEFLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: all
 	sh demo/run-demo.sh $(BUILD)
 
-bench:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velkaro
+bench: all
 	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
 
 # `make killtest` kills runs of the program on a large generated board at
@@ -27,9 +31,7 @@ bench:
 # run's whole part (KILLARGS are passed to bench/killtest.py, e.g.
 # KILLARGS="--iterations 5 --seed 1").
 .PHONY: killtest
-killtest:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velkaro
+killtest: all
 	python3 bench/killtest.py --program $(BUILD)/velkaro --dir $(BUILD)/killboard $(KILLARGS)
 
 # `make fuzz` builds the fuzz targets of fuzz/ with clang and runs each for
@@ -37,11 +39,11 @@ killtest:
 # input in $(FUZZ_BUILD)/crashes.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = deflookup areas entries
+FUZZ_TARGETS = deflookup areas areasource entries
 
 .PHONY: fuzz
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_FUZZ=ON -DVELKARO_TESTS=OFF >/dev/null
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARO_FUZZ=ON -DVELKARO_TESTS=OFF $(CMAKEFLAGS) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	for name in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name $(FUZZ_BUILD)/crashes/$$name && \

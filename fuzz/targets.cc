@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "areas/arearec.h"
+#include "driver/areastool_source.h"
 #include "driver/defget.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
@@ -19,6 +20,7 @@
 #include "host/textout.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
+#include "tests/testutil.h"
 
 namespace fuzz {
 
@@ -56,22 +58,14 @@ class Bytes {
   std::string_view data_;
 };
 
-// Hands out the data in reads of at most `chunk` bytes, as a file read in
-// small pieces would.
-class ChunkedFile : public host::SequentialFile {
- public:
-  ChunkedFile(std::string_view data, size_t chunk) : data_(data), chunk_(chunk) {}
-  long read(char* buf, size_t n) override {
-    std::string_view piece = data_.substr(0, std::min(n, chunk_));
-    std::copy(piece.begin(), piece.end(), buf);
-    data_.remove_prefix(piece.size());
-    return static_cast<long>(piece.size());
-  }
+bool samerecord(const areas::arearec& a, const areas::arearec& b) {
+  return a.name == b.name && a.listpath == b.listpath && a.filepath == b.filepath && a.level == b.level &&
+         a.flags == b.flags && a.unread == b.unread;
+}
 
- private:
-  std::string_view data_;
-  size_t chunk_;
-};
+bool samerecords(const std::vector<areas::arearec>& a, const std::vector<areas::arearec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), samerecord);
+}
 
 // What a number of the definition file must be, read with strtoll: an
 // optional sign and digits only, within 0 to 65535.
@@ -95,18 +89,7 @@ std::string firstword(std::string_view line) {
   return std::string(line.substr(0, std::min<size_t>(line.find_first_of(" \t\r"), 12)));
 }
 
-std::vector<std::string_view> splitlines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-size_t lineends(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t lineends(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
 
@@ -136,7 +119,7 @@ void areasinput(std::string_view data) {
   size_t chunk = in.byte() % 300 + 1;
   std::string_view records = in.rest();
 
-  areas::AreaFile file(std::make_unique<ChunkedFile>(records, chunk));
+  areas::AreaFile file(std::make_unique<testutil::ChunkedFile>(std::string(records), chunk));
   host::CapturingConsole console;
   areas::arearec area;
   size_t count = 0;
@@ -146,10 +129,7 @@ void areasinput(std::string_view data) {
       require(text->size() <= areas::kTextField, "a text field holds at most 80 bytes");
       require(text->find('\0') == std::string::npos, "a text field stops at its NUL");
     }
-    areas::arearec again = areas::decodearea(areas::encodearea(area));
-    require(again.name == area.name && again.listpath == area.listpath &&
-                again.filepath == area.filepath && again.level == area.level &&
-                again.flags == area.flags && again.unread == area.unread,
+    require(samerecord(areas::decodearea(areas::encodearea(area)), area),
             "a decoded record encodes to the same record");
     areas::verdict verdict = areas::judgearea(area, rule);
     require(areas::areaselect(area, rule, console) == (verdict == areas::verdict::listed),
@@ -163,6 +143,33 @@ void areasinput(std::string_view data) {
   require(!file.failed(), "reads from memory don't fail");
   require(count == records.size() / areas::kRecordSize, "every whole record is read, a tail is not");
   areas::decodearea(records.substr(0, areas::kRecordSize));
+}
+
+void areasourceinput(std::string_view data) {
+  driver::parsedsource parsed = driver::parsesource(data);
+  if (parsed.error) {
+    require(parsed.error->line >= 1 && static_cast<size_t>(parsed.error->line) <= lineends(data) + 1,
+            "an error names a line of the text");
+    require(!parsed.error->message.empty(), "an error says what is wrong");
+    return;
+  }
+  std::string binary;
+  for (const areas::arearec& area : parsed.records) {
+    require(area.name.size() <= areas::kTextField && area.listpath.size() <= areas::kTextField &&
+                area.filepath.size() <= areas::kTextField,
+            "a text field holds at most 80 bytes");
+    binary += areas::encodearea(area);
+  }
+  std::vector<areas::arearec> built;
+  for (std::string_view rest = binary; !rest.empty(); rest.remove_prefix(areas::kRecordSize))
+    built.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
+  require(samerecords(built, parsed.records), "the built area file holds the parsed records");
+
+  std::string text = driver::writesource(parsed.records);
+  driver::parsedsource again = driver::parsesource(text);
+  require(!again.error, "a written source parses");
+  require(samerecords(again.records, parsed.records), "a written source parses to the records written");
+  require(driver::writesource(again.records) == text, "writing the source again gives the same text");
 }
 
 void entriesinput(std::string_view data) {
@@ -192,7 +199,7 @@ void entriesinput(std::string_view data) {
 
   // Names as a directory reports them: not empty, no NUL, no slash, distinct;
   // most of them taken from the description file so that they are found.
-  std::vector<std::string_view> lines = splitlines(raw);
+  std::vector<std::string_view> lines = testutil::splitlines(raw);
   entries::filetable table;
   for (const filespec& spec : specs) {
     std::string name = spec.literal;
@@ -258,6 +265,7 @@ std::span<const target> alltargets() {
   static constexpr target kTargets[] = {
       {"deflookup", deflookupinput},
       {"areas", areasinput},
+      {"areasource", areasourceinput},
       {"entries", entriesinput},
   };
   return kTargets;

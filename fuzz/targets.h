@@ -16,6 +16,10 @@ void deflookupinput(std::string_view data);
 // The area file: a selection taken from the first bytes, records decoded
 // from the rest, each one judged.
 void areasinput(std::string_view data);
+// The text form of the area file that velkaro-areas builds it from: what
+// parses writes back to text that parses to the same records, and survives
+// the way through the binary records.
+void areasourceinput(std::string_view data);
 // A description file with a small file table whose names come from the
 // input: index, lookup, entry layout and the area block.
 void entriesinput(std::string_view data);

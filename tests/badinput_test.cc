@@ -13,6 +13,7 @@
 #include "areas/arearec.h"
 #include "driver/run.h"
 #include "host/console.h"
+#include "host/format.h"
 #include "host/fs.h"
 #include "tests/testutil.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using testutil::arearecord;
 using testutil::readfile;
+using testutil::splitlines;
 using testutil::writefile;
 
 std::string randombytes(size_t count, unsigned seed) {
@@ -33,17 +35,6 @@ size_t occurrences(std::string_view text, std::string_view piece) {
   size_t count = 0;
   for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;
   return count;
-}
-
-std::vector<std::string> splitlines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 // Opens nothing whose path ends in one of the given names, as if it had no
@@ -122,12 +113,12 @@ class BadInput : public ::testing::Test {
   // contents entries hold the same numbers in the same order.
   void expectlinenumbers(bool titlesononeline = true) const {
     std::string text = listing();
-    std::vector<std::string> lines = splitlines(text);
+    std::vector<std::string_view> lines = splitlines(text);
     std::vector<std::string> headers;
     for (size_t i = 0; i < lines.size(); ++i) {
       size_t field = lines[i].find("Line: =");
-      if (field == std::string::npos) continue;
-      std::string number = lines[i].substr(field + 7, 5);
+      if (field == std::string_view::npos) continue;
+      std::string number(lines[i].substr(field + 7, 5));
       if (titlesononeline) {
         EXPECT_EQ(number, linenumber(i + 1)) << "header on line " << i + 1;
       }
@@ -140,16 +131,26 @@ class BadInput : public ::testing::Test {
   }
 
  private:
-  static std::string linenumber(size_t line) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%05zu", line);
-    return number;
-  }
+  static std::string linenumber(size_t line) { return host::format("%05zu", line); }
 
   testutil::TempDir dir_;
   host::PosixFs fs_;
   std::string console_;
 };
+
+// A table of cases, each run on a board of its own; a case names itself in
+// `what`.
+template <typename Case>
+class BadInputTable : public BadInput, public ::testing::WithParamInterface<Case> {};
+
+template <typename Case>
+  requires requires(const Case& c) { c.what; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+template <typename Case>
+std::string casename(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.what;
+}
 
 // --- The area file -------------------------------------------------------
 
@@ -208,26 +209,6 @@ TEST_F(BadInput, AreaFieldsThatFillAll80Bytes) {
   EXPECT_NE(readfile(at("DUPELST.TXT")).find("," + filepath + "\\\r\n"), std::string::npos);
 }
 
-TEST_F(BadInput, AreaFileThatIsADirectory) {
-  writedef();
-  testutil::makedirs(at("FILECFG.PRO"));
-  // It opens but can't be read: the same as a file that isn't there, and
-  // the run ends with nothing written.
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 1u);
-  for (const char* output : {"LIST.TXT", "NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"}) EXPECT_FALSE(exists(output));
-}
-
-TEST_F(BadInput, AreaFileThatCannotBeOpened) {
-  writedef();
-  writeareas(arearecord("Files", "", "FILES", 0, 0));
-  DenyingFs fs({"FILECFG.PRO"});
-  EXPECT_EQ(runon(fs), 1);
-  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 1u);
-  EXPECT_EQ(console().find("ready."), std::string::npos);
-  EXPECT_FALSE(exists("LIST.TXT"));
-}
-
 // --- Description files ---------------------------------------------------
 
 struct DescriptionCase {
@@ -237,9 +218,7 @@ struct DescriptionCase {
   size_t maxlines;                 // the most lines the whole listing may have
 };
 
-void PrintTo(const DescriptionCase& c, std::ostream* out) { *out << c.what; }
-
-class BadDescriptions : public BadInput, public ::testing::WithParamInterface<DescriptionCase> {};
+using BadDescriptions = BadInputTable<DescriptionCase>;
 
 TEST_P(BadDescriptions, GiveBoundedEntries) {
   const DescriptionCase& c = GetParam();
@@ -254,7 +233,7 @@ TEST_P(BadDescriptions, GiveBoundedEntries) {
   for (const std::string& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown;
   EXPECT_EQ(text.find('\0'), std::string::npos);
   EXPECT_LE(splitlines(text).size(), c.maxlines);
-  for (const std::string& line : splitlines(text)) EXPECT_LE(line.size(), 32u + 255u + 2u);
+  for (std::string_view line : splitlines(text)) EXPECT_LE(line.size(), 32u + 255u + 2u);
 }
 
 std::string continuations(size_t count) {
@@ -273,39 +252,68 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"MegabyteOfBlanks", "A.ZIP " + std::string(1 << 20, ' ') + "end\r\nB.ZIP after\r\n", {"after"}, 400},
         DescriptionCase{"HundredThousandContinuations", "A.ZIP first\r\n" + continuations(100000) + "B.ZIP after\r\n",
                         {"first", "after"}, 400}),
-    [](const auto& info) { return std::string(info.param.what); });
+    casename<DescriptionCase>);
 
-TEST_F(BadInput, DescriptionFileThatIsADirectory) {
+// --- Files that can't be read --------------------------------------------
+
+// The ways a file of the board can fail to be read.
+enum class unreadable { directory, denied, nopermission };
+
+struct UnreadableCase {
+  const char* what;
+  unreadable how;
+};
+
+class Unreadable : public BadInputTable<UnreadableCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().how == unreadable::nopermission && geteuid() == 0)
+      GTEST_SKIP() << "root reads every file; the case Denied stands in for this one";
+  }
+  // Runs with the file `name` of the board made unreadable.
+  int runwithout(const std::string& name) {
+    switch (GetParam().how) {
+      case unreadable::directory:
+        // It opens but can't be read.
+        std::filesystem::remove(at(name));
+        testutil::makedirs(at(name));
+        return run();
+      case unreadable::denied: {
+        DenyingFs fs({std::filesystem::path(name).filename().string()});
+        return runon(fs);
+      }
+      case unreadable::nopermission:
+        EXPECT_EQ(chmod(at(name).c_str(), 0), 0);
+        return run();
+    }
+    return -1;
+  }
+};
+
+TEST_P(Unreadable, AreaFileEndsTheRunLikeAMissingOne) {
   writedef();
-  writeareas(arearecord("Files", "FILES\\FILES.BBS", "FILES", 0, 0));
-  testutil::makedirs(at("FILES/FILES.BBS"));
-  writefile(at("FILES/A.ZIP"), "a");
-  EXPECT_EQ(run(), 0);
-  expectcomplete();
-  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
+  writeareas(arearecord("Files", "", "FILES", 0, 0));
+  EXPECT_EQ(runwithout("FILECFG.PRO"), 1);
+  EXPECT_EQ(occurrences(console(), "FILECFG.PRO not found\n"), 1u);
+  EXPECT_EQ(console().find("ready."), std::string::npos);
+  for (const char* output : {"LIST.TXT", "NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"}) EXPECT_FALSE(exists(output));
 }
 
-TEST_F(BadInput, DescriptionFileThatCannotBeOpened) {
+TEST_P(Unreadable, DescriptionFileLeavesTheAreaWithoutDescriptions) {
   writedef();
   writeonearea("A.ZIP Never read\r\n");
   writefile(at("FILES/A.ZIP"), "a");
-  DenyingFs fs({"FILES.BBS"});
-  EXPECT_EQ(runon(fs), 0);
+  EXPECT_EQ(runwithout("FILES/FILES.BBS"), 0);
   expectcomplete();
   EXPECT_EQ(listing().find("Never read"), std::string::npos);
   EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
 }
 
-TEST_F(BadInput, DescriptionFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; DescriptionFileThatCannotBeOpened covers this";
-  writedef();
-  writeonearea("A.ZIP Never read\r\n");
-  writefile(at("FILES/A.ZIP"), "a");
-  ASSERT_EQ(chmod(at("FILES/FILES.BBS").c_str(), 0), 0);
-  EXPECT_EQ(run(), 0);
-  expectcomplete();
-  EXPECT_NE(listing().find(" No description\r\n"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, Unreadable,
+                         ::testing::Values(UnreadableCase{"Directory", unreadable::directory},
+                                           UnreadableCase{"Denied", unreadable::denied},
+                                           UnreadableCase{"NoReadPermission", unreadable::nopermission}),
+                         casename<UnreadableCase>);
 
 // --- The definition file -------------------------------------------------
 
@@ -343,9 +351,7 @@ struct DefinitionPathCase {
   std::string name;
 };
 
-void PrintTo(const DefinitionPathCase& c, std::ostream* out) { *out << c.what; }
-
-class BadDefinitionPaths : public BadInput, public ::testing::WithParamInterface<DefinitionPathCase> {};
+using BadDefinitionPaths = BadInputTable<DefinitionPathCase>;
 
 TEST_P(BadDefinitionPaths, EndWithTheOpenMessage) {
   const std::string& name = GetParam().name;
@@ -368,14 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
                         return path + "VELKARO.DEF";
                       }()},
                       DefinitionPathCase{"MissingFolders", "NO\\SUCH\\FOLDER\\VELKARO.DEF"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    casename<DefinitionPathCase>);
 
 TEST_F(BadInput, OutputPathsThatCannotBeCreated) {
   testutil::makedirs(at("ADIR"));
   for (const std::string output : {"NO\\SUCH\\LIST.TXT", "ADIR"}) {
     writedef("OUTPUT " + output + "\r\n");
     writeareas("");
-    run();
+    EXPECT_EQ(run(), 1);
     EXPECT_NE(console().find("Ausgabedatei " + output + " konnte nicht ge\x94" "ffnet werden\n"), std::string::npos)
         << console();
     EXPECT_FALSE(exists("NEW.TXT"));

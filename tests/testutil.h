@@ -1,4 +1,6 @@
-// Helpers for tests that work on real files in a fresh temporary folder.
+// Helpers for the tests, many of which work on real files in a fresh
+// temporary folder, and for the fuzz targets: nothing here needs a test
+// framework.
 #ifndef VELKARO_TESTS_TESTUTIL_H_
 #define VELKARO_TESTS_TESTUTIL_H_
 
@@ -6,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/fs.h"
 
@@ -50,6 +53,10 @@ class ChunkedFile : public host::SequentialFile {
   size_t chunk_;
   size_t at_ = 0;
 };
+
+// The lines of `text` without their line feeds; a last line without one
+// counts too.
+std::vector<std::string_view> splitlines(std::string_view text);
 
 // Runs `fn` with the working directory set to `dir`.
 class InDir {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/cstring.h"
+
 namespace areas {
 
 namespace {
@@ -14,8 +16,7 @@ constexpr size_t kFlagsAt = 242;
 constexpr size_t kUnreadAt = 246;
 
 std::string decodetext(std::string_view record, size_t at) {
-  std::string_view field = record.substr(at, kTextField);
-  return std::string(field.substr(0, field.find('\0')));
+  return std::string(host::cstring(record.substr(at, kTextField)));
 }
 
 uint32_t decodele(std::string_view record, size_t at, size_t width) {

@@ -1,17 +1,17 @@
 #include "driver/areastool.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
 
 #include "areas/arearec.h"
+#include "driver/areaselection.h"
 #include "driver/areastool_source.h"
 #include "driver/setup.h"
 #include "entries/description.h"
 #include "entries/entry.h"
 #include "host/console.h"
+#include "host/cstring.h"
 #include "host/dospath.h"
 #include "host/format.h"
 #include "host/textin.h"
@@ -121,8 +121,6 @@ struct board {
   const settings& values;
   host::DosPaths& paths;
   const std::vector<areas::arearec>& records;
-
-  areas::selection rule() const { return selectionof(values); }
 };
 
 // Reads the definition file and the area file as a run does, then hands the
@@ -176,7 +174,7 @@ std::string listedtext(board& view, const areas::arearec& area) {
 
 std::string verdicttext(board& view, const areas::arearec& area) {
   const settings& values = view.values;
-  switch (areas::judgearea(area, view.rule())) {
+  switch (areas::judgearea(area, areaselection(values))) {
     case areas::verdict::listed:
       return listedtext(view, area);
     case areas::verdict::emptyslot:
@@ -225,7 +223,7 @@ std::vector<descline> readdesclines(const entries::descfile& desc) {
   std::string piece;
   int number = 1;
   while (reader.readline(entries::kDescLine, piece)) {
-    std::string_view text = entries::cstring(piece);
+    std::string_view text = host::cstring(piece);
     lines.push_back({number, std::string(text.substr(0, text.find('\n')))});
     if (piece.ends_with('\n')) ++number;
   }
@@ -239,10 +237,6 @@ bool isentryline(std::string_view text) {
 
 std::string firstword(std::string_view text) {
   return std::string(text.substr(0, text.find_first_of(" \t")));
-}
-
-bool sameignoringcase(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // Whether the file's entry shows the lost text. The entry is written twice
@@ -273,7 +267,7 @@ std::string lostreason(const std::string& name, const std::vector<descline>& lin
     return host::format("entry line %d has no description after the name", line.number);
   }
   for (const descline& line : lines) {
-    if (isentryline(line.text) && sameignoringcase(firstword(line.text), name))
+    if (isentryline(line.text) && host::sameignoringcase(firstword(line.text), name))
       return host::format(
           "entry line %d spells it %s; the letter case must match the directory",
           line.number, firstword(line.text).c_str());
@@ -318,7 +312,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
     if (found != table.end() && found->name == word) continue;
     ++sums.straylines;
     auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
-      return sameignoringcase(file.name, word);
+      return host::sameignoringcase(file.name, word);
     });
     std::string hint = other == table.end() ? "" : " (the directory has " + other->name + ")";
     report += host::format("  line %-4d %-12s  names no file in the directory%s\n", line.number,
@@ -333,7 +327,7 @@ void checkareas(board& view, std::ostream& out) {
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    if (areas::judgearea(area, view.rule()) != areas::verdict::listed) continue;
+    if (areas::judgearea(area, areaselection(view.values)) != areas::verdict::listed) continue;
     std::string report = checkarea(view, area, sums);
     text += host::format("Area %d %s (%s)%s\n", number, area.name.c_str(), area.filepath.c_str(),
                          report.empty() ? ": all files have a description" : "");

@@ -227,8 +227,10 @@ TEST_F(ToolBoard, ListGivesEveryRecordWithTheRunsDecision) {
 TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
   auto snapshot = [&] {
     std::string all;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
-      all += entry.path().string() + (entry.is_regular_file() ? " " + readfile(entry.path()) : "") + "\n";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      all += entry.path().string() + "\n";
+      if (entry.is_regular_file()) all += readfile(entry.path()) + "\n";
+    }
     return all;
   };
   std::string before = snapshot();

@@ -1,5 +1,6 @@
 #include "driver/defget.h"
 
+#include "host/cstring.h"
 #include "host/textin.h"
 
 namespace driver {
@@ -30,7 +31,7 @@ std::optional<std::string> deflookup(std::string_view deftext, std::string_view 
   std::string raw;
   while (reader.readline(kDefLine, raw)) {
     std::string_view line(raw);
-    line = line.substr(0, line.find('\0'));
+    line = host::cstring(line);
     size_t at = 0;
     // The line end is no separator here: a key alone on its line keeps the
     // line end in its token and does not match.

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "driver/areaselection.h"
 #include "driver/runoutputs.h"
 #include "driver/setup.h"
 #include "entries/areablock.h"
@@ -87,7 +88,7 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, co
 bool writepart(host::Fs& fs, host::DosPaths& paths, hostservices& host, const settings& values,
                RunOutputs& outputs, std::vector<std::string>& descfiles) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
-  listing::passsettings passvalues{values.filecfg, selectionof(values), values.newdays, values.losttext};
+  listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
   listing::passcontext context{fs, paths, host.console, host.clock, passvalues, out, outputs, descfiles};
   listing::contentsplace place;
   entries::totals sums;

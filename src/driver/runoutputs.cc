@@ -1,11 +1,12 @@
 #include "driver/runoutputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/dospath.h"
 #include "host/format.h"
+#include "host/readpieces.h"
 
 namespace driver {
 
@@ -31,14 +32,12 @@ filestate stateof(host::Fs& fs, const std::string& path) {
   auto file = fs.openread(path, nullptr);
   if (!file) return {};
   filestate state{0, false};
-  char buf[1 << 16];
-  for (;;) {
-    long got = file->read(buf, sizeof buf);
-    if (got < 0) return {};
-    if (got == 0) return state;
-    state.size += got;
-    state.ctrlzlast = buf[got - 1] == host::kCtrlZ;
-  }
+  bool read = host::readpieces(*file, [&](std::string_view piece) {
+    state.size += static_cast<int64_t>(piece.size());
+    state.ctrlzlast = piece.back() == host::kCtrlZ;
+    return true;
+  });
+  return read ? state : filestate{};
 }
 
 host::Status writeall(host::WritableFile& file, std::string_view data) {
@@ -52,14 +51,11 @@ host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFil
   host::Status status;
   auto source = fs.openread(from, &status);
   if (!source) return status;
-  std::string buffer(1 << 16, '\0');
-  for (;;) {
-    long got = source->read(buffer.data(), buffer.size());
-    if (got < 0) return host::Status::failure("read error on " + from);
-    if (got == 0) return {};
-    status = to.append(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    if (!status.ok) return status;
-  }
+  bool read = host::readpieces(*source, [&](std::string_view piece) {
+    status = to.append(piece);
+    return status.ok;
+  });
+  return read || !status.ok ? status : host::Status::failure("read error on " + from);
 }
 
 std::string backupof(const std::string& list) { return list + kOldSuffix; }
@@ -77,11 +73,7 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b) {
   auto [dira, namea] = split(a);
   auto [dirb, nameb] = split(b);
   auto folder = fs.identity(dira);
-  if (!folder || folder != fs.identity(dirb) || namea.size() != nameb.size()) return false;
-  for (size_t i = 0; i < namea.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(namea[i])) != std::tolower(static_cast<unsigned char>(nameb[i])))
-      return false;
-  return true;
+  return folder && folder == fs.identity(dirb) && host::sameignoringcase(namea, nameb);
 }
 
 RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, outputfiles files)

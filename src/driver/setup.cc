@@ -69,10 +69,6 @@ std::optional<settings> readsettings(const std::string& deftext,
   return values;
 }
 
-areas::selection selectionof(const settings& values) {
-  return {values.fileaccess, values.notfileflags, values.fileflags};
-}
-
 host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
                           const std::string& deffile, host::Console& console) {
   return host::DosPaths(

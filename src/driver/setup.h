@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "areas/arearec.h"
 #include "host/console.h"
 #include "host/dospath.h"
 #include "host/fs.h"
@@ -42,9 +41,6 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
 std::optional<settings> readsettings(const std::string& deftext,
                                      const std::string& deffile,
                                      host::Console& console);
-
-// The rule that selects the areas to list.
-areas::selection selectionof(const settings& values);
 
 // DOS paths translated with the DRIVE_x keys of the definition file; a drive
 // without a key is reported once on the console. Keeps references to all

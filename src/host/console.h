@@ -29,6 +29,9 @@ class TerminalConsole : public Console {
  public:
   TerminalConsole();
   ~TerminalConsole() override;
+  // It owns its iconv handle, which a copy would close a second time.
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
   void write(std::string_view text) override;
 
  private:

@@ -10,14 +10,14 @@ bool isletter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+}  // namespace
+
 bool sameignoringcase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (upper(a[i]) != upper(b[i])) return false;
   return true;
 }
-
-}  // namespace
 
 std::string drivekey(char drive) { return std::string("DRIVE_") + upper(drive); }
 
@@ -43,8 +43,7 @@ std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
     std::string rest = path.substr(2);
     size_t skip = rest.find_first_not_of('/');
     rest.erase(0, skip == std::string::npos ? rest.size() : skip);
-    std::string base = *dir;
-    if (base.empty()) base = ".";
+    std::string base = dir->empty() ? std::string(".") : *dir;
     if (base.back() != '/') base += '/';
     path = base + rest;
   }

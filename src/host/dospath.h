@@ -44,6 +44,10 @@ class DosPaths {
 // The key of the definition file that maps `drive` to a host directory.
 std::string drivekey(char drive);
 
+// Whether two names are the same but for the case of ASCII letters, as DOS
+// compared file names.
+bool sameignoringcase(std::string_view a, std::string_view b);
+
 }  // namespace host
 
 #endif  // VELKARO_HOST_DOSPATH_H_

@@ -47,5 +47,16 @@ TEST_F(DosPathsTest, DriveWithoutKeyFailsAndIsReportedOnce) {
   EXPECT_EQ(drivekey('d'), "DRIVE_D");
 }
 
+TEST(SameIgnoringCase, FoldsAsciiLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"FILES.BBS", "files.bbs", true}, {"", "", true},       {"A.ZIP", "A.ZIP ", false},
+      {"[", "{", false},                {"@", "`", false},    {"\x8E", "\x84", false},  // CP437 Ä and ä
+  };
+  for (const Case& c : cases) EXPECT_EQ(sameignoringcase(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace host

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/readpieces.h"
+
 namespace host {
 
 Status Status::fromerrno(int err) { return failure(std::strerror(err)); }
@@ -309,17 +311,13 @@ std::optional<std::string> readall(Fs& fs, const std::string& path, Status* stat
   auto file = fs.openread(path, status);
   if (!file) return std::nullopt;
   std::string data;
-  char buf[1 << 16];
-  for (;;) {
-    long got = file->read(buf, sizeof buf);
-    if (got < 0) {
-      if (status) *status = Status::fromerrno(errno);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    data.append(buf, static_cast<size_t>(got));
-  }
-  return data;
+  bool read = readpieces(*file, [&](std::string_view piece) {
+    data.append(piece);
+    return true;
+  });
+  if (read) return data;
+  if (status) *status = Status::fromerrno(errno);
+  return std::nullopt;
 }
 
 }  // namespace host

@@ -12,7 +12,10 @@ namespace {
 struct Piece {
   uint64_t position;
   std::string text;
+  bool operator==(const Piece&) const = default;
 };
+
+void PrintTo(const Piece& piece, std::ostream* out) { *out << piece.position << ":" << ::testing::PrintToString(piece.text); }
 
 std::vector<Piece> readall(std::string_view raw, size_t maxchars) {
   TextReader reader(raw);
@@ -26,40 +29,20 @@ std::vector<Piece> readall(std::string_view raw, size_t maxchars) {
   return pieces;
 }
 
-TEST(TextReader, DropsEveryCrAndGivesByteOffsets) {
-  auto pieces = readall("ab\r\ncd\r\r\ne\rf\nlast", 255);
-  ASSERT_EQ(pieces.size(), 4u);
-  EXPECT_EQ(pieces[0].text, "ab\n");
-  EXPECT_EQ(pieces[1].position, 4u);
-  EXPECT_EQ(pieces[1].text, "cd\n");
-  EXPECT_EQ(pieces[2].position, 9u);
-  EXPECT_EQ(pieces[2].text, "ef\n");
-  EXPECT_EQ(pieces[3].position, 13u);
-  EXPECT_EQ(pieces[3].text, "last");
-}
-
-TEST(TextReader, CtrlZEndsTheText) {
-  auto pieces = readall("one\r\ntwo\x1Athree\r\n", 255);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[1].text, "two");
-}
-
-TEST(TextReader, LongLinesComeInPiecesOfTheLimit) {
-  std::string line(10, 'x');
-  auto pieces = readall(line + "\r\nyy\n", 4);
-  ASSERT_EQ(pieces.size(), 4u);
-  EXPECT_EQ(pieces[0].text, "xxxx");
-  EXPECT_EQ(pieces[1].position, 4u);
-  EXPECT_EQ(pieces[2].text, "xx\n");
-  EXPECT_EQ(pieces[3].text, "yy\n");
-}
-
-TEST(TextReader, CrsDoNotCountTowardsTheLimit) {
-  auto pieces = readall("a\r\r\rbc\n", 2);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].text, "ab");
-  EXPECT_EQ(pieces[1].position, 5u);
-  EXPECT_EQ(pieces[1].text, "c\n");
+TEST(TextReader, ReadsPiecesAtTheirByteOffsets) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    size_t maxchars;
+    std::vector<Piece> pieces;
+  } cases[] = {
+      {"every CR dropped", "ab\r\ncd\r\r\ne\rf\nlast", 255, {{0, "ab\n"}, {4, "cd\n"}, {9, "ef\n"}, {13, "last"}}},
+      {"a Ctrl-Z ends the text", "one\r\ntwo\x1Athree\r\n", 255, {{0, "one\n"}, {5, "two"}}},
+      {"a long line in pieces of the limit", "xxxxxxxxxx\r\nyy\n", 4,
+       {{0, "xxxx"}, {4, "xxxx"}, {8, "xx\n"}, {12, "yy\n"}}},
+      {"CRs don't count towards the limit", "a\r\r\rbc\n", 2, {{0, "ab"}, {5, "c\n"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readall(c.raw, c.maxchars), c.pieces) << c.what;
 }
 
 TEST(TextReader, SeekGoesToAByteOffset) {

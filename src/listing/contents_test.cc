@@ -16,8 +16,9 @@ TEST(ContentsEntry, FillsWithDotsAfterOneBlank) {
     std::string entry = contentsentry(name);
     EXPECT_EQ(entry.size(), 79u) << c.namelength;
     size_t shown = std::min<size_t>(c.namelength, 69);
-    EXPECT_EQ(entry, " " + name.substr(0, shown) + std::string(c.blanks, ' ') + std::string(c.dots, '.') +
-                         " =#####= ")
+    std::string expected(1, ' ');
+    expected.append(shown, 'N').append(c.blanks, ' ').append(c.dots, '.').append(" =#####= ");
+    EXPECT_EQ(entry, expected)
         << c.namelength;
   }
 }

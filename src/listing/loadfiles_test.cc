@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "host/format.h"
 #include "tests/testutil.h"
 
 namespace listing {
@@ -33,18 +34,18 @@ TEST(LoadFiles, TakesOrdinaryFilesSortedByteWise) {
 TEST(LoadFiles, KeepsTheFirstNamesInByteOrderBeyondTheCapacity) {
   testutil::TempDir dir;
   for (size_t i = 0; i < entries::kMaxFiles + 3; ++i)
-    testutil::writefile(dir.at("F" + std::to_string(10000 + i)), "");
+    testutil::writefile(dir.at(host::format("F%zu", 10000 + i)), "");
   host::PosixFs fs;
   entries::filetable table;
   EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 3u);
   sortfiles(table);
   ASSERT_EQ(table.size(), entries::kMaxFiles);
-  EXPECT_EQ(table.back().name, "F" + std::to_string(10000 + entries::kMaxFiles - 1));
+  EXPECT_EQ(table.back().name, host::format("F%zu", 10000 + entries::kMaxFiles - 1));
 }
 
 TEST(LoadFiles, NamesWithControlBytesAreLeftOutBeforeTheCapacityCounts) {
   testutil::TempDir dir;
-  for (size_t i = 0; i < entries::kMaxFiles; ++i) testutil::writefile(dir.at("F" + std::to_string(10000 + i)), "");
+  for (size_t i = 0; i < entries::kMaxFiles; ++i) testutil::writefile(dir.at(host::format("F%zu", 10000 + i)), "");
   const std::vector<std::string> unservable = {std::string("A\nB"), std::string("\x1A"), std::string("C\x7F"),
                                                std::string("\x01X")};
   for (const std::string& name : unservable) testutil::writefile(dir.at(name), "");

@@ -1,0 +1,16 @@
+#include "host/readpieces.h"
+
+#include <memory>
+
+namespace host {
+
+bool readpieces(SequentialFile& file, const std::function<bool(std::string_view piece)>& take) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  for (;;) {
+    long got = file.read(buffer.get(), kReadPiece);
+    if (got < 0) return false;
+    if (got == 0 || !take(std::string_view(buffer.get(), static_cast<size_t>(got)))) return true;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "host/readpieces.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace host {
+namespace {
+
+// Gives `data`, then fails.
+class FailingAfter : public SequentialFile {
+ public:
+  explicit FailingAfter(std::string data) : data_(std::move(data)) {}
+  long read(char* buf, size_t n) override {
+    if (data_.empty()) return -1;
+    size_t take = std::min(n, data_.size());
+    data_.copy(buf, take);
+    data_.erase(0, take);
+    return static_cast<long>(take);
+  }
+
+ private:
+  std::string data_;
+};
+
+TEST(ReadPieces, HandsOverTheWholeFileInBoundedPieces) {
+  std::string data;
+  for (size_t i = 0; i < 2 * kReadPiece + 1000; ++i) data += static_cast<char>(i * 7);
+  for (size_t chunk : {size_t{1000}, 4 * kReadPiece}) {
+    testutil::ChunkedFile file(data, chunk);
+    std::string got;
+    size_t pieces = 0;
+    EXPECT_TRUE(readpieces(file, [&](std::string_view piece) {
+      EXPECT_FALSE(piece.empty());
+      EXPECT_LE(piece.size(), kReadPiece);
+      got += piece;
+      ++pieces;
+      return true;
+    }));
+    EXPECT_EQ(got, data) << chunk;
+    EXPECT_EQ(pieces, chunk == 1000 ? (data.size() + 999) / 1000 : 3u);
+  }
+}
+
+TEST(ReadPieces, StopsWhenTheTakerSaysSo) {
+  testutil::ChunkedFile file(std::string(10, 'x'), 3);
+  int calls = 0;
+  EXPECT_TRUE(readpieces(file, [&](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(ReadPieces, ReportsAReadErrorAfterThePiecesBeforeIt) {
+  FailingAfter file("before");
+  std::string got;
+  EXPECT_FALSE(readpieces(file, [&](std::string_view piece) {
+    got += piece;
+    return true;
+  }));
+  EXPECT_EQ(got, "before");
+}
+
+}  // namespace
+}  // namespace host
