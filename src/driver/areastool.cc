@@ -1,12 +1,14 @@
 #include "driver/areastool.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
 
 #include "areas/arearec.h"
 #include "driver/areaselection.h"
 #include "driver/areastool_source.h"
+#include "driver/run.h"
 #include "driver/setup.h"
 #include "entries/description.h"
 #include "entries/entry.h"
@@ -33,8 +35,9 @@ constexpr const char* kUsage =
     "                            get the lost text, and entry lines of the\n"
     "                            description files that name no file\n"
     "  --help                    show this text\n"
+    "  --version                 show the version\n"
     "\n"
-    "The source format is described in velkaro-areas(1).\n";
+    "The source is UTF-8 text; its format is described in velkaro-areas(1).\n";
 
 // Console text of the shared set-up (code page 437) shown in UTF-8.
 class StreamConsole : public host::Console {
@@ -68,14 +71,32 @@ void reporttail(const areafile& file, const std::string& name, std::ostream& err
         << " bytes are no whole record of " << areas::kRecordSize << " bytes and are ignored\n";
 }
 
+// A target such as C:\PB\FILECFG.PRO would become a file of that name here.
+bool looksdos(const std::string& path) {
+  bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  return drive || path.find('\\') != std::string::npos;
+}
+
 int build(const std::string& sourcename, const std::string& target, host::Fs& fs,
           std::ostream& out, std::ostream& err) {
-  std::optional<std::string> source = host::readall(fs, sourcename);
-  if (!source) {
-    err << "velkaro-areas: can't read " << sourcename << "\n";
+  if (looksdos(target)) {
+    err << "velkaro-areas: " << target << " is a DOS path; give the area file's path on this host,"
+        << " e.g. drive_c/pb/FILECFG.PRO\n";
     return 1;
   }
-  parsedsource parsed = parsesource(*source);
+  host::Status read;
+  std::optional<std::string> source = host::readall(fs, sourcename, &read);
+  if (!source) {
+    err << "velkaro-areas: can't read " << sourcename << ": " << read.error << "\n";
+    return 1;
+  }
+  host::cp437result text = host::utf8tocp437(*source);
+  if (!text.problem.empty()) {
+    long line = 1 + std::count(source->begin(), source->begin() + static_cast<long>(text.badat), '\n');
+    err << "velkaro-areas: " << sourcename << ":" << line << ": " << text.problem << "\n";
+    return 1;
+  }
+  parsedsource parsed = parsesource(text.text);
   if (parsed.error) {
     err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": "
         << host::cp437toutf8(parsed.error->message) << "\n";
@@ -111,9 +132,10 @@ int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream&
     return 1;
   }
   reporttail(*file, name, err);
-  out << writesource(file->records);
+  out << host::cp437toutf8(writesource(file->records));
   return 0;
 }
+
 
 // The board as a run with one definition file sees it.
 struct board {
@@ -348,6 +370,10 @@ int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& 
               std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "velkaro-areas 1.0 (" << kVersionLine << ")\n";
     return 0;
   }
   if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);

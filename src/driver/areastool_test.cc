@@ -121,6 +121,8 @@ TEST(AreaSource, MalformedSourceNamesItsLineAndWritesNothing) {
       {"name \"a\\q\"\n", 1, "unknown escape"},
       {"name A\nreserved 0011\n", 2, "40 hex digits"},
       {"name A\r\n\r\nname B\r\nlevel x\r\n", 4, "0 to 65535"},
+      {"name A\nname Caf\xE9\n", 2, "not UTF-8 (0xE9)"},            // Latin-1, not UTF-8
+      {"name A\n\nname \xE2\x82\xAC uro\n", 3, "\"\xE2\x82\xAC\", a character"},  // the euro sign
   };
   testutil::TempDir dir;
   writefile(dir.at("FILECFG.PRO"), "old");
@@ -136,6 +138,28 @@ TEST(AreaSource, MalformedSourceNamesItsLineAndWritesNothing) {
   }
 }
 
+TEST(AreaSource, TextIsUtf8AndRecordsAreCodePage437) {
+  testutil::TempDir dir;
+  writefile(dir.at("areas.txt"), "name Spiele f\xC3\xBCr DOS \xE2\x96\x91\n");  // "für", "░"
+  ToolResult built = runtool({"build", dir.at("areas.txt"), dir.at("FILECFG.PRO")});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(areas::decodearea(readfile(dir.at("FILECFG.PRO"))).name, "Spiele f\x81r DOS \xB0");
+  ToolResult dumped = runtool({"dump", dir.at("FILECFG.PRO")});
+  EXPECT_NE(dumped.out.find("name      Spiele f\xC3\xBCr DOS \xE2\x96\x91\n"), std::string::npos) << dumped.out;
+}
+
+TEST(AreaTool, ADosPathIsNoTarget) {
+  testutil::TempDir dir;
+  writefile(dir.at("areas.txt"), "name A\n");
+  testutil::InDir here(dir.path());
+  for (const char* target : {"C:\\PB\\FILECFG.PRO", "c:FILECFG.PRO", "PB\\FILECFG.PRO"}) {
+    ToolResult result = runtool({"build", "areas.txt", target});
+    EXPECT_EQ(result.status, 1) << target;
+    EXPECT_NE(result.err.find("is a DOS path"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.at(target))) << target;
+  }
+}
+
 TEST(AreaTool, UnknownCommandOrWrongArgumentsGiveUsage) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{}, {"frobnicate"}, {"dump"}, {"build", "only-one"}}) {
@@ -146,6 +170,9 @@ TEST(AreaTool, UnknownCommandOrWrongArgumentsGiveUsage) {
   ToolResult help = runtool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("check DEFFILE"), std::string::npos);
+  ToolResult version = runtool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("velkaro-areas 1.0"), std::string::npos);
 }
 
 constexpr uint32_t kFlagA = 0x80000000;

@@ -68,6 +68,61 @@ std::string cp437toutf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text`; 0 when it is
+// not one.
+size_t utf8length(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
+cp437result utf8tocp437(std::string_view text) {
+  cp437result result;
+  iconv_t converter = iconv_open("CP437", "UTF-8");
+  if (converter == kNoConverter) {
+    result.problem = "no converter from UTF-8 to code page 437 on this system";
+    return result;
+  }
+  result.text.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t length = utf8length(text.substr(at));
+    if (length == 0) {
+      result.badat = at;
+      result.problem = host::format("bytes that are not UTF-8 (0x%02X)",
+                                    static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+      break;
+    }
+    if (length == 1) {
+      result.text += text[at++];
+      continue;
+    }
+    char* inptr = const_cast<char*>(text.data() + at);
+    size_t inleft = length;
+    char out[8];
+    char* outptr = out;
+    size_t outleft = sizeof out;
+    if (iconv(converter, &inptr, &inleft, &outptr, &outleft) == static_cast<size_t>(-1)) {
+      result.badat = at;
+      result.problem = host::format("\"%.*s\", a character that code page 437 hasn't", static_cast<int>(length),
+                                    text.data() + at);
+      break;
+    }
+    result.text.append(out, static_cast<size_t>(outptr - out));
+    at += length;
+  }
+  iconv_close(converter);
+  return result;
+}
+
 TerminalConsole::TerminalConsole()
     : converter_(reinterpret_cast<void*>(iconv_open("UTF-8", "CP437"))) {}
 

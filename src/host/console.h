@@ -51,6 +51,16 @@ class CapturingConsole : public Console {
 // Code page 437 to UTF-8, byte for byte; control characters stay as they are.
 std::string cp437toutf8(std::string_view text);
 
+// UTF-8 to code page 437, the inverse of cp437toutf8. Text that isn't UTF-8
+// or holds a character that code page 437 hasn't gives the byte offset of
+// the first such character and what is wrong with it.
+struct cp437result {
+  std::string text;
+  size_t badat = 0;
+  std::string problem;  // empty when the whole text converted
+};
+cp437result utf8tocp437(std::string_view text);
+
 struct CivilDate {
   int year1900 = 0;  // years since 1900
   int month0 = 0;    // 0 to 11
