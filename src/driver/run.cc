@@ -59,8 +59,12 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
   outputfiles files{{"OUTPUT", values.output, ""},
                     {"NEWFIL", values.newfil, ""},
                     {kCatalogueName, kCatalogueName, ""},
-                    {kSearchControlName, kSearchControlName, ""}};
-  for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol}) {
+                    {kSearchControlName, kSearchControlName, ""},
+                    std::nullopt};
+  if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
+  for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol,
+                           files.site ? &*files.site : nullptr}) {
+    if (!file) continue;
     std::optional<std::string> path = paths.tohost(file->shown);
     if (!path) {
       console.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file->shown.c_str());

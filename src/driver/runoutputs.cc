@@ -7,6 +7,7 @@
 #include "host/dospath.h"
 #include "host/format.h"
 #include "host/readpieces.h"
+#include "web/sitewrite.h"
 
 namespace driver {
 
@@ -86,6 +87,7 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, outputfiles files)
   // temporary files sit beside the files they replace.
   for (outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
     file->path = fs_.resolve(file->path);
+  if (files_.site) files_.site->path = fs_.resolve(files_.site->path);
   here_ = host::folderof(files_.catalogue.path);
 }
 
@@ -113,10 +115,16 @@ void RunOutputs::failed(const std::string& file, const host::Status& status) {
 }
 
 bool RunOutputs::open() {
-  return refuseoneoutput() && takelocks() && recover() && countlines() &&
+  return refuseoneoutput() && makesitefolder() && takelocks() && recover() && countlines() &&
          (listing_ = stage(files_.listing, "listing", kPartSuffix, part_, tail_.lines)) &&
          (newfiles_ = stage(files_.newfiles, "newfiles", kNewSuffix, newfilestemp_, 0)) &&
          (catalogue_ = stage(files_.catalogue, "catalogue", kNewSuffix, cataloguetemp_, 0));
+}
+
+bool RunOutputs::makesitefolder() {
+  if (!files_.site) return true;
+  host::Status status = fs_.makefolders(files_.site->path);
+  return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }
 
 bool RunOutputs::refuseoneoutput() {
@@ -153,6 +161,7 @@ bool RunOutputs::takelocks() {
   for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
     if (!isdevice(*file)) folders.emplace_back(fs_.resolve(host::folderof(file->path)), file);
   folders.emplace_back(fs_.resolve(here_), &files_.catalogue);
+  if (files_.site) folders.emplace_back(fs_.resolve(files_.site->path), &*files_.site);
   std::sort(folders.begin(), folders.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   bool waited = false;
@@ -231,6 +240,25 @@ host::Status RunOutputs::add(const std::string& directory) {
   if (!directory.empty()) searchlines_.write(directory + "\n");
   searchadded_ = true;
   return {};
+}
+
+bool RunOutputs::stagesite(std::vector<web::page> pages) {
+  const outputfile& site = *files_.site;
+  for (const web::page& page : pages) signals_.remove(web::stagedpath(site.path, page.name));
+  sitepages_ = std::move(pages);
+  host::Status status = web::stagesite(fs_, site.path, sitepages_);
+  if (status.ok) return true;
+  sitepages_.clear();
+  failed(site.shown, status);
+  return false;
+}
+
+host::Status RunOutputs::publishsite() {
+  if (sitepages_.empty()) return {};
+  // The pages replace the old ones one by one, the index last; the site
+  // can't be undone as a whole, so it goes after everything else.
+  host::Status status = web::publishsite(fs_, files_.site->path, sitepages_);
+  return status.ok ? fs_.syncdir(files_.site->path) : status;
 }
 
 bool RunOutputs::closestaged() {
@@ -354,6 +382,9 @@ bool RunOutputs::commit() {
     if (!status.ok) return undo(journal, folder, status);
   }
 
+  status = publishsite();
+  if (!status.ok) return undo(journal, files_.site->shown, status);
+
   // The commit point: without the journal nothing is undone.
   status = fs_.remove(journal);
   if (!status.ok) return undo(journal, journal, status);
@@ -429,6 +460,8 @@ void RunOutputs::discard() {
   for (const std::string& temporary : temporaries_)
     if (fs_.kind(temporary) == host::FileKind::regular) fs_.remove(temporary);
   temporaries_.clear();
+  if (!sitepages_.empty()) web::discardsite(fs_, files_.site->path, sitepages_);
+  sitepages_.clear();
 }
 
 }  // namespace driver

@@ -29,6 +29,7 @@
 #include "host/textin.h"
 #include "host/textout.h"
 #include "listing/passes.h"
+#include "web/site.h"
 
 namespace driver {
 
@@ -42,6 +43,7 @@ struct outputfile {
 
 struct outputfiles {
   outputfile listing, newfiles, catalogue, searchcontrol;
+  std::optional<outputfile> site;  // the web site's folder, if any
 };
 
 class RunOutputs : public listing::SearchControl {
@@ -70,11 +72,16 @@ class RunOutputs : public listing::SearchControl {
   // False, after saying so, when an output is the input `path`.
   bool distinctfrom(const std::string& path, const std::string& inputname);
 
+  // Writes the web site's pages under temporary names, to be put in place
+  // by the commit; false after saying why.
+  bool stagesite(std::vector<web::page> pages);
+
   // Puts the run's part in place; false, after saying why, with every
   // output as it was.
   bool commit();
 
  private:
+  bool makesitefolder();
   bool refuseoneoutput();
   bool takelocks();
   bool recover();
@@ -88,6 +95,7 @@ class RunOutputs : public listing::SearchControl {
   host::Status appendpart(std::unique_ptr<host::WritableFile> listing);
   host::Status appendsearchlines();
   host::Status putinplace(const std::string& temporary, const std::string& target);
+  host::Status publishsite();
   bool undo(const std::string& journal, const std::string& file, const host::Status& status);
   bool rollback(const std::string& journal);
   void discard();
@@ -113,6 +121,7 @@ class RunOutputs : public listing::SearchControl {
   int64_t listingsize_ = -1, searchsize_ = -1;
   bool searchctrlzlast_ = false;
   std::vector<std::string> temporaries_;
+  std::vector<web::page> sitepages_;
   bool committed_ = false;
 };
 

@@ -66,6 +66,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   values.fileaccess = static_cast<uint16_t>(*defnumber(fileaccess, kLevel.low, kLevel.high));
   values.newdays = static_cast<int16_t>(*defnumber(newdays, kDays.low, kDays.high));
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
+  values.htmldir = deflookup(deftext, "HTMLDIR");
   return values;
 }
 

@@ -23,6 +23,7 @@ struct settings {
   uint16_t fileaccess = 0;
   int16_t newdays = 0;
   std::string losttext;
+  std::optional<std::string> htmldir;  // optional: the web site's folder
 };
 
 // The host path of the definition file `deffile`, found with the case

@@ -59,6 +59,10 @@ std::vector<const page*> indexlast(const std::vector<page>& pages) {
 
 }  // namespace
 
+std::string stagedpath(const std::string& folder, const std::string& name) {
+  return pathof(folder, temporaryof(name));
+}
+
 host::Status stagesite(host::Fs& fs, const std::string& folder,
                        const std::vector<page>& pages) {
   if (!folder.empty() && fs.kind(folder) != host::FileKind::directory) {
@@ -66,7 +70,7 @@ host::Status stagesite(host::Fs& fs, const std::string& folder,
     if (!made.ok) return made;
   }
   for (const page& p : pages) {
-    std::string path = pathof(folder, temporaryof(p.name));
+    std::string path = stagedpath(folder, p.name);
     host::Status written = writefile(fs, path, p.bytes);
     if (!written.ok) {
       discardsite(fs, folder, pages);
@@ -79,7 +83,7 @@ host::Status stagesite(host::Fs& fs, const std::string& folder,
 host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
   for (const page* p : indexlast(pages)) {
     std::string path = pathof(folder, p->name);
-    host::Status renamed = fs.rename(pathof(folder, temporaryof(p->name)), path);
+    host::Status renamed = fs.rename(stagedpath(folder, p->name), path);
     if (!renamed.ok) {
       discardsite(fs, folder, pages);
       return failure(path, renamed);
@@ -94,7 +98,7 @@ host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vec
 
 void discardsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
   for (const page& p : pages) {
-    std::string path = pathof(folder, temporaryof(p.name));
+    std::string path = stagedpath(folder, p.name);
     if (fs.kind(path) == host::FileKind::regular) fs.remove(path);
   }
 }

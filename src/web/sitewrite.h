@@ -13,6 +13,9 @@
 
 namespace web {
 
+// Where a page waits, written, for the commit.
+std::string stagedpath(const std::string& folder, const std::string& name);
+
 // Writes every page to its temporary name in `folder`, making the folder if
 // it is missing. On failure nothing of it is left, the old site is as it was
 // and the result names the file.
