@@ -1,9 +1,11 @@
-// printf into a std::string: every line the program writes is formatted this
-// way, so widths and paddings are exactly those of the formats.
+// printf into a std::string, so widths and paddings are exactly those of the
+// formats, and the same for numbers without parsing a format, for the lines
+// written for every file.
 #ifndef VELKARO_HOST_FORMAT_H_
 #define VELKARO_HOST_FORMAT_H_
 
 #include <cstdarg>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -14,6 +16,10 @@ namespace host {
 std::string format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* format, va_list args);
+
+// Appends `value` as "%<width>lld" writes it, or as "%0<width>lld" when
+// `pad` is '0'.
+void appendnumber(std::string& out, int64_t value, size_t width = 0, char pad = ' ');
 
 // Pieces each repeated a number of times, one after the other: the rules of
 // the boxes, such as {{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}.

@@ -1,6 +1,7 @@
 #include "host/textout.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "host/format.h"
 
@@ -26,15 +27,26 @@ TextOut::~TextOut() {
 }
 
 void TextOut::write(std::string_view text) {
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    std::string_view piece = text.substr(0, lf);
-    buffer_.append(piece);
-    if (lf == std::string_view::npos) break;
-    buffer_.append("\r\n");
+  if (text.empty()) return;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at))) {
+    const char* lf = static_cast<const char*>(found);
+    buffer_.append(at, static_cast<size_t>(lf - at)).append("\r\n", 2);
     ++lines_;
-    text.remove_prefix(lf + 1);
+    at = lf + 1;
   }
+  buffer_.append(at, static_cast<size_t>(end - at));
+  if (buffer_.size() >= kBufferSize) flush();
+}
+
+void TextOut::writeleft(std::string_view text, size_t width) {
+  write(text);
+  if (text.size() < width) buffer_.append(width - text.size(), ' ');
+}
+
+void TextOut::writenumber(int64_t value, size_t width, char pad) {
+  appendnumber(buffer_, value, width, pad);
   if (buffer_.size() >= kBufferSize) flush();
 }
 

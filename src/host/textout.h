@@ -26,6 +26,11 @@ class TextOut {
 
   void write(std::string_view text);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The fields of the lines written for every file, as printf writes them:
+  // `text` left-aligned in `width` columns ("%-12s"), and `value`
+  // right-aligned ("%8lld"), padded with zeros when `pad` is '0' ("%02d").
+  void writeleft(std::string_view text, size_t width);
+  void writenumber(int64_t value, size_t width = 0, char pad = ' ');
 
   int64_t lines() const { return lines_; }
   // Byte offset in the file of the next byte written.
