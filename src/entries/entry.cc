@@ -1,7 +1,5 @@
 #include "entries/entry.h"
 
-#include "host/format.h"
-
 namespace entries {
 
 namespace {
@@ -12,14 +10,14 @@ constexpr std::string_view kIndent = "                                ";  // 32 
 // Writes one description line, broken at the last blank within the column
 // when it is wider; a remainder is written whole, and so is a line that has
 // no blank to break at.
-void writeline(host::TextOut& out, const std::string& line) {
+void writeline(host::TextOut& out, std::string_view line) {
   if (line.size() > kColumn) {
     for (size_t blank = kColumn; blank >= 1; --blank) {
       if (line[blank] != ' ') continue;
-      out.write(std::string_view(line).substr(0, blank));
+      out.write(line.substr(0, blank));
       out.write("\n");
       out.write(kIndent);
-      out.write(std::string_view(line).substr(blank + 1));
+      out.write(line.substr(blank + 1));
       out.write("\n");
       return;
     }
@@ -30,10 +28,10 @@ void writeline(host::TextOut& out, const std::string& line) {
 
 // The description proper: past the name and the blanks after it (line ends
 // don't stop this, so a name alone on its line takes its text from the first
-// continuation line), and past a download counter such as "[03]".
+// continuation line), and past a download counter such as "[03]". The end of
+// the text when nothing follows.
 size_t descriptionstart(std::string_view text) {
-  size_t at = text.find(' ');
-  at = text.find_first_not_of(' ', at);
+  size_t at = text.find_first_not_of(' ', text.find(' '));
   if (at == std::string_view::npos) return text.size();
   if (text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']') {
     at = text.find_first_not_of(' ', at + 4);
@@ -42,48 +40,58 @@ size_t descriptionstart(std::string_view text) {
   return at;
 }
 
+// "%-12s %8lld %02d-%02d-%02d%c ": name, size, date and marker.
+void writehead(host::TextOut& out, const fileentry& entry, char marker) {
+  packeddate date = unpackdate(entry.date);
+  out.writeleft(entry.name, 12);
+  out.write(" ");
+  out.writenumber(entry.size, 8);
+  out.write(" ");
+  out.writenumber(date.year1900, 2, '0');
+  out.write("-");
+  out.writenumber(date.month, 2, '0');
+  out.write("-");
+  out.writenumber(date.day, 2, '0');
+  char tail[2] = {marker, ' '};
+  out.write(std::string_view(tail, 2));
+}
+
 }  // namespace
+
+std::optional<std::string_view> descsource::lookup(const fileentry& entry,
+                                                   std::string& descbuf) const {
+  if (index_) return getdesc(*index_, entry.name);
+  if (file_ && getdesc(descbuf, entry.name, entry.descpos, *file_)) return descbuf;
+  return std::nullopt;
+}
 
 int writeentry(host::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context) {
   int64_t before = out.lines();
-  packeddate date = unpackdate(entry.date);
-  out.write(host::format("%-12s %8lld %02d-%02d-%02d%c ", entry.name.c_str(),
-                         static_cast<long long>(entry.size), date.year1900,
-                         date.month, date.day, marker));
+  writehead(out, entry, marker);
 
-  std::string& text = context.descbuf;
-  bool found = context.desc && getdesc(text, entry.name, entry.descpos, *context.desc);
-  if (!found || text.find(' ') == std::string::npos) {
+  std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
+  if (!found || found->find(' ') == std::string_view::npos) {
     out.write(context.losttext);
     out.write("\n");
     return static_cast<int>(out.lines() - before);
   }
-  // A last piece without a line end is laid out as though one followed.
-  if (text.back() != '\n') text += '\n';
-
+  // The text's lines in turn; a last one without a line end is laid out as
+  // though one followed. Continuation lines lose their leading blanks.
+  std::string_view text = *found;
   size_t at = descriptionstart(text);
-  if (text[at] == '\n') {
+  if (at == text.size() || text[at] == '\n') {
     out.write(context.losttext);
     out.write("\n");
   }
-  std::string line;
-  bool skipblanks = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == '\n') {
-      writeline(out, line);
-      line.clear();
-      if (at + 1 < text.size()) {
-        out.write(kIndent);
-        skipblanks = true;
-      }
-    } else if (c == ' ') {
-      if (!skipblanks) line += c;
-    } else {
-      skipblanks = false;
-      line += c;
-    }
+  for (bool first = true;; first = false) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    writeline(out, line);
+    at = end + 1;
+    if (at >= text.size()) break;
+    out.write(kIndent);
   }
   return static_cast<int>(out.lines() - before);
 }
