@@ -1,7 +1,9 @@
 # Front door: `make` builds the optimised program, `make test` builds and
 # runs every test, `make demo` runs the program on the shipped demo board,
-# `make bench` times the program on a large generated board (BENCHARGS are
-# passed to bench/bench.py, e.g. BENCHARGS="--areas 20 --sizes 10000").
+# `make bench` times the program against a floor built from bench/floor.c on
+# generated boards of 120,000 and 400,000 files, a series of sizes, one
+# FILES.BBS of 110 MB and a listing of 1 GB (BENCHARGS are passed to
+# bench/bench.py, e.g. BENCHARGS="--repeat 3 --biglisting-mb 0").
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
