@@ -26,16 +26,19 @@ int16_t ageindays(int todaynumber, const packeddate& date) {
 // "%s,%d.%d.%d,%lld,%s\n"
 void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate& date,
                     const std::string& filepath) {
+  char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
+  char* at = fields;
+  *at++ = ',';
+  at = host::putnumber(at, date.year1900);
+  *at++ = '.';
+  at = host::putnumber(at, date.month);
+  *at++ = '.';
+  at = host::putnumber(at, date.day);
+  *at++ = ',';
+  at = host::putnumber(at, file.size);
+  *at++ = ',';
   out.write(file.name);
-  out.write(",");
-  out.writenumber(date.year1900);
-  out.write(".");
-  out.writenumber(date.month);
-  out.write(".");
-  out.writenumber(date.day);
-  out.write(",");
-  out.writenumber(file.size);
-  out.write(",");
+  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
   out.write(filepath);
   out.write("\n");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 #include "host/textin.h"
 
@@ -22,28 +23,20 @@ void appendbounded(std::string& text, std::string_view piece) {
   text.append(piece.substr(0, room));
 }
 
-void replacetext(std::string& text, std::string_view piece) {
-  text.clear();
-  appendbounded(text, piece);
-}
-
 constexpr std::string_view kContinuationIndent = "                  ";  // 18 blanks
 
-// Appends `piece` to a text when it is a continuation line; false when it
-// is none and so ends the text.
-bool continuetext(std::string& text, std::string_view piece) {
-  if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) {
-    appendbounded(text, piece);
-  } else if (piece.starts_with(" +")) {
-    appendbounded(text, kContinuationIndent);
-    appendbounded(text, piece.substr(2));
-  } else if (piece.starts_with('+') || piece.starts_with('!')) {
-    appendbounded(text, kContinuationIndent);
-    appendbounded(text, piece.substr(1));
-  } else {
-    return false;
-  }
-  return true;
+// What a continuation piece adds to a text: `rest`, after 18 blanks when
+// `indented`. nullopt for a piece that is no continuation and so ends it.
+struct continuation {
+  bool indented;
+  std::string_view rest;
+};
+
+std::optional<continuation> continuationof(std::string_view piece) {
+  if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) return continuation{false, piece};
+  if (piece.starts_with(" +")) return continuation{true, piece.substr(2)};
+  if (piece.starts_with('+') || piece.starts_with('!')) return continuation{true, piece.substr(1)};
+  return std::nullopt;
 }
 
 uint64_t littleendian(const char* bytes) {
@@ -138,7 +131,8 @@ std::optional<uint32_t> descindex::slotof(std::string_view name, uint64_t hash) 
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name) {
   std::optional<uint32_t> at = index.slotof(name, hashof(name));
   if (!at || !index.slots_[*at].found) return std::nullopt;
-  return index.slots_[*at].text;
+  const descindex::slot& slot = index.slots_[*at];
+  return std::string_view(index.texts_).substr(slot.textat, slot.textsize);
 }
 
 // Follows the lookups of all names of a table at once through one pass over
@@ -155,20 +149,28 @@ class indexbuilder {
     while (buckets < 2 * table.size()) buckets *= 2;
     index_.buckets_.assign(buckets, {});
     namebits_.assign(kFilterWords, 0);
+    tableslots_.reserve(table.size());
     for (const fileentry& entry : table) {
       uint64_t hash = hashof(entry.name);
-      if (index_.slotof(entry.name, hash)) continue;
       size_t at = bucketof(hash, buckets - 1);
-      while (index_.buckets_[at].slot != 0) at = (at + 1) & (buckets - 1);
-      slots.push_back({entry.name, hash, {}, false});
-      index_.buckets_[at] = {hash, static_cast<uint32_t>(slots.size())};
-      longest_ = std::max(longest_, entry.name.size());
-      namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
+      for (; index_.buckets_[at].slot != 0; at = (at + 1) & (buckets - 1)) {
+        const descindex::bucket& held = index_.buckets_[at];
+        if (held.hash == hash && slots[held.slot - 1].name == entry.name) break;
+      }
+      if (index_.buckets_[at].slot == 0) {
+        slots.push_back({entry.name, hash, 0, 0, false});
+        index_.buckets_[at] = {hash, static_cast<uint32_t>(slots.size())};
+        longest_ = std::max(longest_, entry.name.size());
+        namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
+      }
+      tableslots_.push_back(index_.buckets_[at].slot - 1);
     }
     positions_.assign(slots.size(), 0);
     unseenbylength_.assign(longest_ + 1, 0);
     for (const descindex::slot& slot : slots) ++unseenbylength_[slot.name.size()];
     unseen_ = slots.size();
+    unseenlist_.resize(slots.size());
+    std::iota(unseenlist_.begin(), unseenlist_.end(), 0);
     prefixhashes_.resize(longest_ + 1);
     noteunseen();
   }
@@ -198,11 +200,16 @@ class indexbuilder {
 
     std::string_view text;
     if (!active_.empty() || entryline) text = cstring(piece);
+    std::optional<continuation> more;
+    if (!active_.empty()) more = continuationof(text);
     for (size_t i = 0; i < active_.size();) {
       descindex::slot& slot = index_.slots_[active_[i]];
       if (text.starts_with(slot.name)) {
-        replacetext(slot.text, text);
-      } else if (!continuetext(slot.text, text)) {
+        settext(slot, text);
+      } else if (more) {
+        if (more->indented) appendtext(slot, kContinuationIndent);
+        appendtext(slot, more->rest);
+      } else {
         active_[i] = active_.back();
         active_.pop_back();
         continue;
@@ -227,13 +234,13 @@ class indexbuilder {
   descindex finish(filetable& table, bool readable) {
     if (!readable) {
       for (descindex::slot& slot : index_.slots_) {
-        slot.text.clear();
+        slot.textsize = 0;
         slot.found = false;
       }
+      index_.texts_.clear();
       std::fill(positions_.begin(), positions_.end(), 0);
     }
-    for (fileentry& entry : table)
-      entry.descpos = positions_[*index_.slotof(entry.name, hashof(entry.name))];
+    for (size_t i = 0; i < table.size(); ++i) table[i].descpos = positions_[tableslots_[i]];
     return std::move(index_);
   }
 
@@ -247,13 +254,58 @@ class indexbuilder {
   // that begin like found names stop being searched, at a cost that adds up
   // to twice the names.
   void noteunseen() {
+    std::erase_if(unseenlist_, [&](uint32_t at) { return index_.slots_[at].found; });
     unseenstarts_.assign(65536 / 64, 0);
-    for (const descindex::slot& slot : index_.slots_) {
-      if (slot.found || slot.name.size() < 3) continue;
-      size_t bit = threeof(textstart(slot.name));
+    for (uint32_t at : unseenlist_) {
+      const std::string& name = index_.slots_[at].name;
+      if (name.size() < 3) continue;
+      size_t bit = threeof(textstart(name));
       unseenstarts_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
     unseenatnote_ = unseen_;
+  }
+
+  // Every text is a span of one string. A text about to grow is moved to the
+  // end first; the spans left behind are dropped once they weigh a quarter
+  // of the string.
+  void settext(descindex::slot& slot, std::string_view piece) {
+    std::string& texts = index_.texts_;
+    if (slot.textat + slot.textsize == texts.size()) {
+      texts.resize(slot.textat);
+    } else {
+      dropped_ += slot.textsize;
+      slot.textat = texts.size();
+    }
+    slot.textsize = 0;
+    appendtext(slot, piece);
+  }
+
+  void appendtext(descindex::slot& slot, std::string_view piece) {
+    size_t take = std::min(piece.size(), kDescCapacity - slot.textsize);
+    if (take == 0) return;
+    std::string& texts = index_.texts_;
+    if (slot.textat + slot.textsize != texts.size()) {
+      size_t at = texts.size();
+      texts.resize(at + slot.textsize);
+      std::memcpy(texts.data() + at, texts.data() + slot.textat, slot.textsize);
+      dropped_ += slot.textsize;
+      slot.textat = at;
+    }
+    texts.append(piece.data(), take);
+    slot.textsize += take;
+    if (dropped_ > kKeptDropped + texts.size() / 4) dropunused();
+  }
+
+  void dropunused() {
+    std::string kept;
+    kept.reserve(index_.texts_.size() - dropped_);
+    for (descindex::slot& slot : index_.slots_) {
+      size_t at = kept.size();
+      kept.append(index_.texts_, slot.textat, slot.textsize);
+      slot.textat = at;
+    }
+    index_.texts_.swap(kept);
+    dropped_ = 0;
   }
 
   void start(uint32_t at, std::string_view text) {
@@ -264,7 +316,7 @@ class indexbuilder {
       --unseenbylength_[slot.name.size()];
       if (2 * unseen_ < unseenatnote_) noteunseen();
     }
-    replacetext(slot.text, text);
+    settext(slot, text);
     active_.push_back(at);
   }
 
@@ -274,14 +326,18 @@ class indexbuilder {
   }
 
   descindex index_;
+  std::vector<uint32_t> tableslots_;      // per entry of the table: its slot
   std::vector<int64_t> positions_;        // per slot: its descpos
   std::vector<uint32_t> active_;          // slots whose lookup is under way
   std::vector<uint32_t> unseenbylength_;  // slots not yet found, by name length
   size_t unseen_ = 0;
   size_t longest_ = 0;
   std::vector<uint64_t> prefixhashes_;  // of the current piece past 16 characters
+  std::vector<uint32_t> unseenlist_;    // holds the slots not yet found
   std::vector<uint64_t> unseenstarts_;
   size_t unseenatnote_ = 0;
+  size_t dropped_ = 0;  // bytes of texts that no slot uses any more
+  static constexpr size_t kKeptDropped = size_t{1} << 18;
   // A bit for the hash of every name, so that most tokens and prefixes of
   // pieces are seen to be no name without a look into the buckets.
   static constexpr size_t kFilterWords = 1024;
@@ -330,10 +386,14 @@ bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
   while (reader.readline(kDescLine, line)) {
     std::string_view text = cstring(line);
     if (text.starts_with(name)) {
-      replacetext(descbuf, text);
+      descbuf.clear();
+      appendbounded(descbuf, text);
       found = true;
-    } else if (found && !continuetext(descbuf, text)) {
-      return true;
+    } else if (found) {
+      std::optional<continuation> more = continuationof(text);
+      if (!more) return true;
+      if (more->indented) appendbounded(descbuf, kContinuationIndent);
+      appendbounded(descbuf, more->rest);
     }
   }
   return !descbuf.empty();

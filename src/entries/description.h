@@ -55,7 +55,8 @@ class descindex {
   struct slot {
     std::string name;
     uint64_t hash = 0;
-    std::string text;
+    size_t textat = 0;  // the text: a span of texts_
+    size_t textsize = 0;
     bool found = false;
   };
   // The slot of `name`, whose hash is `hash`.
@@ -67,6 +68,7 @@ class descindex {
   };
   std::vector<slot> slots_;
   std::vector<bucket> buckets_;
+  std::string texts_;
 };
 
 // Reads the description file and sets `descpos` of every entry of the table

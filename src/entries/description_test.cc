@@ -110,6 +110,27 @@ TEST(IndexDesc, ReadsTheFileInPiecesOfAnySize) {
   EXPECT_EQ(textof(whole, "F9.ZIP"), "(none)");
 }
 
+TEST(IndexDesc, TextsStayWholeWhenEntriesComeAgainAndAgain) {
+  // Every entry line starts its file's text anew, and the texts given up
+  // add up to megabytes, far more than the texts kept, among them the one
+  // found first.
+  std::string text = "C.ZIP " + std::string(100, 'c') + "\r\nend\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += "A.ZIP " + std::to_string(i) + std::string(200, 'a') + "\r\n";
+    text += "B.ZIP " + std::to_string(i) + std::string(200, 'b') + "\r\n+more\r\n";
+  }
+  descfile desc;
+  desc.loadtext(text);
+  filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP"});
+  descindex index = indexdesc(desc, table);
+  std::string expected;
+  for (const fileentry& entry : table) {
+    ASSERT_TRUE(getdesc(expected, entry.name, entry.descpos, desc));
+    EXPECT_EQ(textof(index, entry.name), expected);
+  }
+  EXPECT_EQ(textof(index, "B.ZIP"), "B.ZIP 5999" + std::string(200, 'b') + "\n" + std::string(18, ' ') + "more\n");
+}
+
 TEST(IndexDesc, AFileThatFailsToReadGivesNoDescriptions) {
   testutil::ChunkedFile file("A.ZIP text\r\n", 4, true);
   filetable table = tableof({"A.ZIP"});

@@ -1,5 +1,7 @@
 #include "entries/entry.h"
 
+#include "host/format.h"
+
 namespace entries {
 
 namespace {
@@ -26,12 +28,12 @@ void writeline(host::TextOut& out, std::string_view line) {
   out.write("\n");
 }
 
-// The description proper: past the name and the blanks after it (line ends
-// don't stop this, so a name alone on its line takes its text from the first
-// continuation line), and past a download counter such as "[03]". The end of
-// the text when nothing follows.
-size_t descriptionstart(std::string_view text) {
-  size_t at = text.find_first_not_of(' ', text.find(' '));
+// The description proper: past the name and the blanks after its first
+// blank `blank` (line ends don't stop this, so a name alone on its line
+// takes its text from the first continuation line), and past a download
+// counter such as "[03]". The end of the text when nothing follows.
+size_t descriptionstart(std::string_view text, size_t blank) {
+  size_t at = text.find_first_not_of(' ', blank);
   if (at == std::string_view::npos) return text.size();
   if (text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']') {
     at = text.find_first_not_of(' ', at + 4);
@@ -43,17 +45,20 @@ size_t descriptionstart(std::string_view text) {
 // "%-12s %8lld %02d-%02d-%02d%c ": name, size, date and marker.
 void writehead(host::TextOut& out, const fileentry& entry, char marker) {
   packeddate date = unpackdate(entry.date);
+  char fields[3 * host::kNumberChars];  // the size's digits and 13 more at most
+  char* at = fields;
+  *at++ = ' ';
+  at = host::putnumber(at, entry.size, 8);
+  *at++ = ' ';
+  at = host::putnumber(at, date.year1900, 2, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.month, 2, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.day, 2, '0');
+  *at++ = marker;
+  *at++ = ' ';
   out.writeleft(entry.name, 12);
-  out.write(" ");
-  out.writenumber(entry.size, 8);
-  out.write(" ");
-  out.writenumber(date.year1900, 2, '0');
-  out.write("-");
-  out.writenumber(date.month, 2, '0');
-  out.write("-");
-  out.writenumber(date.day, 2, '0');
-  char tail[2] = {marker, ' '};
-  out.write(std::string_view(tail, 2));
+  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
 }  // namespace
@@ -71,7 +76,8 @@ int writeentry(host::TextOut& out, const fileentry& entry, char marker,
   writehead(out, entry, marker);
 
   std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
-  if (!found || found->find(' ') == std::string_view::npos) {
+  size_t blank = found ? found->find(' ') : std::string_view::npos;
+  if (blank == std::string_view::npos) {
     out.write(context.losttext);
     out.write("\n");
     return static_cast<int>(out.lines() - before);
@@ -79,7 +85,7 @@ int writeentry(host::TextOut& out, const fileentry& entry, char marker,
   // The text's lines in turn; a last one without a line end is laid out as
   // though one followed. Continuation lines lose their leading blanks.
   std::string_view text = *found;
-  size_t at = descriptionstart(text);
+  size_t at = descriptionstart(text, blank);
   if (at == text.size() || text[at] == '\n') {
     out.write(context.losttext);
     out.write("\n");

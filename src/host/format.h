@@ -17,8 +17,11 @@ std::string format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* format, va_list args);
 
-// Appends `value` as "%<width>lld" writes it, or as "%0<width>lld" when
-// `pad` is '0'.
+// Writes `value` at `at` as "%<width>lld" writes it, or as "%0<width>lld"
+// when `pad` is '0', and returns the end; there must be room for `width`
+// characters and for kNumberChars.
+inline constexpr size_t kNumberChars = 20;
+char* putnumber(char* at, int64_t value, size_t width = 0, char pad = ' ');
 void appendnumber(std::string& out, int64_t value, size_t width = 0, char pad = ' ');
 
 // Pieces each repeated a number of times, one after the other: the rules of

@@ -6,7 +6,8 @@ namespace listing {
 
 namespace {
 
-bool byname(const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; }
+// An object rather than a function, so that the sort inlines the comparison.
+constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; };
 
 }  // namespace
 
