@@ -150,6 +150,8 @@ class indexbuilder {
     index_.buckets_.assign(buckets, {});
     namebits_.assign(kFilterWords, 0);
     tableslots_.reserve(table.size());
+    // Room for descriptions of common length, so that the texts seldom move.
+    index_.texts_.reserve(table.size() * 128);
     for (const fileentry& entry : table) {
       uint64_t hash = hashof(entry.name);
       size_t at = bucketof(hash, buckets - 1);

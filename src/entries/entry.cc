@@ -11,20 +11,22 @@ constexpr std::string_view kIndent = "                                ";  // 32 
 
 // Writes one description line, broken at the last blank within the column
 // when it is wider; a remainder is written whole, and so is a line that has
-// no blank to break at.
-void writeline(host::TextOut& out, std::string_view line) {
+// no blank to break at. `line` is followed by its line end in the text when
+// `ended`, which is then written with it; otherwise a line end is added.
+void writeline(host::TextOut& out, std::string_view line, bool ended) {
+  std::string_view last = line;
   if (line.size() > kColumn) {
     for (size_t blank = kColumn; blank >= 1; --blank) {
       if (line[blank] != ' ') continue;
       out.write(line.substr(0, blank));
       out.write("\n");
       out.write(kIndent);
-      out.write(line.substr(blank + 1));
-      out.write("\n");
-      return;
+      last = line.substr(blank + 1);
+      break;
     }
   }
-  out.write(line);
+  if (ended) return out.write(std::string_view(last.data(), last.size() + 1));
+  out.write(last);
   out.write("\n");
 }
 
@@ -94,7 +96,7 @@ int writeentry(host::TextOut& out, const fileentry& entry, char marker,
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
     if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    writeline(out, line);
+    writeline(out, line, end < text.size());
     at = end + 1;
     if (at >= text.size()) break;
     out.write(kIndent);
