@@ -30,6 +30,25 @@ size_t takepiece(std::string_view raw, size_t at, size_t maxchars, std::string& 
   return at;
 }
 
+// The line ends among `count` bytes, counted 16 bytes at a time in byte
+// counters that are added up before they can overflow.
+int64_t countlineends(const char* data, size_t count) {
+  using bytes16 = unsigned char __attribute__((vector_size(16)));
+  int64_t total = 0;
+  size_t at = 0;
+  while (count - at >= 16) {
+    bytes16 sums = {};
+    for (size_t blocks = std::min<size_t>((count - at) / 16, 255); blocks > 0; --blocks, at += 16) {
+      bytes16 chunk;
+      std::memcpy(&chunk, data + at, sizeof chunk);
+      sums += reinterpret_cast<bytes16>(chunk == '\n') & 1;
+    }
+    for (size_t lane = 0; lane < 16; ++lane) total += sums[lane];
+  }
+  for (; at < count; ++at) total += data[at] == '\n';
+  return total;
+}
+
 bool complete(const std::string& line, size_t maxchars) {
   return line.size() >= maxchars || (!line.empty() && line.back() == '\n');
 }
@@ -150,7 +169,7 @@ TextTail scantext(SequentialFile& file) {
     if (got == 0) break;
     const char* data = buffer.get();
     size_t count = static_cast<size_t>(got);
-    tail.lines += std::count(data, data + count, '\n');
+    tail.lines += countlineends(data, count);
     tail.ctrlzlast = data[count - 1] == kCtrlZ;
     // The chunk's last two characters that are not CRs, newest first.
     char found[2];

@@ -127,7 +127,8 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
     int64_t lines;
     bool unterminated;
     bool ctrlzlast;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"", 0, false, false},
       {"a\r\nb\r\n", 2, false, false},
       {"a\r\nb", 2, true, false},
@@ -141,12 +142,23 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
       {"a\r\n\r\r\r\r\x1A", 1, false, true},
       {"ab\x1A\r\r", 1, true, false},
   };
+  // Long texts, also read in large chunks: line ends in every byte, as many
+  // as the counters of a chunk can hold, and lines of every length.
+  std::string dense(70000, '\n');
+  std::string sparse;
+  for (int i = 0; i < 5000; ++i) sparse += std::string(static_cast<size_t>(i % 97), 'x') + "\r\n";
+  cases.insert(cases.end(), {{dense, 70000, false, false}, {sparse + "end", 5001, true, false}});
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.substr(0, 20));
     testutil::ChunkedFile file(c.data, 3);
     TextTail tail = scantext(file);
-    EXPECT_EQ(tail.lines, c.lines) << c.data;
-    EXPECT_EQ(tail.unterminated, c.unterminated) << c.data;
-    EXPECT_EQ(tail.ctrlzlast, c.ctrlzlast) << c.data;
+    EXPECT_EQ(tail.lines, c.lines);
+    EXPECT_EQ(tail.unterminated, c.unterminated);
+    EXPECT_EQ(tail.ctrlzlast, c.ctrlzlast);
+    for (size_t chunk : {size_t{1000}, size_t{65536}, size_t{1} << 20}) {
+      testutil::ChunkedFile whole(c.data, chunk);
+      EXPECT_EQ(scantext(whole).lines, c.lines) << chunk;
+    }
   }
 }
 
