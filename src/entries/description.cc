@@ -164,6 +164,7 @@ class indexbuilder {
         index_.buckets_[at] = {hash, static_cast<uint32_t>(slots.size())};
         longest_ = std::max(longest_, entry.name.size());
         namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
+        if (entry.name.size() < 3) shortnames_ = true;
       }
       tableslots_.push_back(index_.buckets_[at].slot - 1);
     }
@@ -175,13 +176,16 @@ class indexbuilder {
     std::iota(unseenlist_.begin(), unseenlist_.end(), 0);
     prefixhashes_.resize(longest_ + 1);
     noteunseen();
+    namestarts_ = unseenstarts_;
   }
 
   void add(std::string_view piece, int64_t position) {
     // Most pieces matter to no lookup, which their first characters tell:
-    // up to the longest name and not past a NUL, which ends a piece read as
-    // a C string. The first blank among them ends the token of an entry
-    // line.
+    // the first three of them begin no name, while no lookup is under way;
+    // or, looked at up to the longest name and not past a NUL, which ends a
+    // piece read as a C string, they hold no name. The first blank among
+    // them ends the token of an entry line.
+    if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece)))) return;
     textstart head(piece);
     size_t cut = std::min(head.find(0), piece.size());
     size_t blank = head.find(' ');
@@ -225,7 +229,7 @@ class indexbuilder {
     if (unseen_ == 0) return;
     // Names of three characters or more are looked for only after a piece
     // whose first three characters begin one of them.
-    size_t upto = reach >= 3 && (unseenstarts_[threeof(head) / 64] >> (threeof(head) % 64) & 1) ? reach : std::min<size_t>(reach, 2);
+    size_t upto = reach >= 3 && hasbit(unseenstarts_, threeof(piece)) ? reach : std::min<size_t>(reach, 2);
     for (size_t length = 0; length <= upto; ++length) {
       if (unseenbylength_[length] == 0) continue;
       std::optional<uint32_t> at = lookup(piece.substr(0, length), prefixhash(length));
@@ -247,9 +251,14 @@ class indexbuilder {
   }
 
  private:
-  static size_t threeof(const textstart& head) {
-    return static_cast<size_t>(((head.low & 0xFFFFFF) * 0x9e3779b97f4a7c15u) >> 48);
+  // A number for the first three characters of `text`, which has them.
+  static size_t threeof(std::string_view text) {
+    uint64_t three = static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
+                     static_cast<unsigned char>(text[2]) << 16;
+    return static_cast<size_t>((three * 0x9e3779b97f4a7c15u) >> 48);
   }
+
+  static bool hasbit(const std::vector<uint64_t>& bits, size_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
 
   // Sets the bits of the first three characters of the names not yet found;
   // done again whenever half of them have been found since, so that pieces
@@ -261,7 +270,7 @@ class indexbuilder {
     for (uint32_t at : unseenlist_) {
       const std::string& name = index_.slots_[at].name;
       if (name.size() < 3) continue;
-      size_t bit = threeof(textstart(name));
+      size_t bit = threeof(name);
       unseenstarts_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
     unseenatnote_ = unseen_;
@@ -336,7 +345,11 @@ class indexbuilder {
   size_t longest_ = 0;
   std::vector<uint64_t> prefixhashes_;  // of the current piece past 16 characters
   std::vector<uint32_t> unseenlist_;    // holds the slots not yet found
+  // Bits of the first three characters of all names and of those not yet
+  // found; names shorter than that are not among them.
+  std::vector<uint64_t> namestarts_;
   std::vector<uint64_t> unseenstarts_;
+  bool shortnames_ = false;
   size_t unseenatnote_ = 0;
   size_t dropped_ = 0;  // bytes of texts that no slot uses any more
   static constexpr size_t kKeptDropped = size_t{1} << 18;

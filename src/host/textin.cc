@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 namespace {
@@ -58,24 +62,26 @@ constexpr size_t kStreamBuffer = 1 << 16;
 constexpr size_t kOverreach = 16;
 
 // Where the first line end or CR stands in the `span` bytes from `start`;
-// `span` when there is none. Looks at 16 bytes at a time, and up to 15 past
-// `span`, which must be readable.
+// `span` when there is none. Every line of a description file passes here,
+// so where the processor has them, 16 bytes are looked at in one step; up
+// to 15 bytes past `span` are read, which must be readable.
 size_t findbreak(const char* start, size_t span) {
-  using bytes16 = unsigned char __attribute__((vector_size(16)));
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
   for (size_t at = 0; at < span; at += 16) {
-    bytes16 chunk;
-    std::memcpy(&chunk, start + at, sizeof chunk);
-    bytes16 hits = (chunk == '\n') | (chunk == '\r');
-    uint64_t halves[2];
-    std::memcpy(halves, &hits, sizeof halves);
-    for (size_t half = 0; half < 2; ++half) {
-      if (halves[half] == 0) continue;
-      int skipped = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                               : std::countl_zero(halves[half]);
-      return std::min(span, at + 8 * half + static_cast<size_t>(skipped) / 8);
-    }
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return std::min(span, at + static_cast<size_t>(std::countr_zero(mask)));
   }
   return span;
+#else
+  const void* lf = std::memchr(start, '\n', span);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : span;
+  const void* cr = std::memchr(start, '\r', end);
+  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : end;
+#endif
 }
 
 }  // namespace
