@@ -44,6 +44,14 @@ size_t descriptionstart(std::string_view text, size_t blank) {
   return at;
 }
 
+// Where the first blank of a description text stands: most often right
+// after the name, which is short, so looked for there without a call.
+size_t firstblank(std::string_view text) {
+  for (size_t at = 0; at < std::min<size_t>(text.size(), 16); ++at)
+    if (text[at] == ' ') return at;
+  return text.find(' ', 16);
+}
+
 // "%-12s %8lld %02d-%02d-%02d%c ": name, size, date and marker.
 void writehead(host::TextOut& out, const fileentry& entry, char marker) {
   packeddate date = unpackdate(entry.date);
@@ -78,7 +86,7 @@ int writeentry(host::TextOut& out, const fileentry& entry, char marker,
   writehead(out, entry, marker);
 
   std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
-  size_t blank = found ? found->find(' ') : std::string_view::npos;
+  size_t blank = found ? firstblank(*found) : std::string_view::npos;
   if (blank == std::string_view::npos) {
     out.write(context.losttext);
     out.write("\n");

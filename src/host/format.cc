@@ -29,34 +29,6 @@ std::string format(const char* format, ...) {
   return out;
 }
 
-char* putnumber(char* at, int64_t value, size_t width, char pad) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char digits[kNumberChars];
-  char* first = digits + sizeof digits;
-  // Negated as unsigned, so the most negative value has its digits too.
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  for (; magnitude >= 100; magnitude /= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
-  }
-  if (magnitude >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * magnitude, 2);
-  } else {
-    *--first = static_cast<char>('0' + magnitude);
-  }
-  size_t count = static_cast<size_t>(digits + sizeof digits - first);
-  size_t length = count + (value < 0 ? 1 : 0);
-  size_t fill = width > length ? width - length : 0;
-  if (pad != '0') at = std::fill_n(at, fill, ' ');
-  if (value < 0) *at++ = '-';
-  if (pad == '0') at = std::fill_n(at, fill, '0');
-  return std::copy_n(first, count, at);
-}
-
 void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
   size_t start = out.size();
   out.resize(start + std::max(width, kNumberChars));

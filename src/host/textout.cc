@@ -21,18 +21,28 @@ TextOut::~TextOut() {
 }
 
 void TextOut::writelong(std::string_view text) {
-  for (;;) {
-    size_t lf = text.find('\n');
-    append(text.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    append("\r\n");
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    append(std::string_view(at, static_cast<size_t>((lf ? lf : end) - at)));
+    if (!lf) break;
+    char* lineend = room(2);
+    lineend[0] = '\r';
+    lineend[1] = '\n';
+    used_ += 2;
     ++lines_;
-    text.remove_prefix(lf + 1);
+    at = lf + 1;
   }
   if (used_ >= kFlushAt) flush();
 }
 
 void TextOut::append(std::string_view bytes) {
+  if (bytes.size() <= kCapacity - used_) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
     if (used_ == kCapacity) flush();
     size_t take = std::min(bytes.size(), kCapacity - used_);
