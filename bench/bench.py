@@ -5,8 +5,8 @@ Generates a board (FILECFG.PRO, VELKARO.DEF, one directory and one FILES.BBS
 per area, empty or sparse files) and times the program with a warm cache
 against a floor: a small C program, built here, that does the least any
 program writing these lists must do (reads every directory entry and its
-status, reads every FILES.BBS whole, writes and syncs as many bytes as the
-program wrote). Runs of the program and of the floor alternate; the medians
+status, reads every FILES.BBS whole, writes as many bytes as the program
+wrote and syncs those of the files the program syncs). Runs of the program and of the floor alternate; the medians
 of each, the median of the paired ratios and the program's peak memory are
 printed for the boards of 120,000 and 400,000 files, followed by the time per
 file over a series of board sizes (the first N areas of the same board).

@@ -180,11 +180,11 @@ class indexbuilder {
   }
 
   void add(std::string_view piece, int64_t position) {
-    // Most pieces matter to no lookup, which their first characters tell:
-    // the first three of them begin no name, while no lookup is under way;
-    // or, looked at up to the longest name and not past a NUL, which ends a
-    // piece read as a C string, they hold no name. The first blank among
-    // them ends the token of an entry line.
+    // Most pieces matter to no lookup. While none is under way, a piece
+    // whose first three characters begin no name is passed over at once;
+    // the others are looked at up to the longest name and not past a NUL,
+    // which ends a piece read as a C string. The first blank there ends the
+    // token of an entry line.
     if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece)))) return;
     textstart head(piece);
     size_t cut = std::min(head.find(0), piece.size());
