@@ -443,16 +443,21 @@ def main():
 
     sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
     if sizes:
-        print("\ntime per file (median of 3 runs each):")
-        print(f"  {'files':>8} {'areas':>6} {'wall s':>9} {'us/file':>9} {'cpu us/file':>11} {'peak MB':>8}")
+        print("\ntime per file (median of 3 runs each; a run's fixed cost weighs most on small boards):")
+        print(f"  {'files':>8} {'areas':>6} {'wall s':>9} {'us/file':>9} {'cpu us/file':>11} {'peak MB':>8}"
+              f" {'floor us/file':>13} {'ratio':>6}")
     for size in sizes:
         board = boardof(size, "series")
         samples = [runprogram(program, board.rundir) for _ in range(3)]
+        outsizes = outputsizes(board.rundir)
+        floors = [runfloor(floor, board, outsizes) for _ in range(3)]
         files = board.areas * board.files
         wall = median(s.wall for s in samples)
+        floorwall = median(f.wall for f in floors)
         print(f"  {files:>8} {board.areas:>6} {wall:>9.3f} {wall / files * 1e6:>9.2f} "
               f"{median(s.cpu for s in samples) / files * 1e6:>11.2f} "
-              f"{max(s.peak for s in samples) / 1024:>8.1f}", flush=True)
+              f"{max(s.peak for s in samples) / 1024:>8.1f} {floorwall / files * 1e6:>13.2f} "
+              f"{wall / floorwall:>6.2f}", flush=True)
 
     if args.bigdesc_mb:
         bigboard = os.path.join(root, "bigdesc")
