@@ -1,8 +1,10 @@
 # Front door: `make` builds the two optimised programs and nothing else (no
 # test framework needed), `make test` builds and runs every test (needs
 # GoogleTest), `make demo` runs the program on the shipped demo board,
-# `make bench` times the program on a large generated board (BENCHARGS are
-# passed to bench/bench.py, e.g. BENCHARGS="--areas 20 --sizes 10000").
+# `make bench` times the program against a floor built from bench/floor.c on
+# generated boards of 120,000 and 400,000 files, a series of sizes, one
+# FILES.BBS of 110 MB and a listing of 1 GB (BENCHARGS are passed to
+# bench/bench.py, e.g. BENCHARGS="--repeat 3 --biglisting-mb 0").
 # CMAKEFLAGS go to every CMake configuration below, e.g.
 # CMAKEFLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 BUILD ?= build

@@ -2,16 +2,25 @@
 """Benchmark of velkaro on large synthetic boards.
 
 Generates a board (FILECFG.PRO, VELKARO.DEF, one directory and one FILES.BBS
-per area, empty or sparse files), runs the program on it with a warm cache
-and prints wall time, files per second and peak memory next to an I/O floor:
-listing every directory with sizes and dates and reading every description
-file once. Then runs a series of board sizes (the first N areas of the same
-board) and prints the time per file for each.
+per area, empty or sparse files) and times the program with a warm cache
+against a floor: a small C program, built here, that does the least any
+program writing these lists must do (reads every directory entry and its
+status, reads every FILES.BBS whole, writes as many bytes as the program
+wrote and syncs those of the files the program syncs). Runs of the program and of the floor alternate; the medians
+of each, the median of the paired ratios and the program's peak memory are
+printed for the boards of 120,000 and 400,000 files, followed by the time per
+file over a series of board sizes (the first N areas of the same board).
 
-The board is kept and reused while its parameters stay the same.
+Two extreme boards follow: one area whose FILES.BBS is about 110 MB (against
+the floor likewise), and a run onto a listing of about 1 GB (its extra time
+over a run onto no listing, against `wc -l` counting the same file).
+
+The boards are kept and reused while their parameters stay the same.
 
     python3 bench/bench.py --program build/velkaro [--areas 200 --files 2000]
-        [--dir build/bench] [--sizes 10000,50000,...] [--save-outputs DIR]
+        [--dir build/bench] [--repeat 5] [--sizes 10000,50000,...]
+        [--bigdesc-mb 110] [--biglisting-mb 1024]
+        [--save-outputs DIR | --compare-outputs DIR]
 """
 
 import argparse
@@ -139,8 +148,26 @@ def areadir(board, area):
     return os.path.join(board, "areas", f"A{area:04d}")
 
 
-def generate(board, areas, files, seed):
-    params = {"areas": areas, "files": files, "seed": seed, "version": 1}
+def padded(rng, body, megabytes):
+    """`body` cut into slices between which come entries of files that the
+    directory doesn't hold, until the whole is about `megabytes` long, like
+    the FILES.BBS of a CD-ROM collection that lists far more than the disk
+    holds."""
+    foreign = descriptionfile(rng, filenames(rng, 20000), 2)
+    copies = max(1, int(megabytes * 1024 * 1024 // len(foreign)))
+    lines = body.split(b"\n")
+    step = -(-len(lines) // copies)
+    pieces = []
+    for copy in range(copies):
+        pieces.append(foreign)
+        pieces.append(b"\n".join(lines[copy * step:(copy + 1) * step]) + b"\n")
+    return b"".join(pieces)
+
+
+def generate(board, areas, files, seed, padmb=0):
+    """The board's directories and FILES.BBS files; with `padmb`, each
+    FILES.BBS is padded to about that many megabytes (see `padded`)."""
+    params = {"areas": areas, "files": files, "seed": seed, "padmb": padmb, "version": 2}
     stamp = os.path.join(board, "params.json")
     if os.path.exists(stamp):
         with open(stamp) as f:
@@ -168,17 +195,20 @@ def generate(board, areas, files, seed):
                 os.ftruncate(fd, size)
             os.utime(fd, (mtime, mtime))
             os.close(fd)
+        body = descriptionfile(rng, names, area)
+        if padmb:
+            body = padded(rng, body, padmb)
         with open(os.path.join(directory, "FILES.BBS"), "wb") as f:
-            f.write(descriptionfile(rng, names, area))
+            f.write(body)
     with open(stamp, "w") as f:
         json.dump(params, f)
     print(f"board: generated in {time.perf_counter() - started:.1f} s")
 
 
-def writeconfig(board, areas):
-    """A run folder for the first `areas` areas: its FILECFG.PRO and
-    VELKARO.DEF. Returns the folder."""
-    rundir = os.path.join(board, f"run-{areas}")
+def writeconfig(board, areas, folder=None):
+    """A run folder (by default run-<areas>) for the first `areas` areas: its
+    FILECFG.PRO and VELKARO.DEF. Returns the folder."""
+    rundir = os.path.join(board, folder or f"run-{areas}")
     os.makedirs(rundir, exist_ok=True)
     with open(os.path.join(rundir, "FILECFG.PRO"), "wb") as f:
         for area in range(1, areas + 1):
@@ -199,12 +229,13 @@ def writeconfig(board, areas):
     return rundir
 
 
+
 OUTPUTS = ("ALLFILES.TXT", "NEWFILES.TXT", "DUPELST.TXT", "fdsearch.ctl")
 
 
 class Sample:
-    """Wall seconds, CPU seconds (user and system; steadier than wall time on
-    a busy machine) and peak resident kilobytes of one command."""
+    """Wall seconds, CPU seconds (user and system) and peak resident
+    kilobytes of one command."""
 
     def __init__(self, wall, cpu, peak):
         self.wall, self.cpu, self.peak = wall, cpu, peak
@@ -229,91 +260,220 @@ def timed(command, cwd, stdout):
     return Sample(wall, cpu, peak)
 
 
-def runprogram(program, rundir):
+def runprogram(program, rundir, listingsize=None):
+    """One run with no outputs present, or, with `listingsize`, onto the
+    listing in the folder cut back to that many bytes."""
     for name in OUTPUTS:
         path = os.path.join(rundir, name)
-        if os.path.exists(path):
+        if listingsize is not None and name == OUTPUTS[0]:
+            os.truncate(path, listingsize)
+        elif os.path.exists(path):
             os.remove(path)
     with open(os.path.join(rundir, "console.txt"), "wb") as console:
         return timed([program, "VELKARO.DEF"], rundir, console)
 
 
-def iofloor(board, areas, rundir):
-    dirs = [areadir(board, area) for area in range(1, areas + 1)]
-    script = ("find \"$@\" -printf '%s %T@ %p\\n' > /dev/null && "
-              "for d in \"$@\"; do cat \"$d/FILES.BBS\"; done > /dev/null")
-    return timed(["sh", "-c", script, "floor"] + dirs, rundir, subprocess.DEVNULL)
+def buildfloor(workdir):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")
+    binary = os.path.join(workdir, "floor")
+    compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if not compiler:
+        sys.exit("no C compiler (cc) to build the floor")
+    subprocess.run([compiler, "-O2", "-o", binary, source], check=True)
+    return binary
 
 
-def median(samples):
-    return statistics.median(samples)
+class Board:
+    """A run folder of the first `areas` areas of a generated board."""
+
+    def __init__(self, label, board, areas, files):
+        self.label, self.areas, self.files = label, areas, files
+        self.rundir = writeconfig(board, areas)
+        self.dirs = [areadir(board, area) for area in range(1, areas + 1)]
+
+
+def runfloor(floor, board, outsizes):
+    outdir = os.path.join(board.rundir, "floor-out")
+    os.makedirs(outdir, exist_ok=True)
+    return timed([floor, outdir] + [str(size) for size in outsizes] + board.dirs,
+                 board.rundir, subprocess.DEVNULL)
+
+
+def outputsizes(rundir):
+    return [os.path.getsize(os.path.join(rundir, name)) for name in OUTPUTS]
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def againstfloor(program, floor, board, repeat):
+    """Alternating runs of the program and the floor after one warm-up run
+    of each; prints and returns (program median, floor median, ratio)."""
+    runprogram(program, board.rundir)
+    outsizes = outputsizes(board.rundir)
+    runfloor(floor, board, outsizes)
+    runs, floors = [], []
+    for _ in range(repeat):
+        runs.append(runprogram(program, board.rundir))
+        floors.append(runfloor(floor, board, outsizes))
+    wall = median(r.wall for r in runs)
+    floorwall = median(f.wall for f in floors)
+    ratio = median(r.wall / f.wall for r, f in zip(runs, floors))
+    peak = max(r.peak for r in runs)
+    largest = max(os.path.getsize(os.path.join(d, "FILES.BBS")) for d in board.dirs)
+    print(f"\n{board.label}: {board.areas} areas, {board.areas * board.files} files, "
+          f"largest FILES.BBS {largest / 1e6:.2f} MB, outputs {sum(outsizes) / 1e6:.1f} MB, "
+          f"{repeat} pairs")
+    print(f"  {'':8} {'wall s':>8} {'cpu s':>8} {'us/file':>8} {'peak MB':>8}")
+    files = board.areas * board.files
+    print(f"  velkaro  {wall:8.3f} {median(r.cpu for r in runs):8.3f} "
+          f"{wall / files * 1e6:8.2f} {peak / 1024:8.1f}")
+    print(f"  floor    {floorwall:8.3f} {median(f.cpu for f in floors):8.3f} "
+          f"{floorwall / files * 1e6:8.2f}")
+    print(f"  ratio    {ratio:8.2f}  (median of the paired ratios; "
+          f"ratio of the medians {wall / floorwall:.2f})", flush=True)
+    return wall, floorwall, ratio
+
+
+def ontolisting(program, board, megabytes, repeat):
+    """Runs onto a listing of about `megabytes` (copies of a first run's
+    listing) against runs onto none, and `wc -l` on that listing."""
+    ontodir = writeconfig(os.path.dirname(board.rundir), board.areas, f"run-{board.areas}-onto")
+    fresh = board.rundir
+    runprogram(program, fresh)
+    with open(os.path.join(fresh, OUTPUTS[0]), "rb") as f:
+        first = f.read()
+    copies = max(1, int(megabytes * 1024 * 1024 // len(first)))
+    big = os.path.join(ontodir, OUTPUTS[0])
+    size = copies * len(first)
+    if not os.path.exists(big) or os.path.getsize(big) < size:
+        with open(big, "wb") as f:
+            for _ in range(copies):
+                f.write(first)
+    del first
+    os.truncate(big, size)
+    runprogram(program, ontodir, size)
+    onto, plain, counts = [], [], []
+    for _ in range(repeat):
+        onto.append(runprogram(program, ontodir, size))
+        plain.append(runprogram(program, fresh))
+        counts.append(timed(["wc", "-l", OUTPUTS[0]], ontodir, subprocess.DEVNULL))
+    os.truncate(big, size)
+    extra = median(o.wall - p.wall for o, p in zip(onto, plain))
+    wc = median(c.wall for c in counts)
+    print(f"\nrun onto a listing of {size / 1e6:.0f} MB ({copies} runs' parts), "
+          f"{board.areas * board.files} files, {repeat} runs each")
+    print(f"  onto the listing {median(o.wall for o in onto):8.3f} s, peak "
+          f"{max(o.peak for o in onto) / 1024:.1f} MB")
+    print(f"  onto none        {median(p.wall for p in plain):8.3f} s")
+    print(f"  extra            {extra:8.3f} s (median of the paired differences)")
+    print(f"  wc -l            {wc:8.3f} s")
+    print(f"  extra / wc -l    {extra / wc:8.2f}", flush=True)
+    return ontodir, size
+
+
+def keepoutputs(rundir, saved, label, compare, listingfrom=0):
+    """Saves the four outputs of the last run in saved/label, or compares them
+    with those saved there; only the part from `listingfrom` on of the
+    listing counts."""
+    folder = os.path.join(saved, label)
+    for name in OUTPUTS:
+        with open(os.path.join(rundir, name), "rb") as f:
+            if name == OUTPUTS[0]:
+                f.seek(listingfrom)
+            now = f.read()
+        path = os.path.join(folder, name)
+        if compare:
+            with open(path, "rb") as f:
+                same = f.read() == now
+            print(f"  {label:14} {name:13} {'identical' if same else 'DIFFERS'}")
+        else:
+            os.makedirs(folder, exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(now)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default="build/velkaro")
-    parser.add_argument("--dir", default="build/bench", help="where the board is kept")
+    parser.add_argument("--dir", default="build/bench", help="where the boards are kept")
     parser.add_argument("--areas", type=int, default=200)
     parser.add_argument("--files", type=int, default=2000, help="files per area")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--repeat", type=int, default=3, help="measured runs of the full board")
-    parser.add_argument("--sizes", default="10000,50000,100000,200000,400000",
-                        help="file counts of the series; empty for none")
-    parser.add_argument("--save-outputs", metavar="DIR",
-                        help="copy the full board's four output files there")
-    parser.add_argument("--compare-outputs", metavar="DIR",
-                        help="compare the full board's four output files with those in DIR "
-                             "(saved the same day: the new-files list depends on the date)")
+    parser.add_argument("--repeat", type=int, default=5, help="pairs of runs per board")
+    parser.add_argument("--boards", default="120000,400000",
+                        help="file counts of the boards timed against the floor")
+    parser.add_argument("--sizes", default="10000,50000,120000,200000,400000",
+                        help="file counts of the time-per-file series; empty for none")
+    parser.add_argument("--bigdesc-mb", type=float, default=110,
+                        help="size of the one FILES.BBS of the extreme board; 0 for none")
+    parser.add_argument("--biglisting-mb", type=float, default=1024,
+                        help="size of the listing run onto; 0 for none")
+    outputs = parser.add_mutually_exclusive_group()
+    outputs.add_argument("--save-outputs", metavar="DIR",
+                         help="keep the four outputs of every board there")
+    outputs.add_argument("--compare-outputs", metavar="DIR",
+                         help="compare the four outputs of every board with those kept in DIR "
+                              "(kept the same day: the new-files list depends on the date)")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit(f"no program at {program}")
-    board = os.path.abspath(args.dir)
-    generate(board, args.areas, args.files, args.seed)
-    total = args.areas * args.files
+    root = os.path.abspath(args.dir)
+    main = os.path.join(root, "board")
+    generate(main, args.areas, args.files, args.seed)
+    os.makedirs(root, exist_ok=True)
+    floor = buildfloor(root)
+    print(f"machine: {os.cpu_count()} cores, load average "
+          + " ".join(f"{x:.2f}" for x in os.getloadavg()))
+    saved = args.save_outputs or args.compare_outputs
 
-    rundir = writeconfig(board, args.areas)
-    runprogram(program, rundir)  # warms the cache
-    iofloor(board, args.areas, rundir)
-    runs = [runprogram(program, rundir) for _ in range(args.repeat)]
-    floors = [iofloor(board, args.areas, rundir) for _ in range(args.repeat)]
-    wall = median(r.wall for r in runs)
-    cpu = median(r.cpu for r in runs)
-    peak = max(r.peak for r in runs)
-    floor = median(f.wall for f in floors)
-    floorcpu = median(f.cpu for f in floors)
-    print(f"\nfull board: {args.areas} areas, {total} files, warm cache, median of {args.repeat}")
-    print(f"  {'':9} {'wall s':>8} {'files/s':>10} {'cpu s':>8} {'peak MB':>8}")
-    print(f"  velkaro   {wall:8.3f} {total / wall:10.0f} {cpu:8.3f} {peak / 1024:8.1f}")
-    print(f"  I/O floor {floor:8.3f} {total / floor:10.0f} {floorcpu:8.3f}")
-    print(f"  ratio     {wall / floor:8.2f} {'':10} {cpu / floorcpu:8.2f}")
-    largest = max(os.path.getsize(os.path.join(areadir(board, a), "FILES.BBS"))
-                  for a in range(1, args.areas + 1))
-    print(f"  largest description file {largest / 1024 / 1024:.2f} MB")
-    if args.save_outputs:
-        os.makedirs(args.save_outputs, exist_ok=True)
-        for name in OUTPUTS:
-            shutil.copy(os.path.join(rundir, name), args.save_outputs)
-        print(f"  outputs copied to {args.save_outputs}")
-    if args.compare_outputs:
-        for name in OUTPUTS:
-            with open(os.path.join(rundir, name), "rb") as now, \
-                 open(os.path.join(args.compare_outputs, name), "rb") as before:
-                same = now.read() == before.read()
-            print(f"  {name:13} {'identical' if same else 'DIFFERS'} to {args.compare_outputs}")
+    def boardof(files, label):
+        areas = max(1, min(args.areas, files // args.files))
+        return Board(label, main, areas, args.files)
+
+    for files in [int(s) for s in args.boards.split(",") if s.strip()]:
+        board = boardof(files, f"board of {files}")
+        againstfloor(program, floor, board, args.repeat)
+        if saved:
+            keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 
     sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
     if sizes:
-        print("\nseries (one run each, warm cache):")
-        print(f"  {'files':>8} {'areas':>6} {'wall s':>9} {'us/file':>9} {'cpu us/file':>11} {'peak MB':>8}")
+        print("\ntime per file (median of 3 runs each; a run's fixed cost weighs most on small boards):")
+        print(f"  {'files':>8} {'areas':>6} {'wall s':>9} {'us/file':>9} {'cpu us/file':>11} {'peak MB':>8}"
+              f" {'floor us/file':>13} {'ratio':>6}")
     for size in sizes:
-        areas = max(1, min(args.areas, size // args.files))
-        files = areas * args.files
-        sample = runprogram(program, writeconfig(board, areas))
-        print(f"  {files:>8} {areas:>6} {sample.wall:>9.3f} {sample.wall / files * 1e6:>9.2f} "
-              f"{sample.cpu / files * 1e6:>11.2f} {sample.peak / 1024:>8.1f}", flush=True)
+        board = boardof(size, "series")
+        samples = [runprogram(program, board.rundir) for _ in range(3)]
+        outsizes = outputsizes(board.rundir)
+        floors = [runfloor(floor, board, outsizes) for _ in range(3)]
+        files = board.areas * board.files
+        wall = median(s.wall for s in samples)
+        floorwall = median(f.wall for f in floors)
+        print(f"  {files:>8} {board.areas:>6} {wall:>9.3f} {wall / files * 1e6:>9.2f} "
+              f"{median(s.cpu for s in samples) / files * 1e6:>11.2f} "
+              f"{max(s.peak for s in samples) / 1024:>8.1f} {floorwall / files * 1e6:>13.2f} "
+              f"{wall / floorwall:>6.2f}", flush=True)
+
+    if args.bigdesc_mb:
+        bigboard = os.path.join(root, "bigdesc")
+        generate(bigboard, 1, args.files, args.seed, args.bigdesc_mb)
+        board = Board("one big FILES.BBS", bigboard, 1, args.files)
+        againstfloor(program, floor, board, args.repeat)
+        if saved:
+            keepoutputs(board.rundir, saved, "bigdesc", bool(args.compare_outputs))
+
+    if args.biglisting_mb:
+        board = boardof(120000, "onto")
+        ontodir, size = ontolisting(program, board, args.biglisting_mb, args.repeat)
+        if saved:
+            runprogram(program, ontodir, size)
+            keepoutputs(ontodir, saved, "onto-listing", bool(args.compare_outputs), size)
+            os.truncate(os.path.join(ontodir, OUTPUTS[0]), size)
 
 
 if __name__ == "__main__":

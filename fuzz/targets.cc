@@ -214,28 +214,26 @@ void entriesinput(std::string_view data) {
 
   entries::descfile desc;
   desc.loadtext(raw);
-  entries::indexdesc(desc, table);
-  // The same text never indexed: its lookups scan from the given position
-  // without any shortcut the index may have noted.
-  entries::descfile plain;
-  plain.loadtext(raw);
-  std::string descbuf, plainbuf;
+  entries::descindex index = entries::indexdesc(desc, table);
+  std::string descbuf;
   for (const entries::fileentry& entry : table) {
     require(entry.descpos >= 0 && (entry.descpos == 0 || static_cast<size_t>(entry.descpos) < raw.size()),
             "an indexed position lies in the file");
-    bool found = entries::getdesc(descbuf, entry.name, entry.descpos, desc);
-    require(descbuf.size() <= entries::kDescCapacity, "a description fits its buffer");
-    require(found ? descbuf.starts_with(entry.name) : descbuf.empty(),
-            "a found description begins with the name, a missing one is empty");
-    bool plainfound = entries::getdesc(plainbuf, entry.name, entry.descpos, plain);
-    require(found == plainfound && descbuf == plainbuf, "the indexed lookup finds what a plain scan finds");
+    std::optional<std::string_view> found = entries::getdesc(index, entry.name);
+    require(!found || (found->size() <= entries::kDescCapacity && found->starts_with(entry.name)),
+            "a description fits its buffer and begins with the name");
+    // The index follows every lookup at once; a search from the position
+    // alone must find the same.
+    bool searched = entries::getdesc(descbuf, entry.name, entry.descpos, desc);
+    require(found.has_value() == searched && (!found || *found == descbuf),
+            "the index keeps what a search from the position finds");
   }
 
   std::string listingtext, newfilestext, cataloguetext;
   host::TextOut listing(std::make_unique<host::MemoryFile>(&listingtext), "LISTING");
   host::TextOut newfiles(std::make_unique<host::MemoryFile>(&newfilestext), "NEWFILES");
   host::TextOut catalogue(std::make_unique<host::MemoryFile>(&cataloguetext), "DUPELST.TXT");
-  entries::entrycontext context{&desc, losttext, {}};
+  entries::entrycontext context{&index, losttext, {}};
   for (const entries::fileentry& entry : table) {
     int64_t before = listing.lines();
     int written = entries::writeentry(listing, entry, ' ', context);

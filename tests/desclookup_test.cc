@@ -1,7 +1,8 @@
-// The description lookup starts a file that the index missed at the first
-// piece that starts with its name, as noted while indexing, instead of
-// scanning from the start of the text. These tests hold it to the plain scan,
-// written out here on its own, over many generated description files.
+// The index follows the lookups of all files of an area in one pass over the
+// description file, read in pieces of any size. These tests hold what it
+// keeps, and the search in a file held whole, to the plain scan from each
+// file's position, written out here on its own, over many generated
+// description files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "entries/description.h"
+#include "tests/testutil.h"
 
 namespace entries {
 namespace {
@@ -20,25 +22,42 @@ struct lookupresult {
   bool operator==(const lookupresult&) const = default;
 };
 
+struct rawpiece {
+  uint64_t position;
+  std::string text;
+};
+
 // The pieces of a DOS text stream from byte `from`: the text ends at the
 // first Ctrl-Z, CRs are dropped, and a piece ends after a line end or at
 // 255 characters; a piece is taken up to its first NUL.
-std::vector<std::string> plainpieces(std::string_view raw, uint64_t from) {
+std::vector<rawpiece> plainpieces(std::string_view raw, uint64_t from) {
   std::string_view text = raw.substr(0, raw.find('\x1A'));
-  std::vector<std::string> pieces;
+  std::vector<rawpiece> pieces;
   size_t at = static_cast<size_t>(std::min<uint64_t>(from, text.size()));
   while (at < text.size()) {
-    std::string piece;
-    while (at < text.size() && piece.size() < kDescLine) {
+    uint64_t position = at;
+    std::string line;
+    while (at < text.size() && line.size() < kDescLine) {
       char c = text[at++];
       if (c == '\r') continue;
-      piece += c;
+      line += c;
       if (c == '\n') break;
     }
-    if (piece.empty()) break;
-    pieces.push_back(piece.substr(0, piece.find('\0')));
+    if (line.empty()) break;
+    pieces.push_back({position, line.substr(0, line.find('\0'))});
   }
   return pieces;
+}
+
+// Where the last entry line of `name` begins: a piece whose text up to its
+// first blank is the name, a name that DOS could have.
+int64_t plainposition(std::string_view raw, const std::string& name) {
+  int64_t position = 0;
+  bool dosname = name.size() <= 12 && (name.size() <= 8 || name.find('.') != std::string::npos);
+  for (const rawpiece& line : plainpieces(raw, 0))
+    if (dosname && line.text.find(' ') == name.size() && line.text.starts_with(name))
+      position = static_cast<int64_t>(line.position);
+  return position;
 }
 
 lookupresult plainlookup(std::string_view raw, const std::string& name, int64_t descpos) {
@@ -47,7 +66,8 @@ lookupresult plainlookup(std::string_view raw, const std::string& name, int64_t 
     result.text.append(text.substr(0, kDescCapacity - std::min(kDescCapacity, result.text.size())));
   };
   const std::string indent(18, ' ');
-  for (const std::string& piece : plainpieces(raw, static_cast<uint64_t>(std::max<int64_t>(descpos, 0)))) {
+  for (const rawpiece& line : plainpieces(raw, static_cast<uint64_t>(std::max<int64_t>(descpos, 0)))) {
+    const std::string& piece = line.text;
     if (piece.compare(0, name.size(), name) == 0) {
       result.text.clear();
       append(piece);
@@ -70,10 +90,15 @@ lookupresult plainlookup(std::string_view raw, const std::string& name, int64_t 
   return result;
 }
 
-lookupresult fastlookup(const descfile& desc, const std::string& name, int64_t descpos) {
+lookupresult filelookup(const descfile& desc, const std::string& name, int64_t descpos) {
   lookupresult result;
   result.found = getdesc(result.text, name, descpos, desc);
   return result;
+}
+
+lookupresult indexlookup(const descindex& index, const std::string& name) {
+  std::optional<std::string_view> text = getdesc(index, name);
+  return {text.has_value(), text ? std::string(*text) : std::string()};
 }
 
 // Names that start one another, in other letter case, and with bytes above
@@ -156,37 +181,28 @@ TEST(DescLookup, MatchesThePlainScanOnGeneratedFiles) {
     descgenerator generate(seed);
     std::string raw = generate.text();
     filetable table = generate.table();
-    bool sorted = seed % 10 != 0;
-    if (!sorted) std::shuffle(table.begin(), table.end(), generate.random());
+    if (seed % 10 == 0) std::shuffle(table.begin(), table.end(), generate.random());
     descfile desc;
     desc.loadtext(raw);
-    indexdesc(desc, table);
-    for (const fileentry& file : table) {
-      SCOPED_TRACE(file.name);
-      lookupresult expected = plainlookup(raw, file.name, file.descpos);
-      ASSERT_EQ(fastlookup(desc, file.name, file.descpos), expected);
-      ASSERT_EQ(fastlookup(desc, file.name, 0), plainlookup(raw, file.name, 0));
-      if (file.descpos == 0 && expected.found && sorted) ++startedlater;
+    descindex index = indexdesc(desc, table);
+    testutil::ChunkedFile file(raw, 1 + seed % 300);
+    filetable streamedtable = table;
+    descindex streamed = indexdesc(&file, streamedtable);
+    for (size_t i = 0; i < table.size(); ++i) {
+      const fileentry& entry = table[i];
+      SCOPED_TRACE(entry.name);
+      ASSERT_EQ(entry.descpos, plainposition(raw, entry.name));
+      lookupresult expected = plainlookup(raw, entry.name, entry.descpos);
+      ASSERT_EQ(indexlookup(index, entry.name), expected);
+      ASSERT_EQ(indexlookup(streamed, entry.name), expected);
+      ASSERT_EQ(streamedtable[i].descpos, entry.descpos);
+      ASSERT_EQ(filelookup(desc, entry.name, entry.descpos), expected);
+      if (entry.descpos == 0 && expected.found) ++startedlater;
     }
-    for (const std::string& name : kNames)  // names the table doesn't hold
-      ASSERT_EQ(fastlookup(desc, name, 0), plainlookup(raw, name, 0)) << name;
+    for (const std::string& name : kNames)
+      ASSERT_EQ(filelookup(desc, name, 0), plainlookup(raw, name, 0)) << name;
   }
   EXPECT_GT(startedlater, 1000);
-}
-
-TEST(DescLookup, ANewTextForgetsWhereTheOldOneStartedNames) {
-  filetable table = {{"B.ZIP", 1, 0, 0}};
-  descfile desc;
-  desc.loadtext("x\nB.ZIPX first\n");
-  indexdesc(desc, table);
-  ASSERT_EQ(table[0].descpos, 0);
-
-  desc.loadtext("B.ZIPY second\n");
-  std::string text;
-  EXPECT_TRUE(getdesc(text, "B.ZIP", 0, desc));
-  EXPECT_EQ(text, "B.ZIPY second\n");
-  desc.loadtext("nothing\n");
-  EXPECT_FALSE(getdesc(text, "B.ZIP", 0, desc));
 }
 
 }  // namespace

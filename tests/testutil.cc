@@ -73,6 +73,7 @@ std::string arearecord(std::string_view name, std::string_view listpath,
 }
 
 long ChunkedFile::read(char* buf, size_t n) {
+  if (failatend_ && at_ == data_.size()) return -1;
   size_t take = std::min({n, data_.size() - at_, chunk_});
   std::copy_n(data_.data() + at_, take, buf);
   at_ += take;

@@ -45,12 +45,16 @@ std::string arearecord(std::string_view name, std::string_view listpath,
 // A file read in small pieces, as a pipe or a slow disk may give it.
 class ChunkedFile : public host::SequentialFile {
  public:
-  ChunkedFile(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
+  // With `failatend`, the read after the last byte fails instead of giving
+  // the end of the file.
+  ChunkedFile(std::string data, size_t chunk, bool failatend = false)
+      : data_(std::move(data)), chunk_(chunk), failatend_(failatend) {}
   long read(char* buf, size_t n) override;
 
  private:
   std::string data_;
   size_t chunk_;
+  bool failatend_;
   size_t at_ = 0;
 };
 

@@ -18,11 +18,29 @@ std::string titletext(int areanumber, const std::string& name) {
 
 // Age in days on the coarse calendar, in 16-bit arithmetic as the format of
 // the day numbers implies; it comes out right within +-32767 days.
-int16_t ageindays(const host::CivilDate& today, uint16_t packed) {
-  packeddate date = unpackdate(packed);
-  int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
+int16_t ageindays(int todaynumber, const packeddate& date) {
   int filenumber = daynumber(date.year1900, date.month, date.day);
   return static_cast<int16_t>(static_cast<uint16_t>(todaynumber - filenumber));
+}
+
+// "%s,%d.%d.%d,%lld,%s\n"
+void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate& date,
+                    const std::string& filepath) {
+  char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
+  char* at = fields;
+  *at++ = ',';
+  at = host::putnumber(at, date.year1900);
+  *at++ = '.';
+  at = host::putnumber(at, date.month);
+  *at++ = '.';
+  at = host::putnumber(at, date.day);
+  *at++ = ',';
+  at = host::putnumber(at, file.size);
+  *at++ = ',';
+  out.write(file.name);
+  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+  out.write(filepath);
+  out.write("\n");
 }
 
 }  // namespace
@@ -53,12 +71,18 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   writehead(out.listing, area.areanumber, area.area.name, false);
   if (area.files.empty()) out.listing.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
 
+  // Read once for the area: a run that goes past midnight dates each area
+  // by the day it began.
+  host::CivilDate today = clock.todayutc();
+  int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
   bool newfileshead = false;
   int64_t count = 0;
   int64_t bytes = 0;
+  std::string progress;
   for (const fileentry& file : area.files) {
+    packeddate date = unpackdate(file.date);
     char marker = ' ';
-    if (ageindays(clock.todayutc(), file.date) <= newdays) {
+    if (ageindays(todaynumber, date) <= newdays) {
       marker = kNewMarker;
       if (!newfileshead) {
         writehead(out.newfiles, area.areanumber, area.area.name, true);
@@ -69,12 +93,13 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     ++count;
     bytes += file.size;
     writeentry(out.listing, file, marker, context);
-    packeddate date = unpackdate(file.date);
-    out.catalogue.printf("%s,%d.%d.%d,%lld,%s\n", file.name.c_str(), date.year1900,
-                         date.month, date.day, static_cast<long long>(file.size),
-                         area.area.filepath.c_str());
-    if (out.listing.lines() % 5 == 0)
-      console.printf("%6lld \r", static_cast<long long>(out.listing.lines()));
+    writecatalogue(out.catalogue, file, date, area.area.filepath);
+    if (out.listing.lines() % 5 == 0) {
+      progress.clear();
+      host::appendnumber(progress, out.listing.lines(), 6);
+      progress += " \r";
+      console.write(progress);
+    }
   }
   out.listing.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10lld "

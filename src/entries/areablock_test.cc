@@ -21,7 +21,9 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
   Block block;
   descfile desc;
   desc.loadtext(desctext);
-  entrycontext context{&desc, "Lost", {}};
+  filetable table = files;
+  descindex index = indexdesc(desc, table);
+  entrycontext context{&index, "Lost", {}};
   host::FixedClock clock(today);
   host::CapturingConsole console;
   areas::arearec area;
@@ -32,7 +34,7 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
     host::TextOut newfiles(std::make_unique<host::MemoryFile>(&block.newfiles), "new");
     host::TextOut catalogue(std::make_unique<host::MemoryFile>(&block.catalogue), "cat");
     outputs out{listing, newfiles, catalogue};
-    writearea({7, area, files}, newdays, context, out, clock, console, block.sums);
+    writearea({7, area, table}, newdays, context, out, clock, console, block.sums);
     block.lines = listing.lines();
   }
   block.console = console.text();

@@ -1,6 +1,9 @@
 #include "entries/description.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
 
 #include "host/textin.h"
 
@@ -15,77 +18,90 @@ bool cannotbename(std::string_view token) {
   return token.size() > 8 && token.find('.') == std::string_view::npos;
 }
 
-void appendbounded(std::string& descbuf, std::string_view text) {
-  size_t room = kDescCapacity - std::min(kDescCapacity, descbuf.size());
-  descbuf.append(text.substr(0, room));
+void appendbounded(std::string& text, std::string_view piece) {
+  size_t room = kDescCapacity - std::min(kDescCapacity, text.size());
+  text.append(piece.substr(0, room));
 }
 
 constexpr std::string_view kContinuationIndent = "                  ";  // 18 blanks
 
-}  // namespace
+// What a continuation piece adds to a text: `rest`, after 18 blanks when
+// `indented`. nullopt for a piece that is no continuation and so ends it.
+struct continuation {
+  bool indented;
+  std::string_view rest;
+};
 
-void namestarts::reset(const filetable& table) {
-  clear();
-  bool sorted = std::is_sorted(table.begin(), table.end(),
-                               [](const fileentry& a, const fileentry& b) { return a.name < b.name; });
-  if (!sorted) return;
-  for (const fileentry& entry : table) names_.push_back(entry.name);
-  firsts_.assign(names_.size(), -1);
-  unseen_ = names_.size();
+std::optional<continuation> continuationof(std::string_view piece) {
+  if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) return continuation{false, piece};
+  if (piece.starts_with(" +")) return continuation{true, piece.substr(2)};
+  if (piece.starts_with('+') || piece.starts_with('!')) return continuation{true, piece.substr(1)};
+  return std::nullopt;
 }
 
-void namestarts::clear() {
-  names_.clear();
-  firsts_.clear();
-  unseen_ = 0;
+uint64_t littleendian(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
-void namestarts::note(std::string_view piece, int64_t position) {
-  // Walks the sorted names like a trie: after `depth` characters the range
-  // holds the names that begin with the piece's first `depth` characters,
-  // the one of exactly that length (if any) at its front.
-  size_t low = 0;
-  size_t high = names_.size();
-  for (size_t depth = 0; unseen_ > 0; ++depth) {
-    for (; low < high && names_[low].size() == depth; ++low) {
-      if (firsts_[low] >= 0) continue;
-      firsts_[low] = position;
-      --unseen_;
+constexpr uint64_t kBytes = 0x0101010101010101u;
+
+// The first 16 characters of a text as two words, zero after its end, so
+// that the hash of any prefix up to 16 characters and the first place of a
+// character take a few operations each and no loop.
+struct textstart {
+  uint64_t low = 0;
+  uint64_t high = 0;
+
+  explicit textstart(std::string_view text) {
+    if (text.size() >= 16) {
+      low = littleendian(text.data());
+      high = littleendian(text.data() + 8);
+      return;
     }
-    if (low == high || depth == piece.size()) return;
-    auto at = [&](size_t index) { return static_cast<unsigned char>(names_[index][depth]); };
-    auto c = static_cast<unsigned char>(piece[depth]);
-    size_t count = high - low;
-    while (count > 0) {  // first name whose character is c or above
-      size_t half = count / 2;
-      if (at(low + half) < c) {
-        low += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
-    size_t end = low;
-    count = high - low;
-    while (count > 0) {  // first name whose character is above c
-      size_t half = count / 2;
-      if (at(end + half) <= c) {
-        end += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
-    high = end;
+    char bytes[16] = {};
+    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    low = littleendian(bytes);
+    high = littleendian(bytes + 8);
   }
+
+  // The hash of the first `length` characters, `length` at most 16.
+  uint64_t hash(size_t length) const {
+    uint64_t a = length >= 8 ? low : low & ((uint64_t{1} << (8 * length)) - 1);
+    uint64_t b = length <= 8 ? 0 : length >= 16 ? high : high & ((uint64_t{1} << (8 * (length - 8))) - 1);
+    uint64_t hash = (a * 0x9e3779b97f4a7c15u) ^ (b * 0xc2b2ae3d27d4eb4fu) ^ length;
+    hash ^= hash >> 32;
+    hash *= 0xd6e8feb86659fd93u;
+    return hash ^ (hash >> 29);
+  }
+
+  // Where `c` first stands among the 16 characters; 16 when it doesn't.
+  size_t find(unsigned char c) const {
+    for (int half = 0; half < 2; ++half) {
+      uint64_t word = (half == 0 ? low : high) ^ (kBytes * c);
+      uint64_t zeros = (word - kBytes) & ~word & (kBytes << 7);
+      if (zeros) return 8 * static_cast<size_t>(half) + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+    }
+    return 16;
+  }
+};
+
+// Names longer than 16 characters go on from the hash of their first 16.
+uint64_t hashstep(uint64_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
 }
 
-std::optional<int64_t> namestarts::find(std::string_view name) const {
-  auto found = std::lower_bound(names_.begin(), names_.end(), name,
-                                [](const std::string& a, std::string_view b) { return std::string_view(a) < b; });
-  if (found == names_.end() || *found != name) return std::nullopt;
-  return firsts_[static_cast<size_t>(found - names_.begin())];
+uint64_t hashof(std::string_view text) {
+  uint64_t hash = textstart(text).hash(std::min<size_t>(text.size(), 16));
+  for (size_t i = 16; i < text.size(); ++i) hash = hashstep(hash, text[i]);
+  return hash;
 }
+
+size_t bucketof(uint64_t hash, size_t mask) { return static_cast<size_t>(hash >> 20) & mask; }
+
+}  // namespace
 
 void descfile::load(host::Fs& fs, const std::string& hostpath) {
   auto text = host::readall(fs, hostpath);
@@ -100,47 +116,286 @@ void descfile::settext(std::string raw, bool readable) {
   raw_ = std::move(raw);
   textsize_ = host::textpart(raw_).size();
   readable_ = readable;
-  firstpieces_.clear();
 }
 
-void indexdesc(const descfile& desc, filetable& table) {
-  for (fileentry& entry : table) entry.descpos = 0;
-  namestarts& firstpieces = desc.firstpieces();
-  firstpieces.clear();
-  if (!desc.readable()) return;
-  firstpieces.reset(table);
-  auto reader = host::TextReader::ofcuttext(desc.text());
-  std::string line;
+std::optional<uint32_t> descindex::slotof(std::string_view name, uint64_t hash) const {
+  if (buckets_.empty()) return std::nullopt;
+  size_t mask = buckets_.size() - 1;
+  for (size_t at = bucketof(hash, mask);; at = (at + 1) & mask) {
+    const bucket& held = buckets_[at];
+    if (held.slot == 0) return std::nullopt;
+    if (held.hash == hash && slots_[held.slot - 1].name == name) return held.slot - 1;
+  }
+}
+
+std::optional<std::string_view> getdesc(const descindex& index, std::string_view name) {
+  std::optional<uint32_t> at = index.slotof(name, hashof(name));
+  if (!at || !index.slots_[*at].found) return std::nullopt;
+  const descindex::slot& slot = index.slots_[*at];
+  return std::string_view(index.texts_).substr(slot.textat, slot.textsize);
+}
+
+// Follows the lookups of all names of a table at once through one pass over
+// the pieces of the text. The lookup of a name starts at the last entry line
+// whose token is the name (its `descpos`) or, without one, at the first
+// piece that starts with the name; a later entry line for the name starts it
+// anew. From its start it collects as `getdesc` does, and the few lookups
+// under way at a time take every piece until one ends them.
+class indexbuilder {
+ public:
+  explicit indexbuilder(const filetable& table) {
+    std::vector<descindex::slot>& slots = index_.slots_;
+    size_t buckets = 16;
+    while (buckets < 2 * table.size()) buckets *= 2;
+    index_.buckets_.assign(buckets, {});
+    namebits_.assign(kFilterWords, 0);
+    tableslots_.reserve(table.size());
+    // Room for descriptions of common length, so that the texts seldom move.
+    index_.texts_.reserve(table.size() * 128);
+    for (const fileentry& entry : table) {
+      uint64_t hash = hashof(entry.name);
+      size_t at = bucketof(hash, buckets - 1);
+      for (; index_.buckets_[at].slot != 0; at = (at + 1) & (buckets - 1)) {
+        const descindex::bucket& held = index_.buckets_[at];
+        if (held.hash == hash && slots[held.slot - 1].name == entry.name) break;
+      }
+      if (index_.buckets_[at].slot == 0) {
+        slots.push_back({entry.name, hash, 0, 0, false});
+        index_.buckets_[at] = {hash, static_cast<uint32_t>(slots.size())};
+        longest_ = std::max(longest_, entry.name.size());
+        namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
+        if (entry.name.size() < 3) shortnames_ = true;
+      }
+      tableslots_.push_back(index_.buckets_[at].slot - 1);
+    }
+    positions_.assign(slots.size(), 0);
+    unseenbylength_.assign(longest_ + 1, 0);
+    for (const descindex::slot& slot : slots) ++unseenbylength_[slot.name.size()];
+    unseen_ = slots.size();
+    unseenlist_.resize(slots.size());
+    std::iota(unseenlist_.begin(), unseenlist_.end(), 0);
+    prefixhashes_.resize(longest_ + 1);
+    noteunseen();
+    namestarts_ = unseenstarts_;
+  }
+
+  void add(std::string_view piece, int64_t position) {
+    // Most pieces matter to no lookup. While none is under way, a piece
+    // whose first three characters begin no name is passed over at once;
+    // the others are looked at up to the longest name and not past a NUL,
+    // which ends a piece read as a C string. The first blank there ends the
+    // token of an entry line.
+    if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece)))) return;
+    textstart head(piece);
+    size_t cut = std::min(head.find(0), piece.size());
+    size_t blank = head.find(' ');
+    if (cut == 16 && longest_ > 16) {
+      uint64_t hash = head.hash(16);
+      size_t scan = std::min(piece.size(), longest_ + 1);
+      for (; cut < scan && piece[cut] != '\0'; ++cut) {
+        if (blank == 16 && piece[cut] == ' ') blank = cut;
+        if (cut < longest_) prefixhashes_[cut + 1] = hash = hashstep(hash, piece[cut]);
+      }
+    }
+    size_t reach = std::min(cut, longest_);
+    auto prefixhash = [&](size_t length) { return length <= 16 ? head.hash(length) : prefixhashes_[length]; };
+
+    std::optional<uint32_t> entryline;
+    if (blank < cut && !cannotbename(piece.substr(0, blank)))
+      entryline = lookup(piece.substr(0, blank), head.hash(blank));
+
+    std::string_view text;
+    if (!active_.empty() || entryline) text = cstring(piece);
+    std::optional<continuation> more;
+    if (!active_.empty()) more = continuationof(text);
+    for (size_t i = 0; i < active_.size();) {
+      descindex::slot& slot = index_.slots_[active_[i]];
+      if (text.starts_with(slot.name)) {
+        settext(slot, text);
+      } else if (more) {
+        if (more->indented) appendtext(slot, kContinuationIndent);
+        appendtext(slot, more->rest);
+      } else {
+        active_[i] = active_.back();
+        active_.pop_back();
+        continue;
+      }
+      ++i;
+    }
+    if (entryline) {
+      positions_[*entryline] = position;
+      if (std::find(active_.begin(), active_.end(), *entryline) == active_.end()) start(*entryline, text);
+    }
+    if (unseen_ == 0) return;
+    // Names of three characters or more are looked for only after a piece
+    // whose first three characters begin one of them.
+    size_t upto = reach >= 3 && hasbit(unseenstarts_, threeof(piece)) ? reach : std::min<size_t>(reach, 2);
+    for (size_t length = 0; length <= upto; ++length) {
+      if (unseenbylength_[length] == 0) continue;
+      std::optional<uint32_t> at = lookup(piece.substr(0, length), prefixhash(length));
+      if (at && !index_.slots_[*at].found) start(*at, cstring(piece));
+    }
+  }
+
+  descindex finish(filetable& table, bool readable) {
+    if (!readable) {
+      for (descindex::slot& slot : index_.slots_) {
+        slot.textsize = 0;
+        slot.found = false;
+      }
+      index_.texts_.clear();
+      std::fill(positions_.begin(), positions_.end(), 0);
+    }
+    for (size_t i = 0; i < table.size(); ++i) table[i].descpos = positions_[tableslots_[i]];
+    return std::move(index_);
+  }
+
+ private:
+  // A number for the first three characters of `text`, which has them.
+  static size_t threeof(std::string_view text) {
+    uint64_t three = static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
+                     static_cast<unsigned char>(text[2]) << 16;
+    return static_cast<size_t>((three * 0x9e3779b97f4a7c15u) >> 48);
+  }
+
+  static bool hasbit(const std::vector<uint64_t>& bits, size_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
+
+  // Sets the bits of the first three characters of the names not yet found;
+  // done again whenever half of them have been found since, so that pieces
+  // that begin like found names stop being searched, at a cost that adds up
+  // to twice the names.
+  void noteunseen() {
+    std::erase_if(unseenlist_, [&](uint32_t at) { return index_.slots_[at].found; });
+    unseenstarts_.assign(65536 / 64, 0);
+    for (uint32_t at : unseenlist_) {
+      const std::string& name = index_.slots_[at].name;
+      if (name.size() < 3) continue;
+      size_t bit = threeof(name);
+      unseenstarts_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    unseenatnote_ = unseen_;
+  }
+
+  // Every text is a span of one string. A text about to grow is moved to the
+  // end first; the spans left behind are dropped once they weigh a quarter
+  // of the string.
+  void settext(descindex::slot& slot, std::string_view piece) {
+    std::string& texts = index_.texts_;
+    if (slot.textat + slot.textsize == texts.size()) {
+      texts.resize(slot.textat);
+    } else {
+      dropped_ += slot.textsize;
+      slot.textat = texts.size();
+    }
+    slot.textsize = 0;
+    appendtext(slot, piece);
+  }
+
+  void appendtext(descindex::slot& slot, std::string_view piece) {
+    size_t take = std::min(piece.size(), kDescCapacity - slot.textsize);
+    if (take == 0) return;
+    std::string& texts = index_.texts_;
+    if (slot.textat + slot.textsize != texts.size()) {
+      size_t at = texts.size();
+      texts.resize(at + slot.textsize);
+      std::memcpy(texts.data() + at, texts.data() + slot.textat, slot.textsize);
+      dropped_ += slot.textsize;
+      slot.textat = at;
+    }
+    texts.append(piece.data(), take);
+    slot.textsize += take;
+    if (dropped_ > kKeptDropped + texts.size() / 4) dropunused();
+  }
+
+  void dropunused() {
+    std::string kept;
+    kept.reserve(index_.texts_.size() - dropped_);
+    for (descindex::slot& slot : index_.slots_) {
+      size_t at = kept.size();
+      kept.append(index_.texts_, slot.textat, slot.textsize);
+      slot.textat = at;
+    }
+    index_.texts_.swap(kept);
+    dropped_ = 0;
+  }
+
+  void start(uint32_t at, std::string_view text) {
+    descindex::slot& slot = index_.slots_[at];
+    if (!slot.found) {
+      slot.found = true;
+      --unseen_;
+      --unseenbylength_[slot.name.size()];
+      if (2 * unseen_ < unseenatnote_) noteunseen();
+    }
+    settext(slot, text);
+    active_.push_back(at);
+  }
+
+  std::optional<uint32_t> lookup(std::string_view name, uint64_t hash) const {
+    if (!(namebits_[(hash >> 6) % kFilterWords] & (uint64_t{1} << (hash & 63)))) return std::nullopt;
+    return index_.slotof(name, hash);
+  }
+
+  descindex index_;
+  std::vector<uint32_t> tableslots_;      // per entry of the table: its slot
+  std::vector<int64_t> positions_;        // per slot: its descpos
+  std::vector<uint32_t> active_;          // slots whose lookup is under way
+  std::vector<uint32_t> unseenbylength_;  // slots not yet found, by name length
+  size_t unseen_ = 0;
+  size_t longest_ = 0;
+  std::vector<uint64_t> prefixhashes_;  // of the current piece past 16 characters
+  std::vector<uint32_t> unseenlist_;    // holds the slots not yet found
+  // Bits of the first three characters of all names and of those not yet
+  // found; names shorter than that are not among them.
+  std::vector<uint64_t> namestarts_;
+  std::vector<uint64_t> unseenstarts_;
+  bool shortnames_ = false;
+  size_t unseenatnote_ = 0;
+  size_t dropped_ = 0;  // bytes of texts that no slot uses any more
+  static constexpr size_t kKeptDropped = size_t{1} << 18;
+  // A bit for the hash of every name, so that most tokens and prefixes of
+  // pieces are seen to be no name without a look into the buckets.
+  static constexpr size_t kFilterWords = 1024;
+  std::vector<uint64_t> namebits_;
+};
+
+namespace {
+
+// Hands every piece that `reader` gives to `builder`.
+template <typename Reader, typename Line>
+void addpieces(Reader& reader, indexbuilder& builder) {
+  Line piece;
   for (;;) {
     int64_t position = static_cast<int64_t>(reader.tell());
-    if (!reader.readline(kDescLine, line)) break;
-    std::string_view text = cstring(line);
-    firstpieces.note(text, position);
-    size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) continue;
-    std::string_view token = text.substr(0, blank);
-    if (cannotbename(token)) continue;
-    auto found = std::lower_bound(
-        table.begin(), table.end(), token,
-        [](const fileentry& entry, std::string_view key) { return std::string_view(entry.name) < key; });
-    if (found != table.end() && found->name == token) found->descpos = position;
+    if (!reader.readline(kDescLine, piece)) break;
+    builder.add(piece, position);
   }
+}
+
+}  // namespace
+
+descindex indexdesc(host::SequentialFile* file, filetable& table) {
+  indexbuilder builder(table);
+  if (!file) return builder.finish(table, false);
+  host::TextStream stream(*file);
+  addpieces<host::TextStream, std::string_view>(stream, builder);
+  return builder.finish(table, !stream.failed());
+}
+
+descindex indexdesc(const descfile& desc, filetable& table) {
+  indexbuilder builder(table);
+  if (!desc.readable()) return builder.finish(table, false);
+  auto reader = host::TextReader::ofcuttext(desc.text());
+  addpieces<host::TextReader, std::string>(reader, builder);
+  return builder.finish(table, true);
 }
 
 bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
              const descfile& desc) {
   descbuf.clear();
   if (!desc.readable()) return false;
-  int64_t start = std::max<int64_t>(descpos, 0);
-  if (start == 0) {
-    // Every piece before the first one that starts with the name would be
-    // passed over; where known, begin there.
-    std::optional<int64_t> first = desc.firstpieces().find(name);
-    if (first && *first < 0) return false;
-    if (first) start = *first;
-  }
   auto reader = host::TextReader::ofcuttext(desc.text());
-  reader.seek(static_cast<uint64_t>(start));
+  reader.seek(static_cast<uint64_t>(std::max<int64_t>(descpos, 0)));
   std::string line;
   bool found = false;
   while (reader.readline(kDescLine, line)) {
@@ -150,17 +405,10 @@ bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
       appendbounded(descbuf, text);
       found = true;
     } else if (found) {
-      if (text.size() >= 13 && text.find_first_not_of(' ') >= 13) {
-        appendbounded(descbuf, text);
-      } else if (text.starts_with(" +")) {
-        appendbounded(descbuf, kContinuationIndent);
-        appendbounded(descbuf, text.substr(2));
-      } else if (text.starts_with('+') || text.starts_with('!')) {
-        appendbounded(descbuf, kContinuationIndent);
-        appendbounded(descbuf, text.substr(1));
-      } else {
-        return true;
-      }
+      std::optional<continuation> more = continuationof(text);
+      if (!more) return true;
+      if (more->indented) appendbounded(descbuf, kContinuationIndent);
+      appendbounded(descbuf, more->rest);
     }
   }
   return !descbuf.empty();

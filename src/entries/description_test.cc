@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/format.h"
+#include "tests/testutil.h"
+
 namespace entries {
 namespace {
 
@@ -45,6 +48,99 @@ TEST(IndexDesc, UnreadableFileLeavesEveryPositionAtZero) {
   table[0].descpos = 5;
   indexdesc(desc, table);
   EXPECT_EQ(table[0].descpos, 0);
+}
+
+std::string textof(const descindex& index, const std::string& name) {
+  std::optional<std::string_view> text = getdesc(index, name);
+  return text ? std::string(*text) : "(none)";
+}
+
+TEST(IndexDesc, KeepsWhatTheLookupOfEachFileFinds) {
+  const std::string text =
+      "README first\r\n"            // a later entry line takes its place
+      "A.ZIP\tafter a tab\r\n"       // no entry line: found from its first piece
+      "+more for A.ZIP\r\n"
+      "README second\r\n"
+      "README.TXT starts with README\r\n"  // replaces README's text
+      " +continued\r\n"
+      "Heading\r\n"
+      "A.ZIPX again\r\n"            // the lookup of A.ZIP has ended
+      "B.ZIP last\r\n"
+      "+one\r\n"
+      "  +two blanks end it\r\n"
+      "+lost\r\n";
+  descfile desc;
+  desc.loadtext(text);
+  filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP", "README", "README.TXT"});
+  descindex index = indexdesc(desc, table);
+  const std::string indent(18, ' ');
+  const std::string readme = "README.TXT starts with README\n" + indent + "continued\n";
+  EXPECT_EQ(textof(index, "README"), readme);
+  EXPECT_EQ(textof(index, "README.TXT"), readme);
+  EXPECT_EQ(textof(index, "A.ZIP"), "A.ZIP\tafter a tab\n" + indent + "more for A.ZIP\n");
+  EXPECT_EQ(textof(index, "B.ZIP"), "B.ZIP last\n" + indent + "one\n");
+  EXPECT_EQ(textof(index, "C.ZIP"), "(none)");
+  EXPECT_EQ(textof(index, "D.ZIP"), "(none)");  // not in the table
+  EXPECT_EQ(positionof(table, "README"), static_cast<int64_t>(text.find("README second")));
+  EXPECT_EQ(positionof(table, "A.ZIP"), 0);
+}
+
+TEST(IndexDesc, ReadsTheFileInPiecesOfAnySize) {
+  // Long lines, runs of CRs and a Ctrl-Z fall on every boundary of reads.
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += host::format("F%d.ZIP %s\r\n", i % 7, std::string(static_cast<size_t>(i * 13), 'd').c_str());
+    text += i % 3 == 0 ? std::string("+c\r\r\r\n") : std::string(" \r+c\n");
+    if (i % 5 == 0) text += std::string(kDescLine, 'x') + "F1.ZIP tail\r\n";
+  }
+  text += "F2.ZIP end\x1A" "F9.ZIP after the end\r\n";
+  filetable expected = tableof({"F0.ZIP", "F1.ZIP", "F2.ZIP", "F3.ZIP", "F9.ZIP"});
+  descfile desc;
+  desc.loadtext(text);
+  descindex whole = indexdesc(desc, expected);
+  for (size_t chunk : std::initializer_list<size_t>{1, 2, 7, 254, 255, 256, 4096, 100000}) {
+    SCOPED_TRACE(chunk);
+    testutil::ChunkedFile file(text, chunk);
+    filetable table = tableof({"F0.ZIP", "F1.ZIP", "F2.ZIP", "F3.ZIP", "F9.ZIP"});
+    descindex streamed = indexdesc(&file, table);
+    for (size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].descpos, expected[i].descpos) << table[i].name;
+      EXPECT_EQ(textof(streamed, table[i].name), textof(whole, table[i].name)) << table[i].name;
+    }
+  }
+  EXPECT_EQ(textof(whole, "F9.ZIP"), "(none)");
+}
+
+TEST(IndexDesc, TextsStayWholeWhenEntriesComeAgainAndAgain) {
+  // Every entry line starts its file's text anew, and the texts given up
+  // add up to megabytes, far more than the texts kept, among them the one
+  // found first.
+  std::string text = "C.ZIP " + std::string(100, 'c') + "\r\nend\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += "A.ZIP " + std::to_string(i) + std::string(200, 'a') + "\r\n";
+    text += "B.ZIP " + std::to_string(i) + std::string(200, 'b') + "\r\n+more\r\n";
+  }
+  descfile desc;
+  desc.loadtext(text);
+  filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP"});
+  descindex index = indexdesc(desc, table);
+  std::string expected;
+  for (const fileentry& entry : table) {
+    ASSERT_TRUE(getdesc(expected, entry.name, entry.descpos, desc));
+    EXPECT_EQ(textof(index, entry.name), expected);
+  }
+  EXPECT_EQ(textof(index, "B.ZIP"), "B.ZIP 5999" + std::string(200, 'b') + "\n" + std::string(18, ' ') + "more\n");
+}
+
+TEST(IndexDesc, AFileThatFailsToReadGivesNoDescriptions) {
+  testutil::ChunkedFile file("A.ZIP text\r\n", 4, true);
+  filetable table = tableof({"A.ZIP"});
+  descindex index = indexdesc(&file, table);
+  EXPECT_EQ(table[0].descpos, 0);
+  EXPECT_EQ(textof(index, "A.ZIP"), "(none)");
+
+  descindex none = indexdesc(nullptr, table);
+  EXPECT_EQ(textof(none, "A.ZIP"), "(none)");
 }
 
 struct LookupCase {

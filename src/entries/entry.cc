@@ -11,29 +11,31 @@ constexpr std::string_view kIndent = "                                ";  // 32 
 
 // Writes one description line, broken at the last blank within the column
 // when it is wider; a remainder is written whole, and so is a line that has
-// no blank to break at.
-void writeline(host::TextOut& out, const std::string& line) {
+// no blank to break at. `line` is followed by its line end in the text when
+// `ended`, which is then written with it; otherwise a line end is added.
+void writeline(host::TextOut& out, std::string_view line, bool ended) {
+  std::string_view last = line;
   if (line.size() > kColumn) {
     for (size_t blank = kColumn; blank >= 1; --blank) {
       if (line[blank] != ' ') continue;
-      out.write(std::string_view(line).substr(0, blank));
+      out.write(line.substr(0, blank));
       out.write("\n");
       out.write(kIndent);
-      out.write(std::string_view(line).substr(blank + 1));
-      out.write("\n");
-      return;
+      last = line.substr(blank + 1);
+      break;
     }
   }
-  out.write(line);
+  if (ended) return out.write(std::string_view(last.data(), last.size() + 1));
+  out.write(last);
   out.write("\n");
 }
 
-// The description proper: past the name and the blanks after it (line ends
-// don't stop this, so a name alone on its line takes its text from the first
-// continuation line), and past a download counter such as "[03]".
-size_t descriptionstart(std::string_view text) {
-  size_t at = text.find(' ');
-  at = text.find_first_not_of(' ', at);
+// The description proper: past the name and the blanks after its first
+// blank `blank` (line ends don't stop this, so a name alone on its line
+// takes its text from the first continuation line), and past a download
+// counter such as "[03]". The end of the text when nothing follows.
+size_t descriptionstart(std::string_view text, size_t blank) {
+  size_t at = text.find_first_not_of(' ', blank);
   if (at == std::string_view::npos) return text.size();
   if (text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']') {
     at = text.find_first_not_of(' ', at + 4);
@@ -42,48 +44,70 @@ size_t descriptionstart(std::string_view text) {
   return at;
 }
 
+// Where the first blank of a description text stands: most often right
+// after the name, which is short, so looked for there without a call.
+size_t firstblank(std::string_view text) {
+  for (size_t at = 0; at < std::min<size_t>(text.size(), 16); ++at)
+    if (text[at] == ' ') return at;
+  return text.find(' ', 16);
+}
+
+// "%-12s %8lld %02d-%02d-%02d%c ": name, size, date and marker.
+void writehead(host::TextOut& out, const fileentry& entry, char marker) {
+  packeddate date = unpackdate(entry.date);
+  char fields[3 * host::kNumberChars];  // the size's digits and 13 more at most
+  char* at = fields;
+  *at++ = ' ';
+  at = host::putnumber(at, entry.size, 8);
+  *at++ = ' ';
+  at = host::putnumber(at, date.year1900, 2, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.month, 2, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.day, 2, '0');
+  *at++ = marker;
+  *at++ = ' ';
+  out.writeleft(entry.name, 12);
+  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+}
+
 }  // namespace
+
+std::optional<std::string_view> descsource::lookup(const fileentry& entry,
+                                                   std::string& descbuf) const {
+  if (index_) return getdesc(*index_, entry.name);
+  if (file_ && getdesc(descbuf, entry.name, entry.descpos, *file_)) return descbuf;
+  return std::nullopt;
+}
 
 int writeentry(host::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context) {
   int64_t before = out.lines();
-  packeddate date = unpackdate(entry.date);
-  out.write(host::format("%-12s %8lld %02d-%02d-%02d%c ", entry.name.c_str(),
-                         static_cast<long long>(entry.size), date.year1900,
-                         date.month, date.day, marker));
+  writehead(out, entry, marker);
 
-  std::string& text = context.descbuf;
-  bool found = context.desc && getdesc(text, entry.name, entry.descpos, *context.desc);
-  if (!found || text.find(' ') == std::string::npos) {
+  std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
+  size_t blank = found ? firstblank(*found) : std::string_view::npos;
+  if (blank == std::string_view::npos) {
     out.write(context.losttext);
     out.write("\n");
     return static_cast<int>(out.lines() - before);
   }
-  // A last piece without a line end is laid out as though one followed.
-  if (text.back() != '\n') text += '\n';
-
-  size_t at = descriptionstart(text);
-  if (text[at] == '\n') {
+  // The text's lines in turn; a last one without a line end is laid out as
+  // though one followed. Continuation lines lose their leading blanks.
+  std::string_view text = *found;
+  size_t at = descriptionstart(text, blank);
+  if (at == text.size() || text[at] == '\n') {
     out.write(context.losttext);
     out.write("\n");
   }
-  std::string line;
-  bool skipblanks = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == '\n') {
-      writeline(out, line);
-      line.clear();
-      if (at + 1 < text.size()) {
-        out.write(kIndent);
-        skipblanks = true;
-      }
-    } else if (c == ' ') {
-      if (!skipblanks) line += c;
-    } else {
-      skipblanks = false;
-      line += c;
-    }
+  for (bool first = true;; first = false) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    writeline(out, line, end < text.size());
+    at = end + 1;
+    if (at >= text.size()) break;
+    out.write(kIndent);
   }
   return static_cast<int>(out.lines() - before);
 }

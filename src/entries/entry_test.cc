@@ -14,16 +14,21 @@ struct Written {
   int lines;
 };
 
+// The entry as the index of the area gives its text or, with `indexed`
+// false, as a search in the file held whole does.
 Written layout(const std::string& description, char marker = ' ',
-               fileentry file = {"X.ZIP", 12345, kMay12of1994, 0}) {
+               fileentry file = {"X.ZIP", 12345, kMay12of1994, 0}, bool indexed = true) {
   descfile desc;
   desc.loadtext(description);
-  entrycontext context{&desc, "No description", {}};
+  filetable table = {file};
+  descindex index = indexdesc(desc, table);
+  entrycontext context{&index, "No description", {}};
+  if (!indexed) context.desc = &desc;
   std::string bytes;
   int lines;
   {
     host::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
-    lines = writeentry(out, file, marker, context);
+    lines = writeentry(out, table[0], marker, context);
     out.close();
   }
   return {bytes, lines};
@@ -67,6 +72,7 @@ TEST(WriteEntry, LaysOutTheDescription) {
   for (const LayoutCase& c : cases) {
     Written written = layout(c.description);
     EXPECT_EQ(written.bytes, kHead + c.expected) << c.what;
+    EXPECT_EQ(layout(c.description, ' ', {"X.ZIP", 12345, kMay12of1994, 0}, false).bytes, written.bytes) << c.what;
     int lineends = 0;
     for (size_t at = written.bytes.find("\r\n"); at != std::string::npos; at = written.bytes.find("\r\n", at + 2))
       ++lineends;

@@ -1,6 +1,8 @@
 #include "host/format.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 
@@ -25,6 +27,12 @@ std::string format(const char* format, ...) {
   std::string out = vformat(format, args);
   va_end(args);
   return out;
+}
+
+void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
+  size_t start = out.size();
+  out.resize(start + std::max(width, kNumberChars));
+  out.resize(static_cast<size_t>(putnumber(out.data() + start, value, width, pad) - out.data()));
 }
 
 std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces) {

@@ -1,9 +1,90 @@
 #include "host/textin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
+
+namespace {
+
+// Appends to `line` the characters of `raw` from `at` on, every CR dropped,
+// until `line` ends in a line end or holds `maxchars`; returns where it
+// stopped in `raw`.
+size_t takepiece(std::string_view raw, size_t at, size_t maxchars, std::string& line) {
+  while (line.size() < maxchars && at < raw.size()) {
+    // Copy the run of plain characters up to the next CR or line end at once.
+    const char* start = raw.data() + at;
+    size_t span = std::min(raw.size() - at, maxchars - line.size());
+    const void* lf = std::memchr(start, '\n', span);
+    size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) + 1 : span;
+    const void* cr = std::memchr(start, '\r', take);
+    if (cr) take = static_cast<size_t>(static_cast<const char*>(cr) - start);
+    line.append(start, take);
+    at += take;
+    if (cr)
+      ++at;
+    else if (lf)
+      break;
+  }
+  return at;
+}
+
+// The line ends among `count` bytes, counted 16 bytes at a time in byte
+// counters that are added up before they can overflow.
+int64_t countlineends(const char* data, size_t count) {
+  using bytes16 = unsigned char __attribute__((vector_size(16)));
+  int64_t total = 0;
+  size_t at = 0;
+  while (count - at >= 16) {
+    bytes16 sums = {};
+    for (size_t blocks = std::min<size_t>((count - at) / 16, 255); blocks > 0; --blocks, at += 16) {
+      bytes16 chunk;
+      std::memcpy(&chunk, data + at, sizeof chunk);
+      sums += reinterpret_cast<bytes16>(chunk == '\n') & 1;
+    }
+    for (size_t lane = 0; lane < 16; ++lane) total += sums[lane];
+  }
+  for (; at < count; ++at) total += data[at] == '\n';
+  return total;
+}
+
+bool complete(const std::string& line, size_t maxchars) {
+  return line.size() >= maxchars || (!line.empty() && line.back() == '\n');
+}
+
+constexpr size_t kStreamBuffer = 1 << 16;
+// Room after the buffer's end for whole 16-byte loads.
+constexpr size_t kOverreach = 16;
+
+// Where the first line end or CR stands in the `span` bytes from `start`;
+// `span` when there is none. Every line of a description file passes here,
+// so where the processor has them, 16 bytes are looked at in one step; up
+// to 15 bytes past `span` are read, which must be readable.
+size_t findbreak(const char* start, size_t span) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (size_t at = 0; at < span; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return std::min(span, at + static_cast<size_t>(std::countr_zero(mask)));
+  }
+  return span;
+#else
+  const void* lf = std::memchr(start, '\n', span);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : span;
+  const void* cr = std::memchr(start, '\r', end);
+  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : end;
+#endif
+}
+
+}  // namespace
 
 std::string_view textpart(std::string_view raw) { return raw.substr(0, raw.find(kCtrlZ)); }
 
@@ -17,24 +98,62 @@ void TextReader::seek(uint64_t offset) {
 
 bool TextReader::readline(size_t maxchars, std::string& line) {
   line.clear();
-  while (line.size() < maxchars && pos_ < raw_.size()) {
-    // Copy the run of plain characters up to the next CR or line end at once.
-    size_t room = maxchars - line.size();
-    size_t stop = std::min(raw_.size(), pos_ + room);
-    const char* start = raw_.data() + pos_;
-    size_t span = stop - pos_;
-    const void* lf = std::memchr(start, '\n', span);
-    const void* cr = std::memchr(start, '\r', span);
-    size_t take = span;
-    if (lf) take = static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
-    if (cr) take = std::min(take, static_cast<size_t>(static_cast<const char*>(cr) - start));
-    line.append(start, take);
-    pos_ += take;
-    if (!line.empty() && line.back() == '\n' && take > 0) return true;
-    if (cr && take == static_cast<size_t>(static_cast<const char*>(cr) - start))
-      ++pos_;  // drop the CR
-  }
+  pos_ = takepiece(raw_, pos_, maxchars, line);
   return !line.empty();
+}
+
+TextStream::TextStream(SequentialFile& file)
+    : file_(file), buffer_(new char[kStreamBuffer + kOverreach]()) {}
+
+void TextStream::fill(size_t want) {
+  std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+  start_ += pos_;
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ < want && !ended_) {
+    long got = file_.read(buffer_.get() + end_, kStreamBuffer - end_);
+    if (got <= 0) {
+      failed_ = got < 0;
+      ended_ = true;
+      break;
+    }
+    char* fresh = buffer_.get() + end_;
+    size_t count = static_cast<size_t>(got);
+    if (const void* ctrlz = std::memchr(fresh, kCtrlZ, count)) {
+      count = static_cast<size_t>(static_cast<const char*>(ctrlz) - fresh);
+      ended_ = true;
+    }
+    end_ += count;
+  }
+}
+
+bool TextStream::readline(size_t maxchars, std::string_view& line) {
+  if (end_ - pos_ < maxchars && !ended_) fill(std::min(maxchars, kStreamBuffer));
+  // Most lines end within reach, with no CR or one CR right before the line
+  // end; that CR is overwritten with the line end, so the piece is a view.
+  char* start = buffer_.get() + pos_;
+  size_t span = std::min(end_ - pos_, maxchars);
+  size_t stop = findbreak(start, span);
+  if (stop < span && start[stop] == '\n') {
+    line = std::string_view(start, stop + 1);
+    pos_ += stop + 1;
+    return true;
+  }
+  if (stop + 1 < span && start[stop + 1] == '\n') {
+    start[stop] = '\n';
+    line = std::string_view(start, stop + 1);
+    pos_ += stop + 2;
+    return true;
+  }
+  scratch_.clear();
+  for (;;) {
+    pos_ = takepiece(std::string_view(buffer_.get(), end_), pos_, maxchars, scratch_);
+    if (complete(scratch_, maxchars) || pos_ < end_ || ended_) break;
+    fill(1);
+    if (pos_ == end_) break;
+  }
+  line = scratch_;
+  return !scratch_.empty();
 }
 
 TextTail scantext(SequentialFile& file) {
@@ -42,34 +161,42 @@ TextTail scantext(SequentialFile& file) {
   // numbers must match the lines a viewer shows, and a Ctrl-Z can reach the
   // listing inside a file or area name. Only a last Ctrl-Z is no text.
   TextTail tail;
-  char buf[1 << 16];
-  char last = '\n';       // last character that is not a CR
-  char beforelast = '\n'; // the one before it, for a final Ctrl-Z
-  bool any = false, anybeforelast = false;
+  constexpr size_t kBuffer = 1 << 18;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  char last = '\n';        // last character that is not a CR
+  char beforelast = '\n';  // the one before it, for a final Ctrl-Z
+  int seen = 0;            // of these two, how many the file has
   for (;;) {
-    long got = file.read(buf, sizeof buf);
+    long got = file.read(buffer.get(), kBuffer);
     if (got < 0) {
       tail.readerror = true;
       break;
     }
     if (got == 0) break;
-    size_t n = static_cast<size_t>(got);
-    tail.ctrlzlast = buf[n - 1] == kCtrlZ;
-    for (size_t i = 0; i < n; ++i) {
-      char c = buf[i];
-      if (c == '\r') continue;
-      if (c == '\n') ++tail.lines;
+    const char* data = buffer.get();
+    size_t count = static_cast<size_t>(got);
+    tail.lines += countlineends(data, count);
+    tail.ctrlzlast = data[count - 1] == kCtrlZ;
+    // The chunk's last two characters that are not CRs, newest first.
+    char found[2];
+    int nfound = 0;
+    for (size_t i = count; i > 0 && nfound < 2; --i)
+      if (data[i - 1] != '\r') found[nfound++] = data[i - 1];
+    if (nfound == 2) {
+      last = found[0];
+      beforelast = found[1];
+      seen = 2;
+    } else if (nfound == 1) {
       beforelast = last;
-      anybeforelast = any;
-      last = c;
-      any = true;
+      last = found[0];
+      seen = std::min(seen + 1, 2);
     }
   }
   if (tail.ctrlzlast) {
     last = beforelast;
-    any = anybeforelast;
+    --seen;
   }
-  tail.unterminated = any && last != '\n';
+  tail.unterminated = seen > 0 && last != '\n';
   if (tail.unterminated) ++tail.lines;
   return tail;
 }

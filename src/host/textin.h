@@ -5,6 +5,7 @@
 #define VELKARO_HOST_TEXTIN_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,35 @@ class TextReader {
 
   std::string_view raw_;
   size_t pos_ = 0;
+};
+
+// The same pieces as `TextReader` gives, read from a file through a buffer
+// of fixed size, so that a file of any size takes no more memory than that.
+// A piece is mostly a view into the buffer; the file is not read past the
+// first Ctrl-Z.
+class TextStream {
+ public:
+  explicit TextStream(SequentialFile& file);
+
+  uint64_t tell() const { return start_ + pos_; }
+  // Reads the next piece into `line`, which stays valid until the next call;
+  // false at the end of the text or after a read error.
+  bool readline(size_t maxchars, std::string_view& line);
+  bool failed() const { return failed_; }
+
+ private:
+  // Keeps the unread bytes and reads on until `want` bytes wait in the
+  // buffer or the text ends.
+  void fill(size_t want);
+
+  SequentialFile& file_;
+  std::unique_ptr<char[]> buffer_;
+  uint64_t start_ = 0;  // file offset of buffer_[0]
+  size_t pos_ = 0;      // next unread byte in buffer_
+  size_t end_ = 0;      // bytes held in buffer_
+  bool ended_ = false;  // end of file, a Ctrl-Z or a read error reached
+  bool failed_ = false;
+  std::string scratch_;  // a piece that had CRs to drop or spans two reads
 };
 
 // What the start of a run needs to know about an existing listing.

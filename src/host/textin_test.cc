@@ -4,6 +4,7 @@
 
 #include "tests/testutil.h"
 
+#include <random>
 #include <vector>
 
 namespace host {
@@ -17,16 +18,22 @@ struct Piece {
 
 void PrintTo(const Piece& piece, std::ostream* out) { *out << piece.position << ":" << ::testing::PrintToString(piece.text); }
 
-std::vector<Piece> readall(std::string_view raw, size_t maxchars) {
-  TextReader reader(raw);
+// Every piece that `reader` gives, with where it begins.
+template <typename Reader, typename Line>
+std::vector<Piece> piecesof(Reader& reader, size_t maxchars) {
   std::vector<Piece> pieces;
-  std::string line;
+  Line line;
   for (;;) {
     uint64_t position = reader.tell();
     if (!reader.readline(maxchars, line)) break;
-    pieces.push_back({position, line});
+    pieces.push_back({position, std::string(line)});
   }
   return pieces;
+}
+
+std::vector<Piece> readall(std::string_view raw, size_t maxchars) {
+  TextReader reader(raw);
+  return piecesof<TextReader, std::string>(reader, maxchars);
 }
 
 TEST(TextReader, ReadsPiecesAtTheirByteOffsets) {
@@ -55,13 +62,54 @@ TEST(TextReader, SeekGoesToAByteOffset) {
   EXPECT_FALSE(reader.readline(255, line));
 }
 
+std::vector<Piece> streamall(SequentialFile& file, size_t maxchars, bool* failed = nullptr) {
+  TextStream stream(file);
+  std::vector<Piece> pieces = piecesof<TextStream, std::string_view>(stream, maxchars);
+  if (failed) *failed = stream.failed();
+  return pieces;
+}
+
+TEST(TextStream, GivesTheReadersPiecesWhateverTheReadsReturn) {
+  std::mt19937 random(7);
+  const std::string alphabet("ab \r\r\n\n\0x", 9);
+  for (int round = 0; round < 300; ++round) {
+    std::string raw;
+    size_t length = std::uniform_int_distribution<size_t>(0, 3000)(random);
+    for (size_t i = 0; i < length; ++i) {
+      // Long runs of one character make lines and runs of CRs of any length.
+      char c = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
+      raw.append(std::uniform_int_distribution<size_t>(1, round % 3 == 0 ? 300 : 3)(random), c);
+    }
+    if (round % 4 == 0) raw.insert(raw.size() / 2, 1, kCtrlZ);
+    size_t chunk = std::uniform_int_distribution<size_t>(1, 700)(random);
+    size_t maxchars = round % 5 == 0 ? 3 : 255;
+    testutil::ChunkedFile file(raw, chunk);
+    bool failed = true;
+    auto streamed = streamall(file, maxchars, &failed);
+    ASSERT_EQ(streamed, readall(raw, maxchars)) << "round " << round;
+    EXPECT_FALSE(failed);
+  }
+}
+
+TEST(TextStream, StopsAtCtrlZAndTellsAReadError) {
+  testutil::ChunkedFile ended("one\r\n\x1Atwo\r\n", 2, true);
+  bool failed = true;
+  EXPECT_EQ(streamall(ended, 255, &failed).size(), 1u);
+  EXPECT_FALSE(failed);  // the file is not read past the Ctrl-Z
+
+  testutil::ChunkedFile broken("one\r\ntwo", 4, true);
+  streamall(broken, 255, &failed);
+  EXPECT_TRUE(failed);
+}
+
 TEST(ScanText, CountsLinesAndNotesTheEnd) {
   struct Case {
     std::string data;
     int64_t lines;
     bool unterminated;
     bool ctrlzlast;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"", 0, false, false},
       {"a\r\nb\r\n", 2, false, false},
       {"a\r\nb", 2, true, false},
@@ -71,13 +119,27 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
       {"a\r\n\x1A", 1, false, true},
       {"\x1A", 0, false, true},
       {"\r", 0, false, false},
+      {"ab\r\r\r\r", 1, true, false},  // the last read holds CRs only
+      {"a\r\n\r\r\r\r\x1A", 1, false, true},
+      {"ab\x1A\r\r", 1, true, false},
   };
+  // Long texts, also read in large chunks: line ends in every byte, as many
+  // as the counters of a chunk can hold, and lines of every length.
+  std::string dense(70000, '\n');
+  std::string sparse;
+  for (int i = 0; i < 5000; ++i) sparse += std::string(static_cast<size_t>(i % 97), 'x') + "\r\n";
+  cases.insert(cases.end(), {{dense, 70000, false, false}, {sparse + "end", 5001, true, false}});
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.substr(0, 20));
     testutil::ChunkedFile file(c.data, 3);
     TextTail tail = scantext(file);
-    EXPECT_EQ(tail.lines, c.lines) << c.data;
-    EXPECT_EQ(tail.unterminated, c.unterminated) << c.data;
-    EXPECT_EQ(tail.ctrlzlast, c.ctrlzlast) << c.data;
+    EXPECT_EQ(tail.lines, c.lines);
+    EXPECT_EQ(tail.unterminated, c.unterminated);
+    EXPECT_EQ(tail.ctrlzlast, c.ctrlzlast);
+    for (size_t chunk : {size_t{1000}, size_t{65536}, size_t{1} << 20}) {
+      testutil::ChunkedFile whole(c.data, chunk);
+      EXPECT_EQ(scantext(whole).lines, c.lines) << chunk;
+    }
   }
 }
 

@@ -1,41 +1,69 @@
 #include "host/textout.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "host/format.h"
 
 namespace host {
 
-namespace {
-
-constexpr size_t kBufferSize = 1 << 16;
-
-}  // namespace
-
 TextOut::TextOut(std::unique_ptr<WritableFile> file, std::string name,
                  int64_t firstline)
     : file_(std::move(file)),
       name_(std::move(name)),
+      buffer_(new char[kCapacity]),
       flushed_(file_ ? file_->size() : 0),
-      lines_(firstline) {
-  buffer_.reserve(kBufferSize + 512);
-}
+      lines_(firstline) {}
 
 TextOut::~TextOut() {
   if (file_) close();
 }
 
-void TextOut::write(std::string_view text) {
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    std::string_view piece = text.substr(0, lf);
-    buffer_.append(piece);
-    if (lf == std::string_view::npos) break;
-    buffer_.append("\r\n");
+void TextOut::writelong(std::string_view text) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    append(std::string_view(at, static_cast<size_t>((lf ? lf : end) - at)));
+    if (!lf) break;
+    char* lineend = room(2);
+    lineend[0] = '\r';
+    lineend[1] = '\n';
+    used_ += 2;
     ++lines_;
-    text.remove_prefix(lf + 1);
+    at = lf + 1;
   }
-  if (buffer_.size() >= kBufferSize) flush();
+  if (used_ >= kFlushAt) flush();
+}
+
+void TextOut::append(std::string_view bytes) {
+  if (bytes.size() <= kCapacity - used_) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  while (!bytes.empty()) {
+    if (used_ == kCapacity) flush();
+    size_t take = std::min(bytes.size(), kCapacity - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), take);
+    used_ += take;
+    bytes.remove_prefix(take);
+  }
+}
+
+char* TextOut::room(size_t count) {
+  if (kCapacity - used_ < count) flush();
+  return buffer_.get() + used_;
+}
+
+void TextOut::writeleft(std::string_view text, size_t width) {
+  write(text);
+  if (text.size() >= width) return;
+  size_t fill = width - text.size();
+  if (fill > kCapacity) return append(std::string(fill, ' '));
+  std::memset(room(fill), ' ', fill);
+  used_ += fill;
 }
 
 void TextOut::printf(const char* format, ...) {
@@ -47,10 +75,10 @@ void TextOut::printf(const char* format, ...) {
 }
 
 Status TextOut::flush() {
-  if (buffer_.empty() || !file_) return status_;
-  if (status_.ok) record(file_->append(buffer_));
-  flushed_ += buffer_.size();
-  buffer_.clear();
+  if (used_ == 0) return status_;
+  if (file_ && status_.ok) record(file_->append(std::string_view(buffer_.get(), used_)));
+  flushed_ += used_;
+  used_ = 0;
   return status_;
 }
 

@@ -24,12 +24,28 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    // Most texts are short: copied here a character at a time, without a
+    // call, when even a text of line ends only would fit.
+    if (text.size() > kShortText || kCapacity - used_ < 2 * kShortText) return writelong(text);
+    char* at = buffer_.get() + used_;
+    for (char c : text) {
+      if (c == '\n') {
+        *at++ = '\r';
+        ++lines_;
+      }
+      *at++ = c;
+    }
+    used_ = static_cast<size_t>(at - buffer_.get());
+    if (used_ >= kFlushAt) flush();
+  }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // `text` left-aligned in `width` columns, as "%-<width>s" writes it.
+  void writeleft(std::string_view text, size_t width);
 
   int64_t lines() const { return lines_; }
   // Byte offset in the file of the next byte written.
-  uint64_t position() const { return flushed_ + buffer_.size(); }
+  uint64_t position() const { return flushed_ + used_; }
   // Writes raw bytes over earlier output at `offset`.
   void overwrite(uint64_t offset, std::string_view bytes);
 
@@ -43,11 +59,21 @@ class TextOut {
   const std::string& name() const { return name_; }
 
  private:
+  static constexpr size_t kShortText = 16;
+  static constexpr size_t kFlushAt = size_t{1} << 16;
+  static constexpr size_t kCapacity = kFlushAt + 1024;
+
+  void writelong(std::string_view text);
+  // Copies bytes as they are, flushing whenever the buffer is full.
+  void append(std::string_view bytes);
+  // Room for `count` more bytes, flushing first if need be.
+  char* room(size_t count);
   void record(Status status);
 
   std::unique_ptr<WritableFile> file_;
   std::string name_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   uint64_t flushed_;
   int64_t lines_;
   Status status_;

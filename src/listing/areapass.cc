@@ -57,8 +57,6 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
   entries::filetable table;
   table.reserve(entries::kMaxFiles);
-  entries::descfile desc;
-  entries::entrycontext entrytext{&desc, context.settings.losttext, {}};
   areas::arearec area;
   int areanumber = 0;
   uint64_t listed = 0;
@@ -83,18 +81,16 @@ passresult listareas(passcontext& context, const contentsplace& place,
     sortfiles(table);
     console.status("Indexing...");
     auto listpath = context.paths.tohost(area.listpath);
-    if (listpath) {
-      desc.load(context.fs, *listpath);
-      context.descfiles.push_back(*listpath);
-    } else {
-      desc.clear();
-    }
-    entries::indexdesc(desc, table);
+    auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
+    if (listpath) context.descfiles.push_back(*listpath);
+    entries::descindex descs = entries::indexdesc(listfile.get(), table);
+    listfile.reset();
 
     fillplaceholder(listing, place, listed++);
 
     console.printf("%60s\r", area.name.c_str());
     console.printf("%6lld\r", static_cast<long long>(listing.lines()));
+    entries::entrycontext entrytext{&descs, context.settings.losttext, {}};
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
                        context.out, context.clock, console, sums);
     console.write("\n");

@@ -6,7 +6,8 @@ namespace listing {
 
 namespace {
 
-bool byname(const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; }
+// An object rather than a function, so that the sort inlines the comparison.
+constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; };
 
 }  // namespace
 
@@ -51,6 +52,32 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir,
 
 std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }
 
-void sortfiles(entries::filetable& table) { std::sort(table.begin(), table.end(), byname); }
+void sortfiles(entries::filetable& table) {
+  // Sorted as the first eight bytes of each name and its place, which move
+  // and compare faster than whole entries; the entries then move once.
+  std::vector<std::pair<uint64_t, uint32_t>> keys(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    uint64_t key = 0;
+    for (size_t at = 0; at < 8; ++at)
+      key = key << 8 | (at < table[i].name.size() ? static_cast<unsigned char>(table[i].name[at]) : 0);
+    keys[i] = {key, static_cast<uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : byname(table[a.second], table[b.second]);
+  });
+  // Entry i goes to the place of keys[i]: each cycle of the permutation in turn.
+  for (size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].second == start) continue;
+    entries::fileentry moving = std::move(table[start]);
+    size_t at = start;
+    for (size_t from = keys[at].second; from != start; from = keys[at].second) {
+      table[at] = std::move(table[from]);
+      keys[at].second = static_cast<uint32_t>(at);
+      at = from;
+    }
+    table[at] = std::move(moving);
+    keys[at].second = static_cast<uint32_t>(at);
+  }
+}
 
 }  // namespace listing

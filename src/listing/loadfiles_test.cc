@@ -62,6 +62,19 @@ TEST(LoadFiles, NamesWithControlBytesAreLeftOutBeforeTheCapacityCounts) {
   EXPECT_EQ(table.size(), entries::kMaxFiles);
 }
 
+TEST(SortFiles, OrdersLikeStrcmpWhateverTheNamesShare) {
+  // Names alike in their first eight bytes or more, bytes above 127, and
+  // each entry's size following its name through the sort.
+  std::vector<std::string> sorted = {"", "A", "ABCDEFGH", "ABCDEFGH.1", "ABCDEFGH.10", "ABCDEFGH.2",
+                                     "ABCDEFGHI", "B", "Z.ZIP", "a", "\x84TZ", "\xFF"};
+  entries::filetable table;
+  for (size_t i = 0; i < sorted.size(); ++i)
+    table.push_back({sorted[(i * 7) % sorted.size()], static_cast<int64_t>((i * 7) % sorted.size()), 0, 0});
+  sortfiles(table);
+  EXPECT_EQ(names(table), sorted);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].size, static_cast<int64_t>(i));
+}
+
 TEST(LoadFiles, UnreadableDirectoryGivesAnEmptyTable) {
   host::PosixFs fs;
   entries::filetable table = {{"STALE", 1, 0, 0}};
