@@ -58,6 +58,8 @@ NEWDAYS     14
 LOSTTEXT    Keine_Beschreibung_vorhanden
 # Drive C: of the board is the folder drive_c next to this file.
 DRIVE_C     drive_c
+# The file list on the web, as static pages.
+HTMLDIR     C:\WWW\FILES
 DEF
 
 "$build/velkaro" VELKARO.DEF
@@ -69,6 +71,7 @@ The demo board ran in $run
   new-files list:   $run/drive_c/lists/NEWFILES.TXT
   catalogue:        $run/DUPELST.TXT
   search control:   $run/fdsearch.ctl
+  web site:         file://$run/drive_c/WWW/FILES/index.html
 The files are code page 437 with CR LF line ends; to read the listing:
   iconv -f CP437 -t UTF-8 $run/drive_c/lists/FILES.TXT | less
 To see how velkaro reads the board:

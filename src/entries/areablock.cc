@@ -67,7 +67,7 @@ int writehead(host::TextOut& out, int areanumber, const std::string& name,
 
 void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums) {
+               totals& sums, std::vector<shownentry>* shown) {
   writehead(out.listing, area.areanumber, area.area.name, false);
   if (area.files.empty()) out.listing.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
 
@@ -94,6 +94,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     bytes += file.size;
     writeentry(out.listing, file, marker, context);
     writecatalogue(out.catalogue, file, date, area.area.filepath);
+    if (shown) shown->push_back(showentry(file, marker, context));
     if (out.listing.lines() % 5 == 0) {
       progress.clear();
       host::appendnumber(progress, out.listing.lines(), 6);

@@ -10,6 +10,7 @@
 #include "areas/arearec.h"
 #include "entries/entry.h"
 #include "entries/filetable.h"
+#include "entries/shownentry.h"
 #include "host/console.h"
 #include "host/textout.h"
 
@@ -37,9 +38,10 @@ struct areaview {
   const filetable& files;      // sorted and indexed
 };
 
+// `shown`, when given, gets every file's entry as the listing shows it.
 void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums);
+               totals& sums, std::vector<shownentry>* shown = nullptr);
 
 // The coarse calendar of the new-file test: 365-day years of 30-day months.
 int daynumber(int year1900, int month, int day);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "host/format.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
@@ -28,6 +30,19 @@ void sayleftout(host::Console& console, const std::string& areaname, const lefto
   if (left.overflow > 0)
     console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n", areaname.c_str(),
                    left.overflow, entries::kMaxFiles);
+}
+
+// The area as the site shows it: its name as its header in the listing
+// has it, its files with what their entries show.
+web::sitearea sitearea(int areanumber, std::string name, const std::vector<entries::shownentry>& shown) {
+  std::replace(name.begin(), name.end(), '_', ' ');
+  web::sitearea site{areanumber, std::move(name), {}};
+  for (const entries::shownentry& entry : shown) {
+    entries::packeddate date = entries::unpackdate(entry.file->date);
+    site.files.push_back({entry.file->name, entry.file->size, {date.year1900 + 1900, date.month, date.day},
+                          entry.isnew, entry.lines});
+  }
+  return site;
 }
 
 void writeclosing(host::TextOut& listing, const entries::totals& sums) {
@@ -91,8 +106,10 @@ passresult listareas(passcontext& context, const contentsplace& place,
     console.printf("%60s\r", area.name.c_str());
     console.printf("%6lld\r", static_cast<long long>(listing.lines()));
     entries::entrycontext entrytext{&descs, context.settings.losttext, {}};
+    std::vector<entries::shownentry> shown;
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
-                       context.out, context.clock, console, sums);
+                       context.out, context.clock, console, sums, context.site ? &shown : nullptr);
+    if (context.site) context.site->areas.push_back(sitearea(areanumber, area.name, shown));
     console.write("\n");
   }
   if (file->failed()) return areafilemissing(context, kReadError);

@@ -15,6 +15,7 @@
 #include "host/console.h"
 #include "host/dospath.h"
 #include "host/fs.h"
+#include "web/site.h"
 
 namespace listing {
 
@@ -47,6 +48,8 @@ struct passcontext {
   // The host paths of the description files the area pass reads, which
   // no output may be.
   std::vector<std::string>& descfiles;
+  // The web site's content, collected by the area pass when there is one.
+  web::site* site = nullptr;
 };
 
 enum class passresult { complete, noareafile, nosearchcontrol };

@@ -100,6 +100,8 @@ tfoot td { font-weight: 600; border-bottom: 0; }
     padding: .5em .1em; border-bottom: 1px solid var(--line); }
   .files td { display: block; padding: 0; border: 0; }
   .files .name, .files .desc { flex: 1 1 100%; }
+  /* The listing's 46 columns of a description line fit a phone's width. */
+  .files .desc { font-size: min(.9em, 3.1vw); }
   .files .size::after { content: " bytes"; }
   .files .mark:empty { display: none; }
 }

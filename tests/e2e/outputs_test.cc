@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <new>
 
 #include "tests/board.h"
@@ -343,6 +344,48 @@ class StoppingFs : public host::PosixFs {
   when at_;
   bool sent_ = false;
 };
+
+// The web site's folder, file by file.
+std::map<std::string, std::string> sitesnapshot(const Board& board) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
+    files[entry.path().filename().string()] = testutil::readfile(entry.path().string());
+  return files;
+}
+
+TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
+  Board board;
+  board.setfirst("HTMLDIR C:\\WWW");
+  ASSERT_EQ(board.run(), 0) << board.console();
+  auto site = sitesnapshot(board);
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : site) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{".velkaro-lock", "area-1.html", "area-4.html", "area-5.html", "area-8.html",
+                                          "files.json", "index.html", "new.html"}));
+  // The texts are the listing's: wrapped at 46 columns, the lost text.
+  EXPECT_NE(site["files.json"].find("\"description\": [\"Doom shareware episode one: the classic first\", "
+                                    "\"person shooter by id Software\", \"Requires a 386 and 4 MB of memory.\""),
+            std::string::npos)
+      << site["files.json"];
+  EXPECT_NE(site["area-1.html"].find("No description available"), std::string::npos);
+
+  // A run that fails, and one that is stopped, leave the site as it was.
+  testutil::writefile(board.at("cdrive/BBS/UTIL/NEWFILE.ZIP"), "new");
+  std::filesystem::remove(board.at("fdsearch.ctl"));
+  testutil::makedirs(board.at("fdsearch.ctl"));
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_EQ(sitesnapshot(board), site);
+  std::filesystem::remove(board.at("fdsearch.ctl"));
+  EXPECT_EXIT(
+      {
+        StoppingFs fs(StoppingFs::when::listing);
+        std::exit(board.run(fs));
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(sitesnapshot(board), site);
+  ASSERT_EQ(board.run(), 0);
+  EXPECT_NE(sitesnapshot(board)["area-4.html"].find("NEWFILE.ZIP"), std::string::npos);
+}
 
 TEST(OutputsDeathTest, AStopBeforeTheCommitChangesNothing) {
   Board board;

@@ -13,6 +13,10 @@ velkaro_sitefixture, then:
            filter hides and shows rows; with scripts off, that every row
            shows. Screenshots of the index and two area pages at phone and
            desktop width go to OUT/screenshots.
+  demo     the demo board is run with velkaro (demo/run-demo.sh), and the
+           browser checks that every file of DUPELST.TXT, the catalogue of
+           the listed files, has its row on its area's page, under the
+           area's name, and that the filter works there.
 
 Without chromium and chromedriver the browser check exits 77 (skipped).
 Python 3 standard library only.
@@ -368,12 +372,58 @@ def check_browser(site, out, checks):
     return 0
 
 
+def check_demo(build, out, checks):
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    chromedriver = shutil.which("chromedriver")
+    if not chromium or not chromedriver:
+        print("SKIPPED: chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+        return SKIPPED
+    demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "run-demo.sh")
+    os.makedirs(out, exist_ok=True)
+    subprocess.run(["sh", demo, build], check=True, stdout=subprocess.DEVNULL)
+    run = os.path.join(build, "demo-run")
+    site = os.path.join(run, "drive_c", "WWW", "FILES")
+    with open(os.path.join(run, "DUPELST.TXT"), "rb") as f:
+        catalogue = sorted(line.split(b",")[0].decode("cp437") for line in f.read().splitlines())
+    with open(os.path.join(site, "files.json"), "rb") as f:
+        board = json.loads(f.read())
+    url = lambda name: "file://" + os.path.abspath(os.path.join(site, name))
+    driver = WebDriver(chromedriver, chromium, out)
+    try:
+        driver.viewport(1280, 900, False)
+        driver.open(url("index.html"))
+        names = [r["name"] for r in driver.run(PAGE_STATE)["rows"]]
+        checks.equal(names, [area["name"] for area in board["areas"]], "demo index rows")
+        rows = []
+        for area in board["areas"]:
+            page = "area-%d.html" % area["number"]
+            driver.open(url(page))
+            state = driver.run(PAGE_STATE)
+            checks.equal(state["title"], "Area %d: %s" % (area["number"], area["name"]), "demo " + page + " title")
+            rows += [r["name"] for r in state["rows"]]
+        checks.equal(sorted(rows), catalogue, "demo: every listed file has its row")
+        first = board["areas"][0]
+        files = [(f["name"].encode("cp437"), f["size"], f["date"], f["new"],
+                  [line.encode("cp437") for line in f["description"]]) for f in first["files"]]
+        driver.open(url("area-%d.html" % first["number"]))
+        check_filter(driver, checks, "demo area-%d.html" % first["number"], files, "doom")
+    finally:
+        driver.close()
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("mode", choices=["json", "browser"])
+    parser.add_argument("mode", choices=["json", "browser", "demo"])
     parser.add_argument("--fixture", required=True, help="the velkaro_sitefixture program")
     parser.add_argument("--out", required=True, help="folder for the site and the screenshots")
+    parser.add_argument("--build", help="the build folder with velkaro, for the demo")
     args = parser.parse_args()
+    if args.mode == "demo":
+        checks = Checks()
+        if check_demo(args.build, args.out, checks) == SKIPPED:
+            return SKIPPED
+        return checks.finish()
     site = render(args.fixture, args.out)
     checks = Checks()
     if args.mode == "json":
