@@ -260,7 +260,7 @@ def timed(command, cwd, stdout):
     return Sample(wall, cpu, peak)
 
 
-def runprogram(program, rundir, listingsize=None):
+def runprogram(program, rundir, listingsize=None, deffile="VELKARO.DEF"):
     """One run with no outputs present, or, with `listingsize`, onto the
     listing in the folder cut back to that many bytes."""
     for name in OUTPUTS:
@@ -270,7 +270,7 @@ def runprogram(program, rundir, listingsize=None):
         elif os.path.exists(path):
             os.remove(path)
     with open(os.path.join(rundir, "console.txt"), "wb") as console:
-        return timed([program, "VELKARO.DEF"], rundir, console)
+        return timed([program, deffile], rundir, console)
 
 
 def buildfloor(workdir):
@@ -334,6 +334,27 @@ def againstfloor(program, floor, board, repeat):
     print(f"  ratio    {ratio:8.2f}  (median of the paired ratios; "
           f"ratio of the medians {wall / floorwall:.2f})", flush=True)
     return wall, floorwall, ratio
+
+
+def withsite(program, board, repeat):
+    """Paired runs without and with the web site (HTMLDIR); prints and
+    returns the ratio."""
+    with open(os.path.join(board.rundir, "VELKARO.DEF")) as f:
+        definition = f.read()
+    with open(os.path.join(board.rundir, "WEBSITE.DEF"), "w") as f:
+        f.write(definition + "HTMLDIR www\n")
+    runprogram(program, board.rundir, deffile="WEBSITE.DEF")
+    plain, site = [], []
+    for _ in range(repeat):
+        plain.append(runprogram(program, board.rundir))
+        site.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
+    ratio = median(s.wall / p.wall for p, s in zip(plain, site))
+    pages = os.listdir(os.path.join(board.rundir, "www"))
+    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} pairs")
+    print(f"  without  {median(p.wall for p in plain):8.3f} s")
+    print(f"  with     {median(s.wall for s in site):8.3f} s, peak {max(s.peak for s in site) / 1024:.1f} MB")
+    print(f"  ratio    {ratio:8.2f}  (median of the paired ratios)", flush=True)
+    return ratio
 
 
 def ontolisting(program, board, megabytes, repeat):
@@ -435,9 +456,11 @@ def main():
         areas = max(1, min(args.areas, files // args.files))
         return Board(label, main, areas, args.files)
 
-    for files in [int(s) for s in args.boards.split(",") if s.strip()]:
+    for index, files in enumerate(int(s) for s in args.boards.split(",") if s.strip()):
         board = boardof(files, f"board of {files}")
         againstfloor(program, floor, board, args.repeat)
+        if index == 0:
+            withsite(program, board, args.repeat)
         if saved:
             keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 

@@ -61,10 +61,37 @@ std::string convert(iconv_t converter, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The UTF-8 form of every code page 437 byte from 0x80 on, from iconv once:
+// whole pages and lists go through here, and a call per character would
+// cost more than the rest of their making.
+struct highhalf {
+  std::string forms[128];
+  highhalf() {
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+      forms[byte - 0x80] = convert(converter, std::string(1, static_cast<char>(byte)));
+    if (converter != kNoConverter) iconv_close(converter);
+  }
+};
+
+}  // namespace
+
 std::string cp437toutf8(std::string_view text) {
-  iconv_t converter = iconv_open("UTF-8", "CP437");
-  std::string out = convert(converter, text);
-  if (converter != kNoConverter) iconv_close(converter);
+  static const highhalf table;
+  size_t size = text.size();
+  for (unsigned char c : text) size += c >= 0x80 ? table.forms[c - 0x80].size() - 1 : 0;
+  std::string out;
+  out.reserve(size);
+  for (size_t at = 0; at < text.size();) {
+    size_t plain = at;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) < 0x80) ++plain;
+    out.append(text.data() + at, plain - at);
+    if (plain == text.size()) break;
+    out += table.forms[static_cast<unsigned char>(text[plain]) - 0x80];
+    at = plain + 1;
+  }
   return out;
 }
 

@@ -170,7 +170,8 @@ std::string filetable(const std::vector<const sitefile*>& files) {
     }
     out += "</td></tr>\n";
   }
-  return out + "</tbody>\n</table>\n";
+  out += "</tbody>\n</table>\n";
+  return out;
 }
 
 std::string areapagetext(const sitearea& area) {
@@ -183,9 +184,13 @@ std::string areapagetext(const sitearea& area) {
   } else {
     std::vector<const sitefile*> files;
     for (const sitefile& file : area.files) files.push_back(&file);
-    out += "<section>\n" + filetable(files) + "</section>\n";
+    out += "<section>\n";
+    out += filetable(files);
+    out += "</section>\n";
   }
-  return out + kNav + pagefoot();
+  out += kNav;
+  out += pagefoot();
+  return out;
 }
 
 std::string newpagetext(const site& board) {
@@ -198,11 +203,14 @@ std::string newpagetext(const site& board) {
     for (const sitefile& file : area.files)
       if (file.isnew) files.push_back(&file);
     if (files.empty()) continue;
-    out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) +
-           "</a></h2>\n" + filetable(files) + "</section>\n";
+    out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
+    out += filetable(files);
+    out += "</section>\n";
   }
   if (all.newfiles == 0) out += "<p>No new files.</p>\n";
-  return out + kNav + pagefoot();
+  out += kNav;
+  out += pagefoot();
+  return out;
 }
 
 std::string indextext(const site& board) {
@@ -227,7 +235,8 @@ std::string indextext(const site& board) {
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) +
          "</td><td class=\"num\">" + number(all.bytes) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n";
-  return out + pagefoot();
+  out += pagefoot();
+  return out;
 }
 
 std::string jsontext(const site& board) {
@@ -250,7 +259,8 @@ std::string jsontext(const site& board) {
     }
     out += "]}";
   }
-  return out + "\n]}\n";
+  out += "\n]}\n";
+  return out;
 }
 
 }  // namespace
