@@ -1,8 +1,8 @@
 /* The least work any program that writes these lists has to do, to time
  * velkaro against: every entry of every area directory read and its
  * status taken, every FILES.BBS read whole, and as many bytes written as the
- * program wrote to its four outputs, synced where the program syncs them
- * (the listing and fdsearch.ctl).
+ * program wrote to its four outputs, each synced, as the program syncs
+ * them before it puts them in place.
  *
  *     floor OUTDIR LISTING NEWFILES CATALOGUE SEARCH DIR...
  *
@@ -68,8 +68,8 @@ int main(int argc, char **argv) {
   }
   for (int i = 6; i < argc; ++i) readarea(argv[i]);
   writeout(argv[1], "listing", atoll(argv[2]), 1);
-  writeout(argv[1], "newfiles", atoll(argv[3]), 0);
-  writeout(argv[1], "catalogue", atoll(argv[4]), 0);
+  writeout(argv[1], "newfiles", atoll(argv[3]), 1);
+  writeout(argv[1], "catalogue", atoll(argv[4]), 1);
   writeout(argv[1], "search", atoll(argv[5]), 1);
   return 0;
 }
