@@ -252,11 +252,7 @@ std::vector<descline> readdesclines(const entries::descfile& desc) {
   return lines;
 }
 
-// A line that starts a file's entry: not blank and no continuation.
-bool isentryline(std::string_view text) {
-  return !text.empty() && std::string_view(" \t+!").find(text[0]) == std::string_view::npos;
-}
-
+// The first word of a line, for a name spelt in other letter case.
 std::string firstword(std::string_view text) {
   return std::string(text.substr(0, text.find_first_of(" \t")));
 }
@@ -278,8 +274,9 @@ bool getslosttext(const entries::fileentry& file, entries::entrycontext& context
 }
 
 std::string lostreason(const std::string& name, const std::vector<descline>& lines) {
+  // The lookup takes the first line that starts with the name.
   for (const descline& line : lines) {
-    if (!isentryline(line.text) || firstword(line.text) != name) continue;
+    if (!line.text.starts_with(name)) continue;
     std::string_view rest = std::string_view(line.text).substr(name.size());
     if (rest.starts_with('\t'))
       return host::format("entry line %d has a tab after the name instead of a blank",
@@ -289,7 +286,7 @@ std::string lostreason(const std::string& name, const std::vector<descline>& lin
     return host::format("entry line %d has no description after the name", line.number);
   }
   for (const descline& line : lines) {
-    if (isentryline(line.text) && host::sameignoringcase(firstword(line.text), name))
+    if (entries::entrylinename(line.text) && host::sameignoringcase(firstword(line.text), name))
       return host::format(
           "entry line %d spells it %s; the letter case must match the directory",
           line.number, firstword(line.text).c_str());
@@ -313,13 +310,13 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
   entries::descfile desc;
   if (std::optional<std::string> listpath = view.paths.tohost(area.listpath))
     desc.load(view.fs, *listpath);
-  entries::indexdesc(desc, table);
+  entries::descindex index = entries::indexdesc(desc, table);
   std::vector<descline> lines = readdesclines(desc);
 
   std::string report;
   if (!desc.readable())
     report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
-  entries::entrycontext context{&desc, {}, {}};
+  entries::entrycontext context{&index, {}, {}};
   for (const entries::fileentry& file : table) {
     if (!getslosttext(file, context)) continue;
     ++sums.lostfiles;
@@ -327,11 +324,17 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
     report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
   }
   for (const descline& line : lines) {
-    if (!isentryline(line.text)) continue;
-    std::string word = firstword(line.text);
+    std::optional<std::string_view> named = entries::entrylinename(line.text);
+    if (!named) continue;
+    std::string word(*named);
     auto byname = [](const entries::fileentry& file, const std::string& key) { return file.name < key; };
     auto found = std::lower_bound(table.begin(), table.end(), word, byname);
     if (found != table.end() && found->name == word) continue;
+    // A line that the lookup takes for a file all the same (a tab after
+    // the name) names that file.
+    if (std::any_of(table.begin(), table.end(),
+                    [&](const entries::fileentry& file) { return line.text.starts_with(file.name); }))
+      continue;
     ++sums.straylines;
     auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
       return host::sameignoringcase(file.name, word);

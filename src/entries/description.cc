@@ -18,6 +18,17 @@ bool cannotbename(std::string_view token) {
   return token.size() > 8 && token.find('.') == std::string_view::npos;
 }
 
+}  // namespace
+
+std::optional<std::string_view> entrylinename(std::string_view piece) {
+  std::string_view text = cstring(piece);
+  size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || cannotbename(text.substr(0, blank))) return std::nullopt;
+  return text.substr(0, blank);
+}
+
+namespace {
+
 void appendbounded(std::string& text, std::string_view piece) {
   size_t room = kDescCapacity - std::min(kDescCapacity, text.size());
   text.append(piece.substr(0, room));

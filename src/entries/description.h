@@ -89,6 +89,11 @@ bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
 // indexed; nullopt when there is none or the name wasn't in the table.
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name);
 
+// The name that an entry line gives as the index reads it: the text before
+// its first blank, when that can be a DOS file name; nullopt for a line
+// that names no file.
+std::optional<std::string_view> entrylinename(std::string_view piece);
+
 // A line read as the C string it was: cut at its first NUL.
 inline std::string_view cstring(std::string_view line) {
   return line.substr(0, line.find('\0'));

@@ -2,7 +2,7 @@
 # Runs the program once on one area whose directory holds COUNT files (too
 # slow to create for the test suite): the file table keeps the first 2000
 # names, the console says how many were left out, and the run ends normally.
-# Usage: sh fuzz/manyfiles.sh [PROGRAM [COUNT]]   (default build/velkaro, 100000)
+# Usage: sh bench/manyfiles.sh [PROGRAM [COUNT]]   (default build/velkaro, 100000)
 set -eu
 program=$(realpath "${1:-build/velkaro}")
 count=${2:-100000}
