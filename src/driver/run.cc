@@ -88,23 +88,18 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, co
   return true;
 }
 
-// Both passes into the run's outputs, and the web site's pages when there
-// is a site; false when one ended early.
+// Both passes into the run's outputs; false when one ended early.
 bool writepart(host::Fs& fs, host::DosPaths& paths, hostservices& host, const settings& values,
                RunOutputs& outputs, std::vector<std::string>& descfiles) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
-  host::CivilDate today = host.clock.todayutc();
-  web::site site{{today.year1900 + 1900, today.month0 + 1, today.mday}, {}};
   listing::passcontext context{fs,  paths,      host.console, host.clock,
                                passvalues, out, outputs,     descfiles,
-                               values.htmldir ? &site : nullptr};
+                               outputs.site()};
   listing::contentsplace place;
   entries::totals sums;
-  if (listing::writecontents(context, place) != listing::passresult::complete ||
-      listing::listareas(context, place, sums) != listing::passresult::complete)
-    return false;
-  return !values.htmldir || outputs.stagesite(web::rendersite(site));
+  return listing::writecontents(context, place) == listing::passresult::complete &&
+         listing::listareas(context, place, sums) == listing::passresult::complete;
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<outputfiles> files = outputsof(setup->values, paths, console);
   if (!files) return 1;
   try {
-    RunOutputs outputs(host.fs, console, std::move(*files));
+    RunOutputs outputs(host.fs, console, host.clock, std::move(*files));
     std::vector<std::string> descfiles;
     if (!inputsdistinct(host.fs, outputs, paths, *setup, descfiles) || !outputs.open()) return 1;
     console.write("\n");

@@ -77,9 +77,10 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b) {
   return folder && folder == fs.identity(dirb) && host::sameignoringcase(namea, nameb);
 }
 
-RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, outputfiles files)
+RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files)
     : fs_(fs),
       console_(console),
+      clock_(clock),
       signals_(kStopMessage),
       files_(std::move(files)),
       searchlines_(std::make_unique<host::MemoryFile>(&searchtext_), "fdsearch.ctl") {
@@ -118,7 +119,7 @@ bool RunOutputs::open() {
   return refuseoneoutput() && makesitefolder() && takelocks() && recover() && countlines() &&
          (listing_ = stage(files_.listing, "listing", kPartSuffix, part_, tail_.lines)) &&
          (newfiles_ = stage(files_.newfiles, "newfiles", kNewSuffix, newfilestemp_, 0)) &&
-         (catalogue_ = stage(files_.catalogue, "catalogue", kNewSuffix, cataloguetemp_, 0));
+         (catalogue_ = stage(files_.catalogue, "catalogue", kNewSuffix, cataloguetemp_, 0)) && startsite();
 }
 
 bool RunOutputs::makesitefolder() {
@@ -242,22 +243,20 @@ host::Status RunOutputs::add(const std::string& directory) {
   return {};
 }
 
-bool RunOutputs::stagesite(std::vector<web::page> pages) {
-  const outputfile& site = *files_.site;
-  for (const web::page& page : pages) signals_.remove(web::stagedpath(site.path, page.name));
-  sitepages_ = std::move(pages);
-  host::Status status = web::stagesite(fs_, site.path, sitepages_);
-  if (status.ok) return true;
-  sitepages_.clear();
-  failed(site.shown, status);
-  return false;
+bool RunOutputs::startsite() {
+  if (!files_.site) return true;
+  host::CivilDate today = clock_.todayutc();
+  site_.emplace(fs_, files_.site->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday},
+                [this](const std::string& path) { signals_.remove(path); });
+  host::Status status = site_->begin();
+  return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }
 
 host::Status RunOutputs::publishsite() {
-  if (sitepages_.empty()) return {};
+  if (!site_) return {};
   // The pages replace the old ones one by one, the index last; the site
   // can't be undone as a whole, so it goes after everything else.
-  host::Status status = web::publishsite(fs_, files_.site->path, sitepages_);
+  host::Status status = web::publishsite(fs_, files_.site->path, site_->names());
   return status.ok ? fs_.syncdir(files_.site->path) : status;
 }
 
@@ -348,6 +347,13 @@ bool RunOutputs::commit() {
   // From here on the run finishes what it starts.
   signals_.hold();
   if (!closestaged()) return false;
+  if (site_) {
+    host::Status finished = site_->finish();
+    if (!finished.ok) {
+      failed(files_.site->shown, finished);
+      return false;
+    }
+  }
   std::string journal = journalpath();
   // A listing that is new is the part, renamed into place.
   std::unique_ptr<host::WritableFile> listing;
@@ -460,8 +466,7 @@ void RunOutputs::discard() {
   for (const std::string& temporary : temporaries_)
     if (fs_.kind(temporary) == host::FileKind::regular) fs_.remove(temporary);
   temporaries_.clear();
-  if (!sitepages_.empty()) web::discardsite(fs_, files_.site->path, sitepages_);
-  sitepages_.clear();
+  if (site_) web::discardsite(fs_, files_.site->path, site_->names());
 }
 
 }  // namespace driver

@@ -29,7 +29,7 @@
 #include "host/textin.h"
 #include "host/textout.h"
 #include "listing/passes.h"
-#include "web/site.h"
+#include "web/sitewrite.h"
 
 namespace driver {
 
@@ -49,7 +49,7 @@ struct outputfiles {
 class RunOutputs : public listing::SearchControl {
  public:
   // Stop signals are caught from here on.
-  RunOutputs(host::Fs& fs, host::Console& console, outputfiles files);
+  RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files);
   // Removes the temporary files of a run that did not commit.
   ~RunOutputs() override;
   RunOutputs(const RunOutputs&) = delete;
@@ -72,9 +72,9 @@ class RunOutputs : public listing::SearchControl {
   // False, after saying so, when an output is the input `path`.
   bool distinctfrom(const std::string& path, const std::string& inputname);
 
-  // Writes the web site's pages under temporary names, to be put in place
-  // by the commit; false after saying why.
-  bool stagesite(std::vector<web::page> pages);
+  // The web site, written area by area under temporary names and put in
+  // place by the commit; null without one.
+  web::SiteWriter* site() { return site_ ? &*site_ : nullptr; }
 
   // Puts the run's part in place; false, after saying why, with every
   // output as it was.
@@ -82,6 +82,7 @@ class RunOutputs : public listing::SearchControl {
 
  private:
   bool makesitefolder();
+  bool startsite();
   bool refuseoneoutput();
   bool takelocks();
   bool recover();
@@ -105,6 +106,7 @@ class RunOutputs : public listing::SearchControl {
 
   host::Fs& fs_;
   host::Console& console_;
+  host::Clock& clock_;
   host::StopSignals signals_;
   outputfiles files_;
   std::string here_;  // the folder for the temporaries of devices
@@ -121,7 +123,7 @@ class RunOutputs : public listing::SearchControl {
   int64_t listingsize_ = -1, searchsize_ = -1;
   bool searchctrlzlast_ = false;
   std::vector<std::string> temporaries_;
-  std::vector<web::page> sitepages_;
+  std::optional<web::SiteWriter> site_;
   bool committed_ = false;
 };
 

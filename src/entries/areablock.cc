@@ -1,6 +1,7 @@
 #include "entries/areablock.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/format.h"
 
@@ -75,6 +76,8 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   // by the day it began.
   host::CivilDate today = clock.todayutc();
   int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
+  std::optional<EntryLines> lines;
+  if (shown) lines.emplace();
   bool newfileshead = false;
   int64_t count = 0;
   int64_t bytes = 0;
@@ -94,7 +97,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     bytes += file.size;
     writeentry(out.listing, file, marker, context);
     writecatalogue(out.catalogue, file, date, area.area.filepath);
-    if (shown) shown->push_back(showentry(file, marker, context));
+    if (shown) shown->push_back(lines->take(file, marker, context));
     if (out.listing.lines() % 5 == 0) {
       progress.clear();
       host::appendnumber(progress, out.listing.lines(), 6);

@@ -28,16 +28,17 @@ size_t headwidth(const fileentry& file) {
 
 }  // namespace
 
-shownentry showentry(const fileentry& file, char marker, entrycontext& context) {
-  std::string text;
-  {
-    host::TextOut out(std::make_unique<host::MemoryFile>(&text), file.name);
-    writeentry(out, file, marker, context);
-  }
+EntryLines::EntryLines() : out_(std::make_unique<host::MemoryFile>(&text_), "entry") {}
+
+shownentry EntryLines::take(const fileentry& file, char marker, entrycontext& context) {
+  // Every entry is flushed whole, so the text holds this one alone.
+  text_.clear();
+  writeentry(out_, file, marker, context);
+  out_.flush();
   shownentry shown{&file, marker == kNewMarker, {}};
   size_t skip = headwidth(file);
-  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string_view line(text.data() + start, end - start);
+  for (size_t start = 0, end; (end = text_.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string_view line(text_.data() + start, end - start);
     shown.lines.emplace_back(line.substr(std::min(skip, line.size())));
     skip = kIndent;
   }

@@ -10,6 +10,7 @@
 
 #include "entries/entry.h"
 #include "entries/filetable.h"
+#include "host/textout.h"
 
 namespace entries {
 
@@ -21,8 +22,17 @@ struct shownentry {
   std::vector<std::string> lines;
 };
 
-// `marker` is the new-file marker chosen for the listing.
-shownentry showentry(const fileentry& file, char marker, entrycontext& context);
+// Takes entries apart, one stream used for all the entries of an area.
+class EntryLines {
+ public:
+  EntryLines();
+  // `marker` is the new-file marker chosen for the listing.
+  shownentry take(const fileentry& file, char marker, entrycontext& context);
+
+ private:
+  std::string text_;
+  host::TextOut out_;
+};
 
 }  // namespace entries
 

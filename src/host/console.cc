@@ -79,10 +79,15 @@ struct highhalf {
 }  // namespace
 
 std::string cp437toutf8(std::string_view text) {
-  static const highhalf table;
-  size_t size = text.size();
-  for (unsigned char c : text) size += c >= 0x80 ? table.forms[c - 0x80].size() - 1 : 0;
   std::string out;
+  appendutf8(out, text);
+  return out;
+}
+
+void appendutf8(std::string& out, std::string_view text) {
+  static const highhalf table;
+  size_t size = out.size() + text.size();
+  for (unsigned char c : text) size += c >= 0x80 ? table.forms[c - 0x80].size() - 1 : 0;
   out.reserve(size);
   for (size_t at = 0; at < text.size();) {
     size_t plain = at;
@@ -92,7 +97,6 @@ std::string cp437toutf8(std::string_view text) {
     out += table.forms[static_cast<unsigned char>(text[plain]) - 0x80];
     at = plain + 1;
   }
-  return out;
 }
 
 namespace {

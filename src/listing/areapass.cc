@@ -34,13 +34,13 @@ void sayleftout(host::Console& console, const std::string& areaname, const lefto
 
 // The area as the site shows it: its name as its header in the listing
 // has it, its files with what their entries show.
-web::sitearea sitearea(int areanumber, std::string name, const std::vector<entries::shownentry>& shown) {
+web::sitearea sitearea(int areanumber, std::string name, std::vector<entries::shownentry> shown) {
   std::replace(name.begin(), name.end(), '_', ' ');
   web::sitearea site{areanumber, std::move(name), {}};
-  for (const entries::shownentry& entry : shown) {
+  for (entries::shownentry& entry : shown) {
     entries::packeddate date = entries::unpackdate(entry.file->date);
     site.files.push_back({entry.file->name, entry.file->size, {date.year1900 + 1900, date.month, date.day},
-                          entry.isnew, entry.lines});
+                          entry.isnew, std::move(entry.lines)});
   }
   return site;
 }
@@ -109,7 +109,13 @@ passresult listareas(passcontext& context, const contentsplace& place,
     std::vector<entries::shownentry> shown;
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
                        context.out, context.clock, console, sums, context.site ? &shown : nullptr);
-    if (context.site) context.site->areas.push_back(sitearea(areanumber, area.name, shown));
+    if (context.site) {
+      host::Status written = context.site->addarea(sitearea(areanumber, area.name, std::move(shown)));
+      if (!written.ok) {
+        console.printf("Fehler beim Schreiben der Web-Seiten: %s\n", written.error.c_str());
+        return passresult::nosite;
+      }
+    }
     console.write("\n");
   }
   if (file->failed()) return areafilemissing(context, kReadError);

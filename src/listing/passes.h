@@ -15,7 +15,7 @@
 #include "host/console.h"
 #include "host/dospath.h"
 #include "host/fs.h"
-#include "web/site.h"
+#include "web/sitewrite.h"
 
 namespace listing {
 
@@ -48,11 +48,11 @@ struct passcontext {
   // The host paths of the description files the area pass reads, which
   // no output may be.
   std::vector<std::string>& descfiles;
-  // The web site's content, collected by the area pass when there is one.
-  web::site* site = nullptr;
+  // The web site, written area by area when there is one.
+  web::SiteWriter* site = nullptr;
 };
 
-enum class passresult { complete, noareafile, nosearchcontrol };
+enum class passresult { complete, noareafile, nosearchcontrol, nosite };
 
 // Byte offset in the listing of the first contents entry of this run.
 struct contentsplace {

@@ -14,10 +14,12 @@ namespace web {
 // references, and control characters but the tab, which a page can't show,
 // become U+FFFD.
 std::string htmlescape(std::string_view cp437);
+void appendhtml(std::string& out, std::string_view cp437);
 
 // For the inside of a JSON string: " and \ escaped, control characters and
 // < > & as \u escapes (so the text stays inert even pasted into a page).
 std::string jsonescape(std::string_view cp437);
+void appendjson(std::string& out, std::string_view cp437);
 
 }  // namespace web
 

@@ -19,17 +19,6 @@ sitetotals totals(const sitearea& area) {
   return sums;
 }
 
-sitetotals totals(const site& board) {
-  sitetotals sums;
-  for (const sitearea& area : board.areas) {
-    sitetotals one = totals(area);
-    sums.files += one.files;
-    sums.bytes += one.bytes;
-    sums.newfiles += one.newfiles;
-  }
-  return sums;
-}
-
 std::string areapage(int number) { return host::format("area-%d.html", number); }
 
 namespace {
@@ -114,11 +103,25 @@ std::string hashsource(const char* text) {
   return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
-std::string isodate(const sitedate& date) {
-  return host::format("%04d-%02d-%02d", date.year, date.month, date.day);
+void appenddate(std::string& out, const sitedate& date) {
+  host::appendnumber(out, date.year, 4, '0');
+  out += '-';
+  host::appendnumber(out, date.month, 2, '0');
+  out += '-';
+  host::appendnumber(out, date.day, 2, '0');
 }
 
-std::string number(int64_t value) { return host::format("%lld", static_cast<long long>(value)); }
+std::string isodate(const sitedate& date) {
+  std::string out;
+  appenddate(out, date);
+  return out;
+}
+
+std::string number(int64_t value) {
+  std::string out;
+  host::appendnumber(out, value);
+  return out;
+}
 
 // The page up to the start of its content; `title` is escaped already.
 std::string pagehead(const std::string& title) {
@@ -155,28 +158,31 @@ std::string plural(int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
 }
 
-std::string filetable(const std::vector<const sitefile*>& files) {
-  std::string out =
+void appendfiletable(std::string& out, const std::vector<const sitefile*>& files) {
+  out +=
       "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
       "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
   for (const sitefile* file : files) {
-    out += "<tr><td class=\"name\">" + htmlescape(file->name) + "</td><td class=\"num size\">" +
-           number(file->size) + "</td><td class=\"date\">" + isodate(file->date) +
-           "</td><td class=\"mark\">" + (file->isnew ? "<span class=\"new\">new</span>" : "") +
-           "</td><td class=\"desc\">";
+    out += "<tr><td class=\"name\">";
+    appendhtml(out, file->name);
+    out += "</td><td class=\"num size\">";
+    host::appendnumber(out, file->size);
+    out += "</td><td class=\"date\">";
+    appenddate(out, file->date);
+    out += file->isnew ? "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">"
+                       : "</td><td class=\"mark\"></td><td class=\"desc\">";
     for (size_t i = 0; i < file->description.size(); ++i) {
       if (i) out += '\n';
-      out += htmlescape(file->description[i]);
+      appendhtml(out, file->description[i]);
     }
     out += "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n";
-  return out;
 }
 
-std::string areapagetext(const sitearea& area) {
+void appendareapage(std::string& out, const sitearea& area) {
   sitetotals sums = totals(area);
-  std::string out = pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
+  out += pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
                     plural(sums.files, "file", "files") + ", " + plural(sums.bytes, "byte", "bytes") +
                     ", " + number(sums.newfiles) + " new.</p>\n" + filterbox("files");
   if (area.files.empty()) {
@@ -185,38 +191,103 @@ std::string areapagetext(const sitearea& area) {
     std::vector<const sitefile*> files;
     for (const sitefile& file : area.files) files.push_back(&file);
     out += "<section>\n";
-    out += filetable(files);
+    appendfiletable(out, files);
     out += "</section>\n";
   }
   out += kNav;
   out += pagefoot();
-  return out;
 }
 
-std::string newpagetext(const site& board) {
-  sitetotals all = totals(board);
+std::string newpagetext(const std::vector<sitearea>& newfiles, sitedate rundate) {
+  int64_t count = 0;
+  for (const sitearea& area : newfiles) count += static_cast<int64_t>(area.files.size());
   std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(all.newfiles, "new file", "new files") + ", listed on " + isodate(board.rundate) +
+                    plural(count, "new file", "new files") + ", listed on " + isodate(rundate) +
                     ".</p>\n" + filterbox("files");
-  for (const sitearea& area : board.areas) {
+  for (const sitearea& area : newfiles) {
     std::vector<const sitefile*> files;
-    for (const sitefile& file : area.files)
-      if (file.isnew) files.push_back(&file);
+    for (const sitefile& file : area.files) files.push_back(&file);
     if (files.empty()) continue;
     out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
-    out += filetable(files);
+    appendfiletable(out, files);
     out += "</section>\n";
   }
-  if (all.newfiles == 0) out += "<p>No new files.</p>\n";
+  if (count == 0) out += "<p>No new files.</p>\n";
   out += kNav;
   out += pagefoot();
   return out;
 }
 
-std::string indextext(const site& board) {
-  sitetotals all = totals(board);
+// One area's piece of files.json, and whether it is the first.
+void appendjsonarea(std::string& out, const sitearea& area, bool first) {
+  out += std::string(first ? "\n" : ",\n") + "{\"number\": " + number(area.number) +
+                    ", \"name\": \"" + jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) +
+                    "\", \"files\": [";
+  for (size_t f = 0; f < area.files.size(); ++f) {
+    const sitefile& file = area.files[f];
+    out += f ? ",\n  {\"name\": \"" : "\n  {\"name\": \"";
+    appendjson(out, file.name);
+    out += "\", \"size\": ";
+    host::appendnumber(out, file.size);
+    out += ", \"date\": \"";
+    appenddate(out, file.date);
+    out += file.isnew ? "\", \"new\": true, \"description\": [" : "\", \"new\": false, \"description\": [";
+    for (size_t i = 0; i < file.description.size(); ++i) {
+      out += i ? ", \"" : "\"";
+      appendjson(out, file.description[i]);
+      out += '"';
+    }
+    out += "]}";
+  }
+  out += "]}";
+}
+
+sitetotals sum(sitetotals a, const sitetotals& b) {
+  a.files += b.files;
+  a.bytes += b.bytes;
+  a.newfiles += b.newfiles;
+  return a;
+}
+
+}  // namespace
+
+std::string SiteRenderer::jsonhead() const {
+  return "{\"version\": 1, \"date\": \"" + isodate(rundate_) + "\",\n\"areas\": [";
+}
+
+std::string SiteRenderer::jsontail() const {
+  sitetotals all;
+  for (const areasummary& area : areas_) all = sum(all, area.sums);
+  // The totals come last: they are known once every area is written.
+  return "\n],\n\"totals\": {\"files\": " + number(all.files) + ", \"bytes\": " + number(all.bytes) +
+         ", \"new\": " + number(all.newfiles) + "}}\n";
+}
+
+void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::string& json) {
+  // The buffers are used again for every area: a board's pages are many
+  // and large, and fresh memory for each would cost more than the writing.
+  scratch_.clear();
+  appendareapage(scratch_, area);
+  pagebytes.clear();
+  host::appendutf8(pagebytes, scratch_);
+  scratch_.clear();
+  appendjsonarea(scratch_, area, areas_.empty());
+  json.clear();
+  host::appendutf8(json, scratch_);
+  areas_.push_back({area.number, area.name, totals(area)});
+  sitearea fresh{area.number, area.name, {}};
+  for (const sitefile& file : area.files)
+    if (file.isnew) fresh.files.push_back(file);
+  if (!fresh.files.empty()) newfiles_.push_back(std::move(fresh));
+}
+
+page SiteRenderer::newpage() const { return {"new.html", host::cp437toutf8(newpagetext(newfiles_, rundate_))}; }
+
+page SiteRenderer::indexpage() const {
+  sitetotals all;
+  for (const areasummary& area : areas_) all = sum(all, area.sums);
   std::string out =
-      pagehead("File list") + "<h1>File list</h1>\n<p>Listed on " + isodate(board.rundate) + ": " +
+      pagehead("File list") + "<h1>File list</h1>\n<p>Listed on " + isodate(rundate_) + ": " +
       plural(all.files, "file", "files") + ", " + plural(all.bytes, "byte", "bytes") + ", " +
       number(all.newfiles) + " new.</p>\n<nav><a href=\"new.html\">New files (" +
       number(all.newfiles) + ")</a> <a href=\"files.json\">files.json</a></nav>\n" +
@@ -224,54 +295,34 @@ std::string indextext(const site& board) {
       "<table class=\"areas\">\n<thead><tr><th class=\"num\">No.</th><th>Area</th>"
       "<th class=\"num\">Files</th><th class=\"num\">Bytes</th><th class=\"num\">New</th></tr></thead>\n"
       "<tbody>\n";
-  for (const sitearea& area : board.areas) {
-    sitetotals sums = totals(area);
+  for (const areasummary& row : areas_) {
+    sitearea area{row.number, row.name, {}};
     out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", area.number) +
-           areapage(area.number) + "\">" +
-           (named(area) ? htmlescape(area.name) : areatitle(area)) +
-           "</a></td><td class=\"num\">" + number(sums.files) + "</td><td class=\"num\">" +
-           number(sums.bytes) + "</td><td class=\"num\">" + number(sums.newfiles) + "</td></tr>\n";
+           areapage(area.number) + "\">" + (named(area) ? htmlescape(area.name) : areatitle(area)) +
+           "</a></td><td class=\"num\">" + number(row.sums.files) + "</td><td class=\"num\">" +
+           number(row.sums.bytes) + "</td><td class=\"num\">" + number(row.sums.newfiles) + "</td></tr>\n";
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) +
          "</td><td class=\"num\">" + number(all.bytes) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n";
   out += pagefoot();
-  return out;
+  return {"index.html", host::cp437toutf8(out)};
 }
-
-std::string jsontext(const site& board) {
-  sitetotals all = totals(board);
-  std::string out = "{\"version\": 1, \"date\": \"" + isodate(board.rundate) +
-                    "\",\n\"totals\": {\"files\": " + number(all.files) + ", \"bytes\": " +
-                    number(all.bytes) + ", \"new\": " + number(all.newfiles) + "},\n\"areas\": [";
-  for (size_t a = 0; a < board.areas.size(); ++a) {
-    const sitearea& area = board.areas[a];
-    out += std::string(a ? ",\n" : "\n") + "{\"number\": " + number(area.number) + ", \"name\": \"" +
-           jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) + "\", \"files\": [";
-    for (size_t f = 0; f < area.files.size(); ++f) {
-      const sitefile& file = area.files[f];
-      out += std::string(f ? ",\n" : "\n") + "  {\"name\": \"" + jsonescape(file.name) +
-             "\", \"size\": " + number(file.size) + ", \"date\": \"" + isodate(file.date) +
-             "\", \"new\": " + (file.isnew ? "true" : "false") + ", \"description\": [";
-      for (size_t i = 0; i < file.description.size(); ++i)
-        out += std::string(i ? ", " : "") + "\"" + jsonescape(file.description[i]) + "\"";
-      out += "]}";
-    }
-    out += "]}";
-  }
-  out += "\n]}\n";
-  return out;
-}
-
-}  // namespace
 
 std::vector<page> rendersite(const site& board) {
+  SiteRenderer renderer(board.rundate);
   std::vector<page> pages;
-  for (const sitearea& area : board.areas)
-    pages.push_back({areapage(area.number), host::cp437toutf8(areapagetext(area))});
-  pages.push_back({"new.html", host::cp437toutf8(newpagetext(board))});
-  pages.push_back({"files.json", host::cp437toutf8(jsontext(board))});
-  pages.push_back({"index.html", host::cp437toutf8(indextext(board))});
+  std::string json = renderer.jsonhead();
+  std::string pagebytes, piece;
+  for (const sitearea& area : board.areas) {
+    renderer.addarea(area, pagebytes, piece);
+    pages.push_back({areapage(area.number), pagebytes});
+    json += piece;
+  }
+  json += renderer.jsontail();
+  pages.push_back(renderer.newpage());
+  pages.push_back({"files.json", std::move(json)});
+  pages.push_back(renderer.indexpage());
   return pages;
 }
 

@@ -44,7 +44,6 @@ struct sitetotals {
 };
 
 sitetotals totals(const sitearea& area);
-sitetotals totals(const site& board);
 
 // One file of the site: its name in the site's folder and its UTF-8 bytes.
 struct page {
@@ -55,6 +54,34 @@ struct page {
 // The page name of an area: it comes from the number alone, so nothing from
 // the board ever names a page or a link target.
 std::string areapage(int number);
+
+// Renders a site area by area, so that a run holds one area at a time:
+// each area's page and its piece of files.json at once, new.html and the
+// index at the end from the little they need (the new files, the areas'
+// totals).
+class SiteRenderer {
+ public:
+  explicit SiteRenderer(sitedate rundate) : rundate_(rundate) {}
+  // files.json before its first area's piece, and after the last one.
+  std::string jsonhead() const;
+  std::string jsontail() const;
+  // The area's page (named by areapage) into `pagebytes` and its piece of
+  // files.json into `json`, both replaced.
+  void addarea(const sitearea& area, std::string& pagebytes, std::string& json);
+  page newpage() const;
+  page indexpage() const;
+
+ private:
+  struct areasummary {
+    int number;
+    std::string name;
+    sitetotals sums;
+  };
+  sitedate rundate_;
+  std::vector<areasummary> areas_;
+  std::vector<sitearea> newfiles_;  // every area with its new files only
+  std::string scratch_;             // code page 437, before conversion
+};
 
 // Every page of the site and files.json, index.html last.
 std::vector<page> rendersite(const site& board);

@@ -7,6 +7,7 @@ namespace web {
 namespace {
 
 constexpr char kIndex[] = "index.html";
+constexpr char kJson[] = "files.json";
 
 std::string pathof(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -32,7 +33,7 @@ host::Status writefile(host::Fs& fs, const std::string& path, const std::string&
 
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
-  if (name == kIndex || name == "new.html" || name == "files.json") return true;
+  if (name == kIndex || name == "new.html" || name == kJson) return true;
   const std::string prefix = "area-", suffix = ".html";
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -50,10 +51,10 @@ bool isleftover(const std::string& name) {
 
 // The pages in the order they are put in place: the index after all others,
 // so that it never links to a page that isn't there yet.
-std::vector<const page*> indexlast(const std::vector<page>& pages) {
-  std::vector<const page*> order;
-  for (const page& p : pages) order.push_back(&p);
-  std::stable_partition(order.begin(), order.end(), [](const page* p) { return p->name != kIndex; });
+std::vector<const std::string*> indexlast(const std::vector<std::string>& names) {
+  std::vector<const std::string*> order;
+  for (const std::string& name : names) order.push_back(&name);
+  std::stable_partition(order.begin(), order.end(), [](const std::string* name) { return *name != kIndex; });
   return order;
 }
 
@@ -63,42 +64,83 @@ std::string stagedpath(const std::string& folder, const std::string& name) {
   return pathof(folder, temporaryof(name));
 }
 
-host::Status stagesite(host::Fs& fs, const std::string& folder,
-                       const std::vector<page>& pages) {
-  if (!folder.empty() && fs.kind(folder) != host::FileKind::directory) {
-    host::Status made = fs.makefolders(folder);
+SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate,
+                       std::function<void(const std::string& path)> willcreate)
+    : fs_(fs), folder_(std::move(folder)), renderer_(rundate), willcreate_(std::move(willcreate)) {}
+
+host::Status SiteWriter::begin() {
+  if (fs_.kind(folder_) != host::FileKind::directory) {
+    host::Status made = fs_.makefolders(folder_);
     if (!made.ok) return made;
   }
-  for (const page& p : pages) {
-    std::string path = stagedpath(folder, p.name);
-    host::Status written = writefile(fs, path, p.bytes);
-    if (!written.ok) {
-      discardsite(fs, folder, pages);
-      return failure(path, written);
-    }
-  }
-  return {};
+  std::string path = stagedpath(folder_, kJson);
+  willcreate_(path);
+  names_.push_back(kJson);
+  host::Status status;
+  json_ = fs_.openwrite(path, host::OpenMode::create, &status);
+  if (!json_) return failure(path, status);
+  status = json_->append(renderer_.jsonhead());
+  return status.ok ? status : failure(path, status);
 }
 
-host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
-  for (const page* p : indexlast(pages)) {
-    std::string path = pathof(folder, p->name);
-    host::Status renamed = fs.rename(stagedpath(folder, p->name), path);
+host::Status SiteWriter::stage(const std::string& name, const std::string& bytes) {
+  std::string path = stagedpath(folder_, name);
+  willcreate_(path);
+  names_.push_back(name);
+  host::Status status = writefile(fs_, path, bytes);
+  return status.ok ? status : failure(path, status);
+}
+
+host::Status SiteWriter::addarea(const sitearea& area) {
+  renderer_.addarea(area, pagebytes_, jsonbytes_);
+  host::Status status = json_->append(jsonbytes_);
+  if (!status.ok) return failure(stagedpath(folder_, kJson), status);
+  return stage(areapage(area.number), pagebytes_);
+}
+
+host::Status SiteWriter::finish() {
+  std::string path = stagedpath(folder_, kJson);
+  host::Status status = json_->append(renderer_.jsontail());
+  if (status.ok) status = json_->sync();
+  host::Status closed = json_->close();
+  if (status.ok) status = closed;
+  if (!status.ok) return failure(path, status);
+  page written = renderer_.newpage();
+  status = stage(written.name, written.bytes);
+  if (!status.ok) return status;
+  written = renderer_.indexpage();
+  return stage(written.name, written.bytes);
+}
+
+host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string* name : indexlast(names)) {
+    std::string path = pathof(folder, *name);
+    host::Status renamed = fs.rename(stagedpath(folder, *name), path);
     if (!renamed.ok) {
-      discardsite(fs, folder, pages);
+      discardsite(fs, folder, names);
       return failure(path, renamed);
     }
   }
   for (const std::string& name : fs.listnames(folder)) {
-    bool current = std::any_of(pages.begin(), pages.end(), [&](const page& p) { return p.name == name; });
+    bool current = std::find(names.begin(), names.end(), name) != names.end();
     if ((issitepage(name) && !current) || isleftover(name)) fs.remove(pathof(folder, name));
   }
   return {};
 }
 
-void discardsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
-  for (const page& p : pages) {
-    std::string path = stagedpath(folder, p.name);
+host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
+  SiteWriter writer(fs, folder, board.rundate, [](const std::string&) {});
+  host::Status status = writer.begin();
+  for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
+  if (status.ok) status = writer.finish();
+  if (status.ok) return publishsite(fs, folder, writer.names());
+  discardsite(fs, folder, writer.names());
+  return status;
+}
+
+void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string path = stagedpath(folder, name);
     if (fs.kind(path) == host::FileKind::regular) fs.remove(path);
   }
 }

@@ -5,6 +5,8 @@
 #ifndef VELKARO_WEB_SITEWRITE_H_
 #define VELKARO_WEB_SITEWRITE_H_
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,20 +18,45 @@ namespace web {
 // Where a page waits, written, for the commit.
 std::string stagedpath(const std::string& folder, const std::string& name);
 
-// Writes every page to its temporary name in `folder`, making the folder if
-// it is missing. On failure nothing of it is left, the old site is as it was
-// and the result names the file.
-host::Status stagesite(host::Fs& fs, const std::string& folder,
-                       const std::vector<page>& pages);
+// Writes a site into `folder` as a run goes, area by area, each page to its
+// temporary name at once, so that a run holds one area at a time.
+class SiteWriter {
+ public:
+  // `willcreate` hears of every temporary file before it is created.
+  SiteWriter(host::Fs& fs, std::string folder, sitedate rundate,
+             std::function<void(const std::string& path)> willcreate);
+  // Makes the folder if it is missing and begins files.json.
+  host::Status begin();
+  host::Status addarea(const sitearea& area);
+  // Writes the rest of files.json, new.html and the index.
+  host::Status finish();
+  // The staged pages, index.html last.
+  const std::vector<std::string>& names() const { return names_; }
 
-// Renames the staged pages over the old ones, index.html last, then removes
-// the area pages that `pages` no longer has and temporaries that stopped runs
-// left behind. A failed rename leaves the old index and the pages not yet
-// renamed, and removes the staged rest.
-host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages);
+ private:
+  host::Status stage(const std::string& name, const std::string& bytes);
+
+  host::Fs& fs_;
+  std::string folder_;
+  SiteRenderer renderer_;
+  std::function<void(const std::string& path)> willcreate_;
+  std::unique_ptr<host::WritableFile> json_;
+  std::vector<std::string> names_;
+  std::string pagebytes_, jsonbytes_;  // used again for every area
+};
+
+// Renames the staged pages `names` over the old ones, index.html last, then
+// removes the area pages that are not among them and temporaries that
+// stopped runs left behind. A failed rename leaves the old index and the
+// pages not yet renamed, and removes the staged rest.
+host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names);
 
 // Removes the staged pages of a run that does not publish them.
-void discardsite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages);
+void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names);
+
+// A whole site written and published at once; on failure its staged pages
+// are removed.
+host::Status writesite(host::Fs& fs, const std::string& folder, const site& board);
 
 }  // namespace web
 

@@ -12,24 +12,21 @@
 namespace web {
 namespace {
 
-std::vector<page> pagesof(const std::string& version, std::vector<int> areas) {
-  std::vector<page> pages;
-  for (int number : areas) pages.push_back({areapage(number), "area " + version});
-  pages.push_back({"new.html", "new " + version});
-  pages.push_back({"files.json", "json " + version});
-  pages.push_back({"index.html", "index " + version});
-  return pages;
+// A site whose areas are named after its version.
+site siteof(const std::string& version, std::vector<int> areas) {
+  site board;
+  for (int number : areas) board.areas.push_back({number, "version " + version, {}});
+  return board;
+}
+
+bool holds(const std::string& path, const std::string& text) {
+  return testutil::readfile(path).find(text) != std::string::npos;
 }
 
 std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
   std::vector<std::string> names = fs.listnames(folder);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-host::Status writesite(host::Fs& fs, const std::string& folder, const std::vector<page>& pages) {
-  host::Status staged = stagesite(fs, folder, pages);
-  return staged.ok ? publishsite(fs, folder, pages) : staged;
 }
 
 class RenameLog : public host::PosixFs {
@@ -45,35 +42,35 @@ TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
   testutil::TempDir dir;
   RenameLog fs;
   std::string folder = dir.at("www/files");
-  ASSERT_TRUE(writesite(fs, folder, pagesof("1", {3, 1})).ok);
-  EXPECT_EQ(fs.renamed, (std::vector<std::string>{"area-3.html", "area-1.html", "new.html", "files.json",
+  ASSERT_TRUE(writesite(fs, folder, siteof("1", {3, 1})).ok);
+  EXPECT_EQ(fs.renamed, (std::vector<std::string>{"files.json", "area-3.html", "area-1.html", "new.html",
                                                   "index.html"}));
   EXPECT_EQ(namesin(fs, folder), (std::vector<std::string>{"area-1.html", "area-3.html", "files.json",
                                                            "index.html", "new.html"}));
-  EXPECT_EQ(testutil::readfile(folder + "/index.html"), "index 1");
+  EXPECT_TRUE(holds(folder + "/index.html", "version 1"));
 }
 
 TEST(WriteSite, RemovesPagesOfAreasNoLongerListedAndLeftoversOnly) {
   testutil::TempDir dir;
   host::PosixFs fs;
   std::string folder = dir.at("site");
-  ASSERT_TRUE(writesite(fs, folder, pagesof("1", {1, 2, 12})).ok);
+  ASSERT_TRUE(writesite(fs, folder, siteof("1", {1, 2, 12})).ok);
   for (const char* other : {"notes.txt", "area-x.html", "area-.html", "area-5.html.bak", ".area-9.html.tmp",
                             ".notes.tmp", "style.css"})
     testutil::writefile(folder + "/" + other, "kept?");
   testutil::writefile(folder + "/.area-4.html.tmp", "left by a stopped run");
-  ASSERT_TRUE(writesite(fs, folder + "/", pagesof("2", {2})).ok);
+  ASSERT_TRUE(writesite(fs, folder + "/", siteof("2", {2})).ok);
   EXPECT_EQ(namesin(fs, folder),
             (std::vector<std::string>{".notes.tmp", "area-.html", "area-2.html", "area-5.html.bak", "area-x.html",
                                       "files.json", "index.html", "new.html", "notes.txt", "style.css"}));
-  EXPECT_EQ(testutil::readfile(folder + "/area-2.html"), "area 2");
+  EXPECT_TRUE(holds(folder + "/area-2.html", "Area 2: version 2"));
 }
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
   testutil::TempDir dir;
   host::PosixFs fs;
   testutil::writefile(dir.at("plain"), "a file");
-  host::Status status = writesite(fs, dir.at("plain/site"), pagesof("1", {1}));
+  host::Status status = writesite(fs, dir.at("plain/site"), siteof("1", {1}));
   EXPECT_FALSE(status.ok);
   EXPECT_NE(status.error.find("plain"), std::string::npos) << status.error;
 }
@@ -84,7 +81,7 @@ TEST(WriteSite, AFailedWriteLeavesNoHalfSite) {
   testutil::TempDir dir;
   host::PosixFs real;
   std::string folder = dir.at("site");
-  const std::vector<page> before = pagesof("1", {1, 2}), after = pagesof("2", {2, 3});
+  const site before = siteof("1", {1, 2}), after = siteof("2", {2, 3});
   long failat = 0;
   for (;; ++failat) {
     SCOPED_TRACE(failat);
@@ -95,8 +92,8 @@ TEST(WriteSite, AFailedWriteLeavesNoHalfSite) {
     EXPECT_NE(status.error.find(folder), std::string::npos) << status.error;
     std::vector<std::string> names = namesin(real, folder);
     EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }));
-    EXPECT_EQ(testutil::readfile(folder + "/index.html"), "index 1");
-    EXPECT_EQ(testutil::readfile(folder + "/area-1.html"), "area 1") << "the old index links to it";
+    EXPECT_TRUE(holds(folder + "/index.html", "version 1"));
+    EXPECT_TRUE(holds(folder + "/area-1.html", "version 1")) << "the old index links to it";
   }
   EXPECT_GT(failat, 4 * 4) << "every page written, synced and closed, then renamed";
 }

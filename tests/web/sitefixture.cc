@@ -73,9 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: can't read the board\n", argv[1]);
     return 2;
   }
-  std::vector<web::page> pages = web::rendersite(*board);
-  host::Status status = web::stagesite(fs, argv[2], pages);
-  if (status.ok) status = web::publishsite(fs, argv[2], pages);
+  host::Status status = web::writesite(fs, argv[2], *board);
   if (!status.ok) {
     std::fprintf(stderr, "%s\n", status.error.c_str());
     return 1;
