@@ -304,11 +304,19 @@ def check_filter(driver, checks, page, files, term):
     checks.equal(driver.wait(SHOWN, [True] * len(files)), [True] * len(files), page + " filter cleared")
 
 
-def check_browser(site, out, checks):
+def browser():
+    """Chromium and its WebDriver; (None, None), after saying so, without."""
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     chromedriver = shutil.which("chromedriver")
-    if not chromium or not chromedriver:
-        print("SKIPPED: chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+    if chromium and chromedriver:
+        return chromium, chromedriver
+    print("SKIPPED: chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+    return None, None
+
+
+def check_browser(site, out, checks):
+    chromium, chromedriver = browser()
+    if not chromium:
         return SKIPPED
     shots = os.path.join(out, "screenshots")
     os.makedirs(shots, exist_ok=True)
@@ -373,10 +381,8 @@ def check_browser(site, out, checks):
 
 
 def check_demo(build, out, checks):
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    chromedriver = shutil.which("chromedriver")
-    if not chromium or not chromedriver:
-        print("SKIPPED: chromium and chromedriver are needed (apt-get install chromium chromium-driver)")
+    chromium, chromedriver = browser()
+    if not chromium:
         return SKIPPED
     demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "run-demo.sh")
     os.makedirs(out, exist_ok=True)
