@@ -1,6 +1,7 @@
 #include "driver/runoutputs.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 
@@ -86,8 +87,7 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       searchlines_(std::make_unique<host::MemoryFile>(&searchtext_), "fdsearch.ctl") {
   // Through symbolic links to the files they name: the links stay, and the
   // temporary files sit beside the files they replace.
-  for (outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
-    file->path = fs_.resolve(file->path);
+  for (outputfile* file : fourfiles()) file->path = fs_.resolve(file->path);
   if (files_.site) files_.site->path = fs_.resolve(files_.site->path);
   here_ = host::folderof(files_.catalogue.path);
 }
@@ -128,6 +128,16 @@ bool RunOutputs::makesitefolder() {
   return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }
 
+std::array<outputfile*, 4> RunOutputs::fourfiles() {
+  return {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol};
+}
+
+bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
+  console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", output.key.c_str(),
+                  other.c_str(), output.shown.c_str());
+  return false;
+}
+
 bool RunOutputs::refuseoneoutput() {
   // Two outputs that are one file would overwrite each other, and the lists
   // would truncate the listing. Several outputs may go to one device.
@@ -136,22 +146,15 @@ bool RunOutputs::refuseoneoutput() {
     for (size_t first = 0; first < second; ++first) {
       const outputfile& a = *order[second];
       const outputfile& b = *order[first];
-      if (isdevice(a) || !samefile(fs_, a.path, b.path)) continue;
-      console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", a.key.c_str(),
-                      b.key.c_str(), a.shown.c_str());
-      return false;
+      if (!isdevice(a) && samefile(fs_, a.path, b.path)) return refuse(a, b.key);
     }
   }
   return true;
 }
 
 bool RunOutputs::distinctfrom(const std::string& path, const std::string& inputname) {
-  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol}) {
-    if (isdevice(*file) || !samefile(fs_, file->path, path)) continue;
-    console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", file->key.c_str(),
-                    inputname.c_str(), file->shown.c_str());
-    return false;
-  }
+  for (const outputfile* file : fourfiles())
+    if (!isdevice(*file) && samefile(fs_, file->path, path)) return refuse(*file, inputname);
   return true;
 }
 
@@ -159,7 +162,7 @@ bool RunOutputs::takelocks() {
   // One lock file in every folder that the run writes in, taken in one
   // order by every run, so that two runs can't each wait for the other.
   std::vector<std::pair<std::string, const outputfile*>> folders;
-  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
+  for (const outputfile* file : fourfiles())
     if (!isdevice(*file)) folders.emplace_back(fs_.resolve(host::folderof(file->path)), file);
   folders.emplace_back(fs_.resolve(here_), &files_.catalogue);
   if (files_.site) folders.emplace_back(fs_.resolve(files_.site->path), &*files_.site);

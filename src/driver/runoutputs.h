@@ -18,6 +18,7 @@
 #ifndef VELKARO_DRIVER_RUNOUTPUTS_H_
 #define VELKARO_DRIVER_RUNOUTPUTS_H_
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,8 @@ class RunOutputs : public listing::SearchControl {
  private:
   bool makesitefolder();
   bool startsite();
+  std::array<outputfile*, 4> fourfiles();
+  bool refuse(const outputfile& output, const std::string& other);
   bool refuseoneoutput();
   bool takelocks();
   bool recover();
