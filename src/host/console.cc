@@ -166,10 +166,10 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::write(std::string_view text) {
   std::string out = convert(static_cast<iconv_t>(converter_), text);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  // Shown at once also in a log or a pipe: a run that waits for another
-  // says so before it waits, and a stop signal ends the process without
-  // flushing.
-  std::fflush(stdout);
+  // Whole lines are shown at once also in a log or a pipe: a run that waits
+  // for another says so before it waits, and a stop signal ends the process
+  // without flushing. The progress numbers between them need not be.
+  if (text.find('\n') != std::string_view::npos) std::fflush(stdout);
 }
 
 CivilDate SystemClock::todayutc() {
