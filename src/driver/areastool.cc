@@ -147,25 +147,26 @@ struct board {
 
 // Reads the definition file and the area file as a run does, then hands the
 // board to `inspect`. Problems are told on `err` in the run's own words.
-int withboard(const std::string& arg, host::Fs& fs, std::ostream& err,
-              const std::function<void(board&)>& inspect) {
+// `inspect` gives the exit status; `cantrun` is the one when the board
+// can't be read.
+int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantrun,
+              const std::function<int(board&)>& inspect) {
   StreamConsole console(err);
   std::string deffile = arg.empty() ? "VELKARO.DEF" : arg;
   std::optional<std::string> deftext = readdefinition(fs, deffile, console);
-  if (!deftext) return 1;
+  if (!deftext) return cantrun;
   std::optional<settings> values = readsettings(*deftext, deffile, console);
-  if (!values) return 1;
+  if (!values) return cantrun;
   host::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
   if (!file) {
     console.printf("FILECFG.PRO not found: %s\n", values->filecfg.c_str());
-    return 1;
+    return cantrun;
   }
   reporttail(*file, values->filecfg, err);
   board view{fs, *values, paths, file->records};
-  inspect(view);
-  return 0;
+  return inspect(view);
 }
 
 // Where a DOS path of the board leads on this host, said for a report.
@@ -233,10 +234,13 @@ void listareas(board& view, std::ostream& out) {
 }
 
 // One piece of the description file as the index reads it, without its
-// line end; `number` is its line in the file.
+// line end; `number` is its line in the file, and `linestart` says whether
+// the piece begins that line (the rest of a line longer than a read is a
+// piece of its own).
 struct descline {
   int number;
   std::string text;
+  bool linestart;
 };
 
 std::vector<descline> readdesclines(const entries::descfile& desc) {
@@ -244,10 +248,12 @@ std::vector<descline> readdesclines(const entries::descfile& desc) {
   host::TextReader reader(desc.raw());
   std::string piece;
   int number = 1;
+  bool linestart = true;
   while (reader.readline(entries::kDescLine, piece)) {
     std::string_view text = host::cstring(piece);
-    lines.push_back({number, std::string(text.substr(0, text.find('\n')))});
-    if (piece.ends_with('\n')) ++number;
+    lines.push_back({number, std::string(text.substr(0, text.find('\n'))), linestart});
+    linestart = piece.ends_with('\n');
+    if (linestart) ++number;
   }
   return lines;
 }
@@ -325,7 +331,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
   }
   for (const descline& line : lines) {
     std::optional<std::string_view> named = entries::entrylinename(line.text);
-    if (!named) continue;
+    if (!named || !line.linestart) continue;
     std::string word(*named);
     auto byname = [](const entries::fileentry& file, const std::string& key) { return file.name < key; };
     auto found = std::lower_bound(table.begin(), table.end(), word, byname);
@@ -346,7 +352,8 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
   return report;
 }
 
-void checkareas(board& view, std::ostream& out) {
+// 0 when every text reaches the listing, 1 when some doesn't.
+int checkareas(board& view, std::ostream& out) {
   std::string text;
   checktotals sums;
   int number = 0;
@@ -361,6 +368,7 @@ void checkareas(board& view, std::ostream& out) {
   text += host::format("\n%d files would get the lost text; %d entry lines name no file.\n",
                        sums.lostfiles, sums.straylines);
   out << host::cp437toutf8(text);
+  return sums.lostfiles + sums.straylines > 0 ? 1 : 0;
 }
 
 bool takes(const std::vector<std::string>& args, std::string_view command, size_t count) {
@@ -382,9 +390,12 @@ int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& 
   if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);
   if (takes(args, "dump", 1)) return dump(args[1], fs, out, err);
   if (takes(args, "list", 1))
-    return withboard(args[1], fs, err, [&](board& view) { listareas(view, out); });
+    return withboard(args[1], fs, err, 1, [&](board& view) {
+      listareas(view, out);
+      return 0;
+    });
   if (takes(args, "check", 1))
-    return withboard(args[1], fs, err, [&](board& view) { checkareas(view, out); });
+    return withboard(args[1], fs, err, 2, [&](board& view) { return checkareas(view, out); });
   err << kUsage;
   return 1;
 }

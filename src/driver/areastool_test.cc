@@ -262,7 +262,7 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
   };
   std::string before = snapshot();
   ToolResult result = run("check");
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, 1) << result.err;  // something is lost, as diff and grep say it
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(result.out,
             "Area 1 Games (C:\\BBS\\GAMES\\)\n"
@@ -282,14 +282,14 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
             "5 files would get the lost text; 2 entry lines name no file.\n");
 }
 
-TEST_F(ToolBoard, MissingAreaFileOrKeyEndsWithStatusOne) {
+TEST_F(ToolBoard, MissingAreaFileOrKeyEndsListWithOneAndCheckWithTwo) {
   std::filesystem::remove(dir_.at("cdrive/PB/FILECFG.PRO"));
   ToolResult noarea = run("list");
   EXPECT_EQ(noarea.status, 1);
   EXPECT_NE(noarea.err.find("FILECFG.PRO not found: C:\\PB\\FILECFG.PRO"), std::string::npos);
   writefile(dir_.at("VELKARO.DEF"), "OUTPUT X\r\n");
   ToolResult nokey = run("check");
-  EXPECT_EQ(nokey.status, 1);
+  EXPECT_EQ(nokey.status, 2);
   EXPECT_NE(nokey.err.find("Fehler bei lesen von Variable NEWFIL in Def-Datei VELKARO.DEF"),
             std::string::npos);
 }
