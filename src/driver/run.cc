@@ -89,11 +89,11 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, co
 }
 
 // Both passes into the run's outputs; false when one ended early.
-bool writepart(host::Fs& fs, host::DosPaths& paths, hostservices& host, const settings& values,
-               RunOutputs& outputs, std::vector<std::string>& descfiles) {
+bool writepart(host::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
+               std::vector<std::string>& descfiles) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
-  listing::passcontext context{fs,  paths,      host.console, host.clock,
+  listing::passcontext context{host.fs,  paths,   host.console, host.clock,
                                passvalues, out, outputs,     descfiles,
                                outputs.site()};
   listing::contentsplace place;
@@ -138,7 +138,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     if (!inputsdistinct(host.fs, outputs, paths, *setup, descfiles) || !outputs.open()) return 1;
     console.write("\n");
     console.status("scanning file");
-    if (!writepart(host.fs, paths, host, setup->values, outputs, descfiles) ||
+    if (!writepart(paths, host, setup->values, outputs, descfiles) ||
         !inputsdistinct(host.fs, outputs, paths, *setup, descfiles) || !outputs.commit()) {
       console.write("Keine Ausgabedatei wurde veraendert.\n");
       return 1;
