@@ -76,7 +76,15 @@ struct highhalf {
   }
 };
 
+
+const highhalf& highforms() {
+  static const highhalf table;
+  return table;
+}
+
 }  // namespace
+
+std::string_view utf8form(unsigned char cp437) { return highforms().forms[cp437 - 0x80]; }
 
 std::string cp437toutf8(std::string_view text) {
   std::string out;
@@ -85,7 +93,7 @@ std::string cp437toutf8(std::string_view text) {
 }
 
 void appendutf8(std::string& out, std::string_view text) {
-  static const highhalf table;
+  const highhalf& table = highforms();
   size_t size = out.size() + text.size();
   for (unsigned char c : text) size += c >= 0x80 ? table.forms[c - 0x80].size() - 1 : 0;
   out.reserve(size);

@@ -51,6 +51,8 @@ class CapturingConsole : public Console {
 // Code page 437 to UTF-8, byte for byte; control characters stay as they are.
 std::string cp437toutf8(std::string_view text);
 void appendutf8(std::string& out, std::string_view cp437);
+// The UTF-8 form of a code page 437 byte from 0x80 on.
+std::string_view utf8form(unsigned char cp437);
 
 // UTF-8 to code page 437, the inverse of cp437toutf8. Text that isn't UTF-8
 // or holds a character that code page 437 hasn't gives the byte offset of

@@ -1,5 +1,6 @@
 #include "web/escape.h"
 
+#include "host/console.h"
 #include "host/format.h"
 
 namespace web {
@@ -31,7 +32,7 @@ std::string_view htmlform(unsigned char c) {
     case '"': return "&quot;";
     case '\'': return "&#39;";
     case '\t': return {};
-    default: return iscontrol(c) ? "&#xFFFD;" : std::string_view();
+    default: return c >= 0x80 ? host::utf8form(c) : iscontrol(c) ? "&#xFFFD;" : std::string_view();
   }
 }
 
@@ -56,7 +57,7 @@ void appendhtml(std::string& out, std::string_view cp437) { appendescaped(out, c
 void appendjson(std::string& out, std::string_view cp437) {
   static const jsoncodes table;
   appendescaped(out, cp437, [](unsigned char c) {
-    return c < 0x80 ? std::string_view(table.codes[c]) : std::string_view();
+    return c < 0x80 ? std::string_view(table.codes[c]) : host::utf8form(c);
   });
 }
 

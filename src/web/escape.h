@@ -1,7 +1,7 @@
 // Board texts (area names, file names, descriptions) are untrusted: these
-// turn them into text that HTML and JSON can only show, never act on. Both
-// keep code page 437 and add ASCII alone, so that a whole page is converted
-// to UTF-8 in one go once it is built.
+// turn them into text that HTML and JSON can only show, never act on, and
+// from code page 437 into UTF-8 on the way, so that a page, whose own text
+// is ASCII, needs no conversion of its own.
 #ifndef VELKARO_WEB_ESCAPE_H_
 #define VELKARO_WEB_ESCAPE_H_
 

@@ -10,7 +10,7 @@ namespace web {
 namespace {
 
 // Board text in code page 437 and what a page or files.json holds for it,
-// in UTF-8 after the page's conversion.
+// in UTF-8.
 struct Hostile {
   std::string text;
   const char* html;
@@ -42,19 +42,19 @@ const Hostile kHostile[] = {
 
 TEST(Escape, HostileTextsStayText) {
   for (const Hostile& h : kHostile) {
-    EXPECT_EQ(host::cp437toutf8(htmlescape(h.text)), h.html) << h.text;
-    EXPECT_EQ(host::cp437toutf8(jsonescape(h.text)), h.json) << h.text;
+    EXPECT_EQ(htmlescape(h.text), h.html) << h.text;
+    EXPECT_EQ(jsonescape(h.text), h.json) << h.text;
   }
 }
 
-TEST(Escape, AddsOnlyAscii) {
+TEST(Escape, GivesCodePage437AsUtf8AndAddsOnlyAscii) {
   std::string every;
   for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
   for (const std::string& out : {htmlescape(every), jsonescape(every)}) {
     std::string high;
     for (char c : out)
       if (static_cast<unsigned char>(c) >= 0x80) high += c;
-    EXPECT_EQ(high, every.substr(0x80)) << "bytes from 0x80 pass unchanged, nothing else above ASCII";
+    EXPECT_EQ(high, host::cp437toutf8(every.substr(0x80))) << "bytes from 0x80 in UTF-8, nothing else above ASCII";
     for (char c : out)
       EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t') << "control byte " << int(c);
   }

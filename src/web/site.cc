@@ -23,8 +23,8 @@ std::string areapage(int number) { return host::format("area-%d.html", number); 
 
 namespace {
 
-// Pages are built in code page 437 with ASCII markup and converted to UTF-8
-// as a whole; so every fixed text here is ASCII, other characters written as
+// Pages are built in UTF-8: the board's texts are converted as they are
+// escaped, and every fixed text here is ASCII, other characters written as
 // references.
 
 // Hides the rows (and the sections left without rows) whose name and
@@ -266,14 +266,10 @@ std::string SiteRenderer::jsontail() const {
 void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::string& json) {
   // The buffers are used again for every area: a board's pages are many
   // and large, and fresh memory for each would cost more than the writing.
-  scratch_.clear();
-  appendareapage(scratch_, area);
   pagebytes.clear();
-  host::appendutf8(pagebytes, scratch_);
-  scratch_.clear();
-  appendjsonarea(scratch_, area, areas_.empty());
+  appendareapage(pagebytes, area);
   json.clear();
-  host::appendutf8(json, scratch_);
+  appendjsonarea(json, area, areas_.empty());
   areas_.push_back({area.number, area.name, totals(area)});
   sitearea fresh{area.number, area.name, {}};
   for (const sitefile& file : area.files)
@@ -281,7 +277,7 @@ void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::st
   if (!fresh.files.empty()) newfiles_.push_back(std::move(fresh));
 }
 
-page SiteRenderer::newpage() const { return {"new.html", host::cp437toutf8(newpagetext(newfiles_, rundate_))}; }
+page SiteRenderer::newpage() const { return {"new.html", newpagetext(newfiles_, rundate_)}; }
 
 page SiteRenderer::indexpage() const {
   sitetotals all;
@@ -306,7 +302,7 @@ page SiteRenderer::indexpage() const {
          "</td><td class=\"num\">" + number(all.bytes) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n";
   out += pagefoot();
-  return {"index.html", host::cp437toutf8(out)};
+  return {"index.html", out};
 }
 
 std::vector<page> rendersite(const site& board) {

@@ -80,7 +80,6 @@ class SiteRenderer {
   sitedate rundate_;
   std::vector<areasummary> areas_;
   std::vector<sitearea> newfiles_;  // every area with its new files only
-  std::string scratch_;             // code page 437, before conversion
 };
 
 // Every page of the site and files.json, index.html last.
