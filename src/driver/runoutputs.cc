@@ -182,7 +182,8 @@ bool RunOutputs::takelocks() {
       waited = true;
       attempt = fs_.lock(lockfile, true);
     }
-    if (!attempt.lock) return cannotopen(*file, lockfile, attempt.status);
+    // Said of the folder: that is where the output can't go.
+    if (!attempt.lock) return cannotopen(*file, folder, attempt.status);
     locks_.push_back(std::move(attempt.lock));
   }
   return true;

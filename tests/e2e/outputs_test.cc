@@ -201,7 +201,7 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
        "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
-       "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
+       "cdrive/NOWHERE: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     Board board;
