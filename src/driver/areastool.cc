@@ -12,6 +12,7 @@
 #include "driver/setup.h"
 #include "entries/description.h"
 #include "entries/entry.h"
+#include "entries/shownentry.h"
 #include "host/console.h"
 #include "host/cstring.h"
 #include "host/dospath.h"
@@ -302,8 +303,51 @@ std::string lostreason(const std::string& name, const std::vector<descline>& lin
 
 struct checktotals {
   int lostfiles = 0;
+  int lostwords = 0;
+  int longlines = 0;
+  int cut = 0;
+  int leftout = 0;
   int straylines = 0;
 };
+
+std::vector<std::string_view> wordsof(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; (at = text.find_first_not_of(" \t\n", at)) != std::string_view::npos;) {
+    size_t end = std::min(text.find_first_of(" \t\n", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The words of a description text (the name and a download counter left
+// aside) that the entry the listing shows doesn't hold, in order.
+std::string lostwords(std::string_view text, const std::string& name, const std::vector<std::string>& shown) {
+  std::vector<std::string_view> raw = wordsof(text.substr(std::min(name.size(), text.size())));
+  if (!raw.empty() && raw[0].size() == 4 && raw[0][0] == '[' && raw[0][3] == ']') raw.erase(raw.begin());
+  std::vector<std::string_view> written;
+  for (const std::string& line : shown)
+    for (std::string_view word : wordsof(line)) written.push_back(word);
+  std::string lost;
+  size_t next = 0;
+  for (std::string_view word : raw) {
+    size_t found = next;
+    while (found < written.size() && written[found] != word) ++found;
+    if (found < written.size()) {
+      next = found + 1;
+      continue;
+    }
+    if (!lost.empty()) lost += ' ';
+    lost.append(word);
+  }
+  return lost;
+}
+
+// Whether a line would go on a description, as the lookup reads it.
+bool continues(std::string_view text) {
+  return (text.size() >= 13 && text.find_first_not_of(' ') >= 13) || text.starts_with(" +") ||
+         text.starts_with('+') || text.starts_with('!');
+}
 
 // The report of one listed area; empty when all is well.
 std::string checkarea(board& view, const areas::arearec& area, checktotals& sums) {
@@ -311,7 +355,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
   if (!dir || view.fs.kind(*dir) != host::FileKind::directory)
     return "  " + whereis(view, listing::areadirectory(area.filepath), "directory", host::FileKind::directory) + "\n";
   entries::filetable table;
-  listing::loadfiles(view.fs, *dir, table);
+  listing::leftout left = listing::loadfiles(view.fs, *dir, table);
   listing::sortfiles(table);
   entries::descfile desc;
   if (std::optional<std::string> listpath = view.paths.tohost(area.listpath))
@@ -322,12 +366,55 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
   std::string report;
   if (!desc.readable())
     report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
+  if (!left.overflown.empty()) {
+    sums.leftout += static_cast<int>(left.overflown.size());
+    std::string names;
+    for (const std::string& name : left.overflown) {
+      names += ' ';
+      names += name;
+    }
+    report += host::format("  %zu files beyond the %zu of an area are left out:%s\n", left.overflown.size(),
+                           entries::kMaxFiles, names.c_str());
+  }
   entries::entrycontext context{&index, {}, {}};
+  entries::EntryLines entrylines;
   for (const entries::fileentry& file : table) {
-    if (!getslosttext(file, context)) continue;
-    ++sums.lostfiles;
-    std::string reason = desc.readable() ? lostreason(file.name, lines) : "no description file";
-    report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
+    if (getslosttext(file, context)) {
+      ++sums.lostfiles;
+      std::string reason = desc.readable() ? lostreason(file.name, lines) : "no description file";
+      report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
+      continue;
+    }
+    std::optional<std::string_view> text = entries::getdesc(index, file.name);
+    if (!text) continue;
+    if (text->size() >= entries::kDescCapacity) {
+      ++sums.cut;
+      report += host::format("  %-12s  the description is cut at %zu characters\n", file.name.c_str(),
+                             entries::kDescCapacity);
+    }
+    std::string lost = lostwords(*text, file.name, entrylines.take(file, ' ', context).lines);
+    if (lost.empty()) continue;
+    ++sums.lostwords;
+    auto entryline = std::find_if(lines.begin(), lines.end(),
+                                  [&](const descline& line) { return line.text.starts_with(file.name); });
+    report += host::format("  %-12s  line %d: \"%s\" doesn't reach the listing\n", file.name.c_str(),
+                           entryline == lines.end() ? 0 : entryline->number, lost.c_str());
+  }
+  // The rest of a line longer than a read is read as a line of its own,
+  // which ends the description it was part of.
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const descline& rest = lines[i];
+    if (rest.linestart || continues(rest.text)) continue;
+    size_t first = i;
+    while (first > 0 && !lines[first].linestart) --first;
+    bool described = continues(lines[first].text) ||
+                     std::any_of(table.begin(), table.end(), [&](const entries::fileentry& file) {
+                       return lines[first].text.starts_with(file.name);
+                     });
+    if (!described || (i + 1 < lines.size() && !lines[i + 1].linestart)) continue;
+    ++sums.longlines;
+    report += host::format("  line %-4d is longer than %zu characters: \"%s\" doesn't reach the listing\n",
+                           rest.number, entries::kDescLine, rest.text.c_str());
   }
   for (const descline& line : lines) {
     std::optional<std::string_view> named = entries::entrylinename(line.text);
@@ -365,10 +452,14 @@ int checkareas(board& view, std::ostream& out) {
                          report.empty() ? ": all files have a description" : "");
     text += report;
   }
-  text += host::format("\n%d files would get the lost text; %d entry lines name no file.\n",
-                       sums.lostfiles, sums.straylines);
+  text += host::format(
+      "\n%d files would get the lost text; %d lose words; %d lines are longer than %zu characters; "
+      "%d descriptions are cut; %d files are left out beyond %zu; %d entry lines name no file.\n",
+      sums.lostfiles, sums.lostwords, sums.longlines, entries::kDescLine, sums.cut, sums.leftout,
+      entries::kMaxFiles, sums.straylines);
   out << host::cp437toutf8(text);
-  return sums.lostfiles + sums.straylines > 0 ? 1 : 0;
+  int found = sums.lostfiles + sums.lostwords + sums.longlines + sums.cut + sums.leftout + sums.straylines;
+  return found > 0 ? 1 : 0;
 }
 
 bool takes(const std::vector<std::string>& args, std::string_view command, size_t count) {

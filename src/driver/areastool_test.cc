@@ -7,6 +7,8 @@
 
 #include "areas/arearec.h"
 #include "driver/areastool_source.h"
+#include "driver/run.h"
+#include "host/format.h"
 #include "tests/testutil.h"
 
 namespace driver {
@@ -270,6 +272,7 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
             "  BLANKS.ZIP    lost text: entry line 6 holds the name alone or with blanks only\n"
             "  Case.zip      lost text: entry line 2 spells it CASE.ZIP; the letter case must "
             "match the directory\n"
+            "  MULTI.ZIP     line 4: \"Two\" doesn't reach the listing\n"
             "  NOENTRY.ZIP   lost text: no entry line\n"
             "  TAB.ZIP       lost text: entry line 3 has a tab after the name instead of a blank\n"
             "  line 2    CASE.ZIP      names no file in the directory (the directory has Case.zip)\n"
@@ -279,7 +282,56 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
             "Area 7 Gone (C:\\BBS\\GONE\\)\n"
             "  directory NOT FOUND (cdrive/bbs/GONE/)\n"
             "\n"
-            "5 files would get the lost text; 2 entry lines name no file.\n");
+            "5 files would get the lost text; 1 lose words; 0 lines are longer than 255 characters; "
+            "0 descriptions are cut; 0 files are left out beyond 2000; 2 entry lines name no file.\n");
+}
+
+// Every case where text of FILES.BBS doesn't reach the listing as written,
+// checked against the listing of a real run on the same board: what check
+// says is lost is not in the listing, and the files it doesn't name have
+// every word there.
+TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
+  std::string games = dir_.at("cdrive/bbs/games/");
+  // 267 characters, of which a read takes 255.
+  std::string longline = "LONG.ZIP " + std::string(240, 'w') + " and then the end.";
+  std::string many = "MANY.ZIP first line\r\n";
+  for (int i = 0; i < 40; ++i) many += "             continuation " + std::to_string(i) + std::string(90, 'c') + "\r\n";
+  writefile(games + "FILES.BBS", "GOOD.ZIP    [02] A fine description\r\n"
+                                 "MULTI.ZIP\tTwo words lose only the first\r\n" + longline + "\r\n" + many);
+  for (const char* name : {"LONG.ZIP", "MANY.ZIP"}) writefile(games + name, "x");
+  for (int i = 0; i < 1995; ++i) writefile(games + host::format("Z%05d.BIN", i), "");
+
+  ToolResult result = run("check");
+  EXPECT_EQ(result.status, 1);
+  std::string listing;
+  {
+    testutil::InDir in(dir_.path());
+    host::PosixFs fs;
+    host::CapturingConsole console;
+    host::FixedClock clock({126, 11, 16});
+    driver::hostservices services{fs, console, clock};
+    ASSERT_EQ(driver::run({"VELKARO.DEF"}, services), 0) << console.text();
+    listing = readfile(dir_.at("cdrive/FILES.TXT"));
+  }
+  const char* says[] = {
+      "MULTI.ZIP     line 2: \"Two\" doesn't reach the listing",
+      "line 3    is longer than 255 characters: \"hen the end.\" doesn't reach the listing",
+      "MANY.ZIP      the description is cut at 3999 characters",
+      "5 files beyond the 2000 of an area are left out: Z01990.BIN Z01991.BIN Z01992.BIN Z01993.BIN Z01994.BIN",
+      "1 lose words; 1 lines are longer than 255 characters; 1 descriptions are cut; "
+      "5 files are left out beyond 2000;",
+  };
+  for (const char* said : says) EXPECT_NE(result.out.find(said), std::string::npos) << said << "\n" << result.out;
+  EXPECT_EQ(result.out.find("GOOD.ZIP"), std::string::npos) << "its text reaches the listing whole";
+  EXPECT_EQ(result.out.find("names no file"), std::string::npos) << "the rest of a long line names nothing";
+  // The listing agrees.
+  EXPECT_NE(listing.find("A fine description"), std::string::npos);
+  EXPECT_NE(listing.find("words lose only the first"), std::string::npos);
+  EXPECT_EQ(listing.find("Two words"), std::string::npos);
+  EXPECT_NE(listing.find("w and t\r\n"), std::string::npos);
+  EXPECT_EQ(listing.find("hen the end."), std::string::npos);
+  EXPECT_EQ(listing.find("continuation 39"), std::string::npos);
+  EXPECT_EQ(listing.find("Z01994.BIN"), std::string::npos);
 }
 
 TEST_F(ToolBoard, MissingAreaFileOrKeyEndsListWithOneAndCheckWithTwo) {

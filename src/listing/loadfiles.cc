@@ -46,6 +46,9 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir,
   if (table.size() <= entries::kMaxFiles) return left;
   left.overflow = table.size() - entries::kMaxFiles;
   std::nth_element(table.begin(), table.begin() + entries::kMaxFiles, table.end(), byname);
+  for (auto file = table.begin() + entries::kMaxFiles; file != table.end(); ++file)
+    left.overflown.push_back(std::move(file->name));
+  std::sort(left.overflown.begin(), left.overflown.end());
   table.resize(entries::kMaxFiles);
   return left;
 }

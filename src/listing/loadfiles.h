@@ -22,7 +22,8 @@ struct leftout {
   // their catalogue line, a Ctrl-Z hide the rest of the listing from DOS
   // readers.
   std::vector<std::string> unservable;
-  size_t overflow = 0;  // files beyond the table's capacity
+  size_t overflow = 0;                 // files beyond the table's capacity
+  std::vector<std::string> overflown;  // their names, in byte order
 };
 
 // Fills `table` with the ordinary files of `hostdir` except "FILES.BBS" and
