@@ -288,8 +288,12 @@ std::string lostreason(const std::string& name, const std::vector<descline>& lin
     if (rest.starts_with('\t'))
       return host::format("entry line %d has a tab after the name instead of a blank",
                           line.number);
+    if (rest.empty())
+      return host::format("entry line %d holds the name alone, and no continuation line follows", line.number);
     if (rest.find_first_not_of(' ') == std::string_view::npos)
-      return host::format("entry line %d holds the name alone or with blanks only", line.number);
+      return host::format("entry line %d holds the name and blanks only: the lost text and an empty line "
+                          "come before the continuation lines",
+                          line.number);
     return host::format("entry line %d has no description after the name", line.number);
   }
   for (const descline& line : lines) {

@@ -268,8 +268,9 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(result.out,
             "Area 1 Games (C:\\BBS\\GAMES\\)\n"
-            "  ALONE.ZIP     lost text: entry line 5 holds the name alone or with blanks only\n"
-            "  BLANKS.ZIP    lost text: entry line 6 holds the name alone or with blanks only\n"
+            "  ALONE.ZIP     lost text: entry line 5 holds the name alone, and no continuation line follows\n"
+            "  BLANKS.ZIP    lost text: entry line 6 holds the name and blanks only: the lost text and an "
+            "empty line come before the continuation lines\n"
             "  Case.zip      lost text: entry line 2 spells it CASE.ZIP; the letter case must "
             "match the directory\n"
             "  MULTI.ZIP     line 4: \"Two\" doesn't reach the listing\n"

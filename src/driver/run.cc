@@ -71,6 +71,7 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
       return std::nullopt;
     }
     file->path = std::move(*path);
+    file->casenote = paths.casenote(file->shown);
   }
   return files;
 }

@@ -107,7 +107,7 @@ std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing
 
 bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
   console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file.shown.c_str());
-  console_.detail(tried, status.error);
+  console_.detail(tried, status.error + file.casenote);
   return false;
 }
 

@@ -40,6 +40,7 @@ struct outputfile {
   std::string key;
   std::string shown;
   std::string path;
+  std::string casenote = {};  // which folders were found by letter case
 };
 
 struct outputfiles {

@@ -18,7 +18,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
   if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
     console.printf("Fehler defget-open, File %s\n", deffile.c_str());
-    console.detail(path.value_or(deffile), status.error);
+    console.detail(path.value_or(deffile), status.error + host::DosPaths(fs, nullptr, nullptr).casenote(deffile));
     return deftext;
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -35,6 +35,35 @@ std::optional<std::string> DosPaths::drivedir(char drive) {
 }
 
 std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
+  std::optional<std::string> path = spelt(dospath);
+  return path ? std::optional<std::string>(matchcase(*path)) : std::nullopt;
+}
+
+std::string DosPaths::casenote(std::string_view dospath) {
+  std::optional<std::string> asspelt = spelt(dospath);
+  std::optional<std::string> found = tohost(dospath);
+  if (!asspelt || !found || *asspelt == *found) return "";
+  // The components are the same in number; those that differ were found
+  // by letter case.
+  std::string note;
+  size_t a = 0, b = 0;
+  while (a <= asspelt->size() && b <= found->size()) {
+    size_t enda = std::min(asspelt->find('/', a), asspelt->size());
+    size_t endb = std::min(found->find('/', b), found->size());
+    std::string_view one(asspelt->data() + a, enda - a), other(found->data() + b, endb - b);
+    if (one != other) {
+      if (!note.empty()) note += ", ";
+      note.append(one);
+      note += " as ";
+      note.append(other);
+    }
+    a = enda + 1;
+    b = endb + 1;
+  }
+  return " (found by letter case: " + note + ")";
+}
+
+std::optional<std::string> DosPaths::spelt(std::string_view dospath) {
   std::string path(dospath);
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.size() >= 2 && isletter(path[0]) && path[1] == ':') {
@@ -47,7 +76,7 @@ std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
     if (base.back() != '/') base += '/';
     path = base + rest;
   }
-  return matchcase(path);
+  return path;
 }
 
 std::string DosPaths::matchcase(const std::string& path) {

@@ -40,6 +40,12 @@ TEST_F(DosPathsTest, MatchesComponentsIgnoringCase) {
   EXPECT_EQ(paths_.tohost("C:\\bbs\\NEW\\List.Txt"), dir_.at("cdrive/BBS/NEW/List.Txt"));
 }
 
+TEST_F(DosPathsTest, SaysWhichComponentsWereFoundByLetterCase) {
+  EXPECT_EQ(paths_.casenote("C:\\BBS\\Files\\FILES.BBS"), "");
+  EXPECT_EQ(paths_.casenote("C:\\bbs\\FILES\\MISSING.TXT"), " (found by letter case: bbs as BBS, FILES as Files)");
+  EXPECT_EQ(paths_.casenote("D:\\X"), "");
+}
+
 TEST_F(DosPathsTest, DriveWithoutKeyFailsAndIsReportedOnce) {
   EXPECT_EQ(paths_.tohost("D:\\X"), std::nullopt);
   EXPECT_EQ(paths_.tohost("d:\\Y"), std::nullopt);

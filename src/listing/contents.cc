@@ -56,7 +56,7 @@ passresult areafilemissing(passcontext& context, const host::Status& status) {
   // read (a directory, an I/O error).
   context.console.write("FILECFG.PRO not found\n");
   context.console.detail(context.paths.tohost(context.settings.filecfg).value_or(context.settings.filecfg),
-                         status.error);
+                         status.error + context.paths.casenote(context.settings.filecfg));
   return passresult::noareafile;
 }
 
