@@ -417,8 +417,8 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
                      });
     if (!described || (i + 1 < lines.size() && !lines[i + 1].linestart)) continue;
     ++sums.longlines;
-    report += host::format("  line %-4d is longer than %zu characters: \"%s\" doesn't reach the listing\n",
-                           rest.number, entries::kDescLine, rest.text.c_str());
+    report += host::format("  line %-4d is longer than %zu characters: its last %zu, \"%s\", don't reach the listing\n",
+                           rest.number, entries::kDescLine, rest.text.size(), rest.text.c_str());
   }
   for (const descline& line : lines) {
     std::optional<std::string_view> named = entries::entrylinename(line.text);

@@ -316,7 +316,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
   }
   const char* says[] = {
       "MULTI.ZIP     line 2: \"Two\" doesn't reach the listing",
-      "line 3    is longer than 255 characters: \"hen the end.\" doesn't reach the listing",
+      "line 3    is longer than 255 characters: its last 12, \"hen the end.\", don't reach the listing",
       "MANY.ZIP      the description is cut at 3999 characters",
       "5 files beyond the 2000 of an area are left out: Z01990.BIN Z01991.BIN Z01992.BIN Z01993.BIN Z01994.BIN",
       "1 lose words; 1 lines are longer than 255 characters; 1 descriptions are cut; "
