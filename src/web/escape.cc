@@ -9,56 +9,67 @@ namespace {
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Appends `text`, every character that `escaped` gives a form of replaced
-// by that form; the runs between them go in at once.
-template <typename Escape>
-void appendescaped(std::string& out, std::string_view text, Escape escaped) {
-  size_t run = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    std::string_view form = escaped(static_cast<unsigned char>(text[at]));
-    if (form.empty()) continue;
-    out.append(text.data() + run, at - run);
-    out.append(form);
-    run = at + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-}
+// What every byte becomes: empty for a byte that stays as it is. Made once
+// per kind of escape; a lookup per character is all the escaping costs.
+struct forms {
+  std::string of[256];
 
-std::string_view htmlform(unsigned char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    case '\t': return {};
-    default: return c >= 0x80 ? host::utf8form(c) : iscontrol(c) ? "&#xFFFD;" : std::string_view();
-  }
-}
-
-// \u escapes of the control characters and of < > &, made once.
-struct jsoncodes {
-  std::string codes[0x80];
-  jsoncodes() {
-    for (int c = 0; c < 0x80; ++c)
-      if (iscontrol(static_cast<unsigned char>(c)) || c == '<' || c == '>' || c == '&')
-        codes[c] = host::format("\\u%04x", c);
-    codes[static_cast<int>('\n')] = "\\n";
-    codes[static_cast<int>('\t')] = "\\t";
-    codes[static_cast<int>('"')] = "\\\"";
-    codes[static_cast<int>('\\')] = "\\\\";
+  // Appends `text`, the runs of bytes that stay going in at once.
+  void append(std::string& out, std::string_view text) const {
+    size_t run = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+      const std::string& form = of[static_cast<unsigned char>(text[at])];
+      if (form.empty()) continue;
+      out.append(text.data() + run, at - run);
+      out += form;
+      run = at + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
   }
 };
 
+// Code page 437 from 0x80 on is written in UTF-8 by both kinds.
+forms withhighhalf() {
+  forms table;
+  for (int c = 0x80; c < 0x100; ++c) table.of[c] = host::utf8form(static_cast<unsigned char>(c));
+  return table;
+}
+
+forms htmlforms() {
+  forms table = withhighhalf();
+  for (int c = 0; c < 0x80; ++c)
+    if (iscontrol(static_cast<unsigned char>(c)) && c != '\t') table.of[c] = "&#xFFFD;";
+  table.of[static_cast<int>('&')] = "&amp;";
+  table.of[static_cast<int>('<')] = "&lt;";
+  table.of[static_cast<int>('>')] = "&gt;";
+  table.of[static_cast<int>('"')] = "&quot;";
+  table.of[static_cast<int>('\'')] = "&#39;";
+  return table;
+}
+
+// Control characters and < > & as \u escapes.
+forms jsonforms() {
+  forms table = withhighhalf();
+  for (int c = 0; c < 0x80; ++c)
+    if (iscontrol(static_cast<unsigned char>(c)) || c == '<' || c == '>' || c == '&')
+      table.of[c] = host::format("\\u%04x", c);
+  table.of[static_cast<int>('\n')] = "\\n";
+  table.of[static_cast<int>('\t')] = "\\t";
+  table.of[static_cast<int>('"')] = "\\\"";
+  table.of[static_cast<int>('\\')] = "\\\\";
+  return table;
+}
+
 }  // namespace
 
-void appendhtml(std::string& out, std::string_view cp437) { appendescaped(out, cp437, htmlform); }
+void appendhtml(std::string& out, std::string_view cp437) {
+  static const forms table = htmlforms();
+  table.append(out, cp437);
+}
 
 void appendjson(std::string& out, std::string_view cp437) {
-  static const jsoncodes table;
-  appendescaped(out, cp437, [](unsigned char c) {
-    return c < 0x80 ? std::string_view(table.codes[c]) : host::utf8form(c);
-  });
+  static const forms table = jsonforms();
+  table.append(out, cp437);
 }
 
 std::string htmlescape(std::string_view cp437) {
