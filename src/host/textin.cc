@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "host/readpieces.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -161,20 +163,13 @@ TextTail scantext(SequentialFile& file) {
   // numbers must match the lines a viewer shows, and a Ctrl-Z can reach the
   // listing inside a file or area name. Only a last Ctrl-Z is no text.
   TextTail tail;
-  constexpr size_t kBuffer = 1 << 18;
-  std::unique_ptr<char[]> buffer(new char[kBuffer]);
   char last = '\n';        // last character that is not a CR
   char beforelast = '\n';  // the one before it, for a final Ctrl-Z
   int seen = 0;            // of these two, how many the file has
-  for (;;) {
-    long got = file.read(buffer.get(), kBuffer);
-    if (got < 0) {
-      tail.readerror = true;
-      break;
-    }
-    if (got == 0) break;
-    const char* data = buffer.get();
-    size_t count = static_cast<size_t>(got);
+  // Large pieces: a listing can be a gigabyte.
+  tail.readerror = !readpieces(file, [&](std::string_view piece) {
+    const char* data = piece.data();
+    size_t count = piece.size();
     tail.lines += countlineends(data, count);
     tail.ctrlzlast = data[count - 1] == kCtrlZ;
     // The chunk's last two characters that are not CRs, newest first.
@@ -191,7 +186,8 @@ TextTail scantext(SequentialFile& file) {
       last = found[0];
       seen = std::min(seen + 1, 2);
     }
-  }
+    return true;
+  }, 1 << 18);
   if (tail.ctrlzlast) {
     last = beforelast;
     --seen;
