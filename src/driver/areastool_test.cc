@@ -314,15 +314,15 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
     ASSERT_EQ(driver::run({"VELKARO.DEF"}, services), 0) << console.text();
     listing = readfile(dir_.at("cdrive/FILES.TXT"));
   }
-  const char* says[] = {
+  const std::string says[] = {
       "MULTI.ZIP     line 2: \"Two\" doesn't reach the listing",
       "line 3    is longer than 255 characters: its last 12, \"hen the end.\", don't reach the listing",
       "MANY.ZIP      the description is cut at 3999 characters",
       "5 files beyond the 2000 of an area are left out: Z01990.BIN Z01991.BIN Z01992.BIN Z01993.BIN Z01994.BIN",
-      "1 lose words; 1 lines are longer than 255 characters; 1 descriptions are cut; "
-      "5 files are left out beyond 2000;",
+      std::string("1 lose words; 1 lines are longer than 255 characters; 1 descriptions are cut; ") +
+          "5 files are left out beyond 2000;",
   };
-  for (const char* said : says) EXPECT_NE(result.out.find(said), std::string::npos) << said << "\n" << result.out;
+  for (const std::string& said : says) EXPECT_NE(result.out.find(said), std::string::npos) << said << "\n" << result.out;
   EXPECT_EQ(result.out.find("GOOD.ZIP"), std::string::npos) << "its text reaches the listing whole";
   EXPECT_EQ(result.out.find("names no file"), std::string::npos) << "the rest of a long line names nothing";
   // The listing agrees.
