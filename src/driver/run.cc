@@ -76,14 +76,17 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
   return files;
 }
 
-// The run's inputs that no output may overwrite: the definition file, the
-// area file and (once the pass has read them) the description files.
-bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, const runsetup& setup,
-                    const std::vector<std::string>& descfiles) {
+// The run's inputs that no output may overwrite, known before the passes:
+// the definition file and the area file.
+bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, const runsetup& setup) {
   if (auto path = definitionpath(fs, setup.deffile); path && !outputs.distinctfrom(*path, setup.deffile))
     return false;
-  if (auto path = paths.tohost(setup.values.filecfg); path && !outputs.distinctfrom(*path, "FILECFG"))
-    return false;
+  auto path = paths.tohost(setup.values.filecfg);
+  return !path || outputs.distinctfrom(*path, "FILECFG");
+}
+
+// The description files that the area pass read.
+bool descfilesdistinct(RunOutputs& outputs, const std::vector<std::string>& descfiles) {
   for (const std::string& descfile : descfiles)
     if (!outputs.distinctfrom(descfile, descfile)) return false;
   return true;
@@ -136,11 +139,11 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   try {
     RunOutputs outputs(host.fs, console, host.clock, std::move(*files));
     std::vector<std::string> descfiles;
-    if (!inputsdistinct(host.fs, outputs, paths, *setup, descfiles) || !outputs.open()) return 1;
+    if (!inputsdistinct(host.fs, outputs, paths, *setup) || !outputs.open()) return 1;
     console.write("\n");
     console.status("scanning file");
     if (!writepart(paths, host, setup->values, outputs, descfiles) ||
-        !inputsdistinct(host.fs, outputs, paths, *setup, descfiles) || !outputs.commit()) {
+        !descfilesdistinct(outputs, descfiles) || !outputs.commit()) {
       console.write("Keine Ausgabedatei wurde veraendert.\n");
       return 1;
     }

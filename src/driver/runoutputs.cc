@@ -293,8 +293,8 @@ bool RunOutputs::writejournal(const std::string& journal) {
                                           catalogueexisted));
   if (status.ok) status = fs_.syncdir(host::folderof(journal));
   if (status.ok) {
-    for (const outputfile* list : {&files_.newfiles, &files_.catalogue}) {
-      if (fs_.kind(list->path) != host::FileKind::regular) continue;
+    for (auto [list, existed] : {std::pair{&files_.newfiles, newfilesexisted}, std::pair{&files_.catalogue, catalogueexisted}}) {
+      if (!existed) continue;
       fs_.remove(backupof(list->path));
       status = fs_.link(list->path, backupof(list->path));
       if (!status.ok) return undo(journal, list->shown, status);
@@ -331,10 +331,10 @@ host::Status RunOutputs::appendsearchlines() {
   return status.ok ? writeall(*search, searchtext_) : status;
 }
 
-host::Status RunOutputs::putinplace(const std::string& temporary, const std::string& target) {
-  if (fs_.kind(target) != host::FileKind::other) return fs_.rename(temporary, target);
+host::Status RunOutputs::putinplace(const std::string& temporary, const outputfile& target) {
+  if (!isdevice(target)) return fs_.rename(temporary, target.path);
   host::Status status;
-  auto device = fs_.openwrite(target, host::OpenMode::create, &status);
+  auto device = fs_.openwrite(target.path, host::OpenMode::create, &status);
   if (!device) return status;
   status = appendfile(fs_, temporary, *device);
   host::Status closed = device->close();
@@ -381,7 +381,7 @@ bool RunOutputs::commit() {
   if (!status.ok) return undo(journal, files_.searchcontrol.shown, status);
   std::vector<std::string> folders{host::folderof(files_.listing.path)};
   for (auto [temporary, list] : {std::pair{newfilestemp_, &files_.newfiles}, std::pair{cataloguetemp_, &files_.catalogue}}) {
-    status = putinplace(temporary, list->path);
+    status = putinplace(temporary, *list);
     if (!status.ok) return undo(journal, list->shown, status);
     folders.push_back(host::folderof(list->path));
   }

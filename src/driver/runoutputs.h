@@ -99,7 +99,7 @@ class RunOutputs : public listing::SearchControl {
   bool writejournal(const std::string& journal);
   host::Status appendpart(std::unique_ptr<host::WritableFile> listing);
   host::Status appendsearchlines();
-  host::Status putinplace(const std::string& temporary, const std::string& target);
+  host::Status putinplace(const std::string& temporary, const outputfile& target);
   host::Status publishsite();
   bool undo(const std::string& journal, const std::string& file, const host::Status& status);
   bool rollback(const std::string& journal);
