@@ -64,5 +64,17 @@ install: all
 	install -m 755 $(BUILD)/velkaro $(BUILD)/velkaro-areas $(DESTDIR)$(PREFIX)/bin/
 	install -m 644 man/velkaro.1 man/velkaro-areas.1 $(DESTDIR)$(PREFIX)/share/man/man1/
 
+# `make windows` cross-compiles velkaro.exe and velkaro-areas.exe for 64-bit
+# Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64-posix), statically
+# linked, into $(WINBUILD), and packs them with the README and the manual
+# pages into $(WINBUILD)/velkaro-windows-x64.zip.
+WINBUILD ?= build-windows
+
+.PHONY: windows
+windows:
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release $(CMAKEFLAGS) >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS) --target velkaro velkaro-areas
+	sh cmake/windowszip.sh $(WINBUILD)
+
 clean:
 	rm -rf $(BUILD)

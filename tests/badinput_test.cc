@@ -39,18 +39,18 @@ size_t occurrences(std::string_view text, std::string_view piece) {
 
 // Opens nothing whose path ends in one of the given names, as if it had no
 // read or write permission: a way to test that as root, which may open all.
-class DenyingFs : public host::PosixFs {
+class DenyingFs : public host::HostFs {
  public:
   explicit DenyingFs(std::set<std::string> denied) : denied_(std::move(denied)) {}
   std::unique_ptr<host::SequentialFile> openread(const std::string& path,
                                                  host::Status* status) override {
     if (denies(path)) return fail<host::SequentialFile>(status);
-    return PosixFs::openread(path, status);
+    return HostFs::openread(path, status);
   }
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
                                                 host::Status* status) override {
     if (denies(path)) return fail<host::WritableFile>(status);
-    return PosixFs::openwrite(path, mode, status);
+    return HostFs::openwrite(path, mode, status);
   }
 
  private:
@@ -134,7 +134,7 @@ class BadInput : public ::testing::Test {
   static std::string linenumber(size_t line) { return host::format("%05zu", line); }
 
   testutil::TempDir dir_;
-  host::PosixFs fs_;
+  host::HostFs fs_;
   std::string console_;
 };
 

@@ -75,7 +75,7 @@ class Board {
   }
 
   int run() {
-    host::PosixFs fs;
+    host::HostFs fs;
     return run(fs);
   }
 

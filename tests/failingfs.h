@@ -81,7 +81,7 @@ class FailingFs : public host::Fs {
     std::unique_ptr<host::WritableFile> real_;
   };
 
-  host::PosixFs real_;
+  host::HostFs real_;
   long failat_;
   long writes_ = 0;
 };

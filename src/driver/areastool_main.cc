@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "driver/areastool.h"
+#include "host/console.h"
 
 int main(int argc, char** argv) {
-  host::PosixFs fs;
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  host::HostFs fs;
+  std::vector<std::string> args = host::arguments(argc, argv);
   return driver::areastool(args, fs, std::cout, std::cerr);
 }

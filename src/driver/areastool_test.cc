@@ -24,7 +24,7 @@ struct ToolResult {
 };
 
 ToolResult runtool(const std::vector<std::string>& args) {
-  host::PosixFs fs;
+  host::HostFs fs;
   std::ostringstream out, err;
   int status = areastool(args, fs, out, err);
   return {status, out.str(), err.str()};
@@ -307,7 +307,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
   std::string listing;
   {
     testutil::InDir in(dir_.path());
-    host::PosixFs fs;
+    host::HostFs fs;
     host::CapturingConsole console;
     host::FixedClock clock({126, 11, 16});
     driver::hostservices services{fs, console, clock};

@@ -4,10 +4,10 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-  host::PosixFs fs;
+  host::HostFs fs;
   host::TerminalConsole console;
   host::SystemClock clock;
   driver::hostservices services{fs, console, clock};
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args = host::arguments(argc, argv);
   return driver::run(args, services);
 }

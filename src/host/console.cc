@@ -1,12 +1,8 @@
 #include "host/console.h"
 
-#include <iconv.h>
-
 #include <cstdarg>
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
 
+#include "host/codepage.h"
 #include "host/format.h"
 
 namespace host {
@@ -33,46 +29,17 @@ void Console::detail(std::string_view path, std::string_view reason) {
 
 namespace {
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
-
-std::string convert(iconv_t converter, std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    // Control characters and ASCII pass unchanged; glibc's CP437 table maps
-    // them the same way, but doing it here spares a call per character.
-    if (c < 0x80 || converter == kNoConverter) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char in = static_cast<char>(c);
-    char* inptr = &in;
-    size_t inleft = 1;
-    char buf[8];
-    char* outptr = buf;
-    size_t outleft = sizeof buf;
-    if (iconv(converter, &inptr, &inleft, &outptr, &outleft) == static_cast<size_t>(-1))
-      out += '?';
-    else
-      out.append(buf, static_cast<size_t>(outptr - buf));
-  }
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
-// The UTF-8 form of every code page 437 byte from 0x80 on, from iconv once:
-// whole pages and lists go through here, and a call per character would
-// cost more than the rest of their making.
+// The UTF-8 form of every code page 437 byte from 0x80 on, from the
+// system's converter once: whole pages and lists go through here, and a
+// call per character would cost more than the rest of their making.
 struct highhalf {
   std::string forms[128];
   highhalf() {
-    iconv_t converter = iconv_open("UTF-8", "CP437");
-    for (int byte = 0x80; byte <= 0xFF; ++byte)
-      forms[byte - 0x80] = convert(converter, std::string(1, static_cast<char>(byte)));
-    if (converter != kNoConverter) iconv_close(converter);
+    Cp437Codec codec;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      std::optional<std::string> form = codec.toutf8(static_cast<unsigned char>(byte));
+      forms[byte - 0x80] = form ? *form : std::string(1, static_cast<char>(byte));
+    }
   }
 };
 
@@ -126,8 +93,8 @@ size_t utf8length(std::string_view text) {
 
 cp437result utf8tocp437(std::string_view text) {
   cp437result result;
-  iconv_t converter = iconv_open("CP437", "UTF-8");
-  if (converter == kNoConverter) {
+  Cp437Codec codec;
+  if (!codec.canfromutf8()) {
     result.problem = "no converter from UTF-8 to code page 437 on this system";
     return result;
   }
@@ -144,47 +111,17 @@ cp437result utf8tocp437(std::string_view text) {
       result.text += text[at++];
       continue;
     }
-    char* inptr = const_cast<char*>(text.data() + at);
-    size_t inleft = length;
-    char out[8];
-    char* outptr = out;
-    size_t outleft = sizeof out;
-    if (iconv(converter, &inptr, &inleft, &outptr, &outleft) == static_cast<size_t>(-1)) {
+    std::optional<char> byte = codec.fromutf8(text.substr(at, length));
+    if (!byte) {
       result.badat = at;
       result.problem = host::format("\"%.*s\", a character that code page 437 hasn't", static_cast<int>(length),
                                     text.data() + at);
       break;
     }
-    result.text.append(out, static_cast<size_t>(outptr - out));
+    result.text += *byte;
     at += length;
   }
-  iconv_close(converter);
   return result;
-}
-
-TerminalConsole::TerminalConsole()
-    : converter_(reinterpret_cast<void*>(iconv_open("UTF-8", "CP437"))) {}
-
-TerminalConsole::~TerminalConsole() {
-  std::fflush(stdout);
-  if (static_cast<iconv_t>(converter_) != kNoConverter)
-    iconv_close(static_cast<iconv_t>(converter_));
-}
-
-void TerminalConsole::write(std::string_view text) {
-  std::string out = convert(static_cast<iconv_t>(converter_), text);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  // Whole lines are shown at once also in a log or a pipe: a run that waits
-  // for another says so before it waits, and a stop signal ends the process
-  // without flushing. The progress numbers between them need not be.
-  if (text.find('\n') != std::string_view::npos) std::fflush(stdout);
-}
-
-CivilDate SystemClock::todayutc() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  return {parts.tm_year, parts.tm_mon, parts.tm_mday};
 }
 
 }  // namespace host

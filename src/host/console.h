@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -24,18 +25,18 @@ class Console {
   void detail(std::string_view path, std::string_view reason);
 };
 
-// Standard output, shown in UTF-8.
+// Standard output, shown in UTF-8; in a Windows console as its own
+// characters, redirected there as the bytes of code page 437.
 class TerminalConsole : public Console {
  public:
   TerminalConsole();
   ~TerminalConsole() override;
-  // It owns its iconv handle, which a copy would close a second time.
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
   void write(std::string_view text) override;
 
  private:
-  void* converter_;
+  [[maybe_unused]] bool windowsconsole_ = false;
 };
 
 // Keeps what was written, in code page 437, for tests.
@@ -90,6 +91,9 @@ class FixedClock : public Clock {
  private:
   CivilDate date_;
 };
+
+// The program's command-line arguments without its name, in code page 437.
+std::vector<std::string> arguments(int argc, char** argv);
 
 }  // namespace host
 

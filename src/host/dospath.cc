@@ -29,6 +29,8 @@ std::optional<std::string> DosPaths::drivedir(char drive) {
   auto known = drives_.find(drive);
   if (known != drives_.end()) return known->second;
   std::optional<std::string> dir = lookup_ ? lookup_(drive) : std::nullopt;
+  // Where the host has drives, a drive without a key is the host's own.
+  if (!dir && kDriveLetters) dir = std::string(1, drive) + ":/";
   if (!dir && missing_) missing_(drive);
   drives_.emplace(drive, dir);
   return dir;

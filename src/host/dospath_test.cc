@@ -20,7 +20,7 @@ class DosPathsTest : public ::testing::Test {
     testutil::writefile(dir_.at("cdrive/BBS/files/OTHER"), "");
   }
   testutil::TempDir dir_;
-  PosixFs fs_;
+  HostFs fs_;
   DosPaths paths_;
   std::string missing_;
 };

@@ -5,6 +5,7 @@
 #ifndef VELKARO_HOST_FS_H_
 #define VELKARO_HOST_FS_H_
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -111,6 +112,9 @@ class Fs {
   virtual Status makefolders(const std::string& path) = 0;
 };
 
+// A file's time in local time; false when the system can't convert it.
+bool tolocaltime(std::time_t when, std::tm& parts);
+
 // The folder part of a host path ("." for a bare name).
 std::string folderof(const std::string& path);
 
@@ -133,8 +137,17 @@ class MemoryFile : public WritableFile {
 // read.
 std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status = nullptr);
 
-class PosixFs : public Fs {
+// The host's own file system: POSIX calls, or the Windows API in the
+// program built for Windows. Windows file names are UTF-16 and the
+// program's names code page 437; there a listed name with a character that
+// code page 437 hasn't gets 0x7F in its place, so that it is left out as a
+// name with a control byte is.
+class HostFs : public Fs {
  public:
+  // On Windows a list that another program holds open (a caller
+  // downloading it) can't be replaced at once: `rename` tries again for
+  // `busywait` before it gives up. POSIX renames don't wait.
+  explicit HostFs(std::chrono::milliseconds busywait = std::chrono::seconds(5)) : busywait_(busywait) {}
   std::unique_ptr<SequentialFile> openread(const std::string& path,
                                            Status* status) override;
   std::unique_ptr<WritableFile> openwrite(const std::string& path,
@@ -154,7 +167,18 @@ class PosixFs : public Fs {
   LockAttempt lock(const std::string& path, bool wait) override;
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
+
+ private:
+  [[maybe_unused]] std::chrono::milliseconds busywait_;
 };
+
+// Whether paths start with a drive letter ("C:/BBS"), where "C:" alone is
+// the current folder on that drive.
+#ifdef _WIN32
+inline constexpr bool kDriveLetters = true;
+#else
+inline constexpr bool kDriveLetters = false;
+#endif
 
 }  // namespace host
 

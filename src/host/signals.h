@@ -5,7 +5,9 @@
 #ifndef VELKARO_HOST_SIGNALS_H_
 #define VELKARO_HOST_SIGNALS_H_
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@ namespace host {
 // `remove`, print `message` (ASCII) on standard output and end the process
 // with status 128 + the signal's number. A signal that was ignored when the
 // process started (as nohup does with SIGHUP) stays ignored. One object at a
-// time.
+// time. On Windows, Ctrl-C and Ctrl-Break stop as SIGINT does (status 130),
+// closing the console window, logging off and shutting down as SIGTERM
+// does (status 143).
 class StopSignals {
  public:
   explicit StopSignals(const char* message);
@@ -34,13 +38,17 @@ class StopSignals {
   void hold();
 
  private:
+  std::vector<std::string> files_;
+  bool held_ = false;
+#ifdef _WIN32
+  friend struct stopper;
+#else
   void publish();
 
-  std::vector<std::string> files_;
   std::vector<const char*> pointers_;
   struct sigaction previous_[3];
   sigset_t previousmask_;
-  bool held_ = false;
+#endif
 };
 
 }  // namespace host

@@ -13,7 +13,7 @@ constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry
 
 uint16_t packdate(std::time_t mtime) {
   std::tm parts{};
-  if (!localtime_r(&mtime, &parts)) return (1 << 5) | 1;
+  if (!host::tolocaltime(mtime, parts)) return (1 << 5) | 1;
   int year = parts.tm_year + 1900;
   int month = parts.tm_mon + 1;
   int day = parts.tm_mday;

@@ -22,7 +22,7 @@ TEST(LoadFiles, TakesOrdinaryFilesSortedByteWise) {
   testutil::makedirs(dir.at("SUBDIR"));
   ASSERT_EQ(symlink("A.ZIP", dir.at("LINK.ZIP").c_str()), 0);
   ASSERT_EQ(symlink("MISSING", dir.at("DANGLING").c_str()), 0);
-  host::PosixFs fs;
+  host::HostFs fs;
   entries::filetable table;
   EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 0u);
   sortfiles(table);
@@ -35,7 +35,7 @@ TEST(LoadFiles, KeepsTheFirstNamesInByteOrderBeyondTheCapacity) {
   testutil::TempDir dir;
   for (size_t i = 0; i < entries::kMaxFiles + 3; ++i)
     testutil::writefile(dir.at(host::format("F%zu", 10000 + i)), "");
-  host::PosixFs fs;
+  host::HostFs fs;
   entries::filetable table;
   EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 3u);
   sortfiles(table);
@@ -50,7 +50,7 @@ TEST(LoadFiles, NamesWithControlBytesAreLeftOutBeforeTheCapacityCounts) {
                                                std::string("\x01X")};
   for (const std::string& name : unservable) testutil::writefile(dir.at(name), "");
   testutil::writefile(dir.at("\x80\xFF.ZIP"), "");  // code page 437 letters are names
-  host::PosixFs fs;
+  host::HostFs fs;
   entries::filetable table;
   listing::leftout left = loadfiles(fs, dir.path(), table);
   EXPECT_EQ(left.overflow, 1u);
@@ -76,7 +76,7 @@ TEST(SortFiles, OrdersLikeStrcmpWhateverTheNamesShare) {
 }
 
 TEST(LoadFiles, UnreadableDirectoryGivesAnEmptyTable) {
-  host::PosixFs fs;
+  host::HostFs fs;
   entries::filetable table = {{"STALE", 1, 0, 0}};
   loadfiles(fs, "/nonexistent/velkaro", table);
   EXPECT_TRUE(table.empty());

@@ -29,11 +29,11 @@ std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
   return names;
 }
 
-class RenameLog : public host::PosixFs {
+class RenameLog : public host::HostFs {
  public:
   host::Status rename(const std::string& from, const std::string& to) override {
     renamed.push_back(to.substr(to.rfind('/') + 1));
-    return PosixFs::rename(from, to);
+    return HostFs::rename(from, to);
   }
   std::vector<std::string> renamed;
 };
@@ -52,7 +52,7 @@ TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
 
 TEST(WriteSite, RemovesPagesOfAreasNoLongerListedAndLeftoversOnly) {
   testutil::TempDir dir;
-  host::PosixFs fs;
+  host::HostFs fs;
   std::string folder = dir.at("site");
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {1, 2, 12})).ok);
   for (const char* other : {"notes.txt", "area-x.html", "area-.html", "area-5.html.bak", ".area-9.html.tmp",
@@ -68,7 +68,7 @@ TEST(WriteSite, RemovesPagesOfAreasNoLongerListedAndLeftoversOnly) {
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
   testutil::TempDir dir;
-  host::PosixFs fs;
+  host::HostFs fs;
   testutil::writefile(dir.at("plain"), "a file");
   host::Status status = writesite(fs, dir.at("plain/site"), siteof("1", {1}));
   EXPECT_FALSE(status.ok);
@@ -79,7 +79,7 @@ TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
 // a rename, the old index with no temporaries; the next run completes it.
 TEST(WriteSite, AFailedWriteLeavesNoHalfSite) {
   testutil::TempDir dir;
-  host::PosixFs real;
+  host::HostFs real;
   std::string folder = dir.at("site");
   const site before = siteof("1", {1, 2}), after = siteof("2", {2, 3});
   long failat = 0;

@@ -70,11 +70,11 @@ TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
 
 // A listing that opens for writing but can't be read back to count its
 // lines, as on a file system that fails reads.
-class UnreadableListingFs : public host::PosixFs {
+class UnreadableListingFs : public host::HostFs {
  public:
   std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
     if (path.ends_with("/FILES.TXT")) return nullptr;
-    return PosixFs::openread(path, status);
+    return HostFs::openread(path, status);
   }
 };
 
@@ -225,21 +225,21 @@ TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
 }
 
 // Records where files are created, locked or renamed to.
-class RecordingFs : public host::PosixFs {
+class RecordingFs : public host::HostFs {
  public:
   std::vector<std::string> created;
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
                                                 host::Status* status) override {
     if (kind(path) != host::FileKind::other) created.push_back(path);
-    return PosixFs::openwrite(path, mode, status);
+    return HostFs::openwrite(path, mode, status);
   }
   host::LockAttempt lock(const std::string& path, bool wait) override {
     created.push_back(path);
-    return PosixFs::lock(path, wait);
+    return HostFs::lock(path, wait);
   }
   host::Status rename(const std::string& from, const std::string& to) override {
     created.push_back(to);
-    return PosixFs::rename(from, to);
+    return HostFs::rename(from, to);
   }
 };
 
@@ -284,14 +284,14 @@ TEST(Outputs, ADescriptionFileThatIsNoFileIsNotRead) {
 }
 
 TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
-  class KeepingFs : public host::PosixFs {
+  class KeepingFs : public host::HostFs {
    public:
     host::Status remove(const std::string& path) override {
       if (path.ends_with(".velkaro-journal") && !failed_) {
         failed_ = true;
         return host::Status::failure("injected failure");
       }
-      return PosixFs::remove(path);
+      return HostFs::remove(path);
     }
 
    private:
@@ -307,7 +307,7 @@ TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
 }
 
 TEST(Outputs, RunningOutOfMemoryIsAMessage) {
-  class ExhaustedFs : public host::PosixFs {
+  class ExhaustedFs : public host::HostFs {
    public:
     std::optional<std::vector<host::DirEntry>> listfiles(const std::string&) override { throw std::bad_alloc(); }
   };
@@ -323,17 +323,17 @@ TEST(Outputs, RunningOutOfMemoryIsAMessage) {
 // Sends a stop signal to the process itself the first time `when` names
 // the operation: reading an area's directory (temporary files exist, the
 // commit has not begun) or a rename (the commit is under way).
-class StoppingFs : public host::PosixFs {
+class StoppingFs : public host::HostFs {
  public:
   enum class when { listing, commit };
   explicit StoppingFs(when at) : at_(at) {}
   std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
     if (at_ == when::listing) stop();
-    return PosixFs::listfiles(dir);
+    return HostFs::listfiles(dir);
   }
   host::Status rename(const std::string& from, const std::string& to) override {
     if (at_ == when::commit) stop();
-    return PosixFs::rename(from, to);
+    return HostFs::rename(from, to);
   }
 
  private:
@@ -466,7 +466,7 @@ TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
     writeearlieroutputs(board);
     auto before = snapshot(board);
     // Another run holds the lock of the board's folder.
-    host::PosixFs fs;
+    host::HostFs fs;
     host::LockAttempt other = fs.lock(board.at(".velkaro-lock"), false);
     ASSERT_TRUE(other.lock);
     Child child = start(board);

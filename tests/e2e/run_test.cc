@@ -88,7 +88,7 @@ TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
                {"--bogus", 1, "Unbekannte Option --bogus\n\nUsage: VELKARO DEFFILE\n"}};
   for (const Case& c : cases) {
     Board board;
-    host::PosixFs fs;
+    host::HostFs fs;
     EXPECT_EQ(board.run(fs, {c.arg}), c.status) << c.arg;
     EXPECT_NE(board.console().find(c.says), std::string::npos) << c.arg << board.console();
     EXPECT_FALSE(std::filesystem::exists(board.at("DUPELST.TXT"))) << c.arg;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s BOARD FOLDER\n", argv[0]);
     return 2;
   }
-  host::PosixFs fs;
+  host::HostFs fs;
   std::optional<std::string> text = host::readall(fs, argv[1]);
   std::optional<web::site> board = text ? readboard(*text) : std::nullopt;
   if (!board) {

@@ -1,0 +1,286 @@
+#include "host/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+
+namespace host {
+
+namespace {
+
+class PosixSequentialFile : public SequentialFile {
+ public:
+  explicit PosixSequentialFile(int fd) : fd_(fd) {}
+  ~PosixSequentialFile() override { ::close(fd_); }
+  long read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got < 0 && errno == EINTR) continue;
+      return static_cast<long>(got);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixWritableFile : public WritableFile {
+ public:
+  PosixWritableFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Status append(std::string_view data) override {
+    Status status = writeat(size_, data);
+    return status;
+  }
+  Status writeat(uint64_t offset, std::string_view data) override {
+    while (!data.empty()) {
+      ssize_t done = ::pwrite(fd_, data.data(), data.size(),
+                              static_cast<off_t>(offset));
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromerrno(errno);
+      }
+      if (done == 0) return Status::fromerrno(ENOSPC);
+      data.remove_prefix(static_cast<size_t>(done));
+      offset += static_cast<uint64_t>(done);
+      size_ = std::max(size_, offset);
+    }
+    return {};
+  }
+  Status truncate(uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      return Status::fromerrno(errno);
+    size_ = size;
+    return {};
+  }
+  Status sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+      return Status::fromerrno(errno);
+    return {};
+  }
+  Status close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Status::fromerrno(errno);
+    return {};
+  }
+  uint64_t size() const override { return size_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
+                                                  Status* status) {
+  // Opened without blocking, so that a pipe nobody writes to can't hold the
+  // run before it is refused.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  Status result;
+  struct stat st;
+  if (fd < 0) {
+    result = Status::fromerrno(errno);
+  } else if (::fstat(fd, &st) != 0) {
+    result = Status::fromerrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result = Status::failure(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    result = Status::fromerrno(errno);
+  }
+  if (status) *status = result;
+  if (!result.ok) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixSequentialFile>(fd);
+}
+
+std::unique_ptr<WritableFile> HostFs::openwrite(const std::string& path,
+                                                 OpenMode mode,
+                                                 Status* status) {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  if (mode == OpenMode::create) flags |= O_TRUNC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    fd = -1;
+    errno = err;
+  }
+  if (fd < 0) {
+    if (status) *status = Status::fromerrno(errno);
+    return nullptr;
+  }
+  if (status) *status = {};
+  // Character devices (/dev/null, /dev/full) report no meaningful size.
+  uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return std::make_unique<PosixWritableFile>(fd, size);
+}
+
+std::optional<std::vector<DirEntry>> HostFs::listfiles(
+    const std::string& dir) {
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle) return std::nullopt;
+  std::vector<DirEntry> files;
+  // Relative to the open directory, the kernel looks up one name per file
+  // instead of the whole path again.
+  int dirfd = ::dirfd(handle);
+  while (struct dirent* entry = ::readdir(handle)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    if (::fstatat(dirfd, entry->d_name, &st, 0) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    files.push_back({entry->d_name, static_cast<int64_t>(st.st_size),
+                     st.st_mtime});
+  }
+  ::closedir(handle);
+  return files;
+}
+
+std::vector<std::string> HostFs::listnames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle) return names;
+  while (struct dirent* entry = ::readdir(handle)) {
+    if (std::strcmp(entry->d_name, ".") == 0 ||
+        std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(handle);
+  return names;
+}
+
+FileKind HostFs::kind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileKind::missing;
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+Status HostFs::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
+Status HostFs::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> HostFs::identity(
+    const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino));
+}
+
+std::string HostFs::resolve(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+Status HostFs::link(const std::string& existing, const std::string& name) {
+  if (::link(existing.c_str(), name.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
+Status HostFs::canwrite(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Status::fromerrno(errno);
+    if (::access(folderof(path).c_str(), W_OK | X_OK) != 0) return Status::fromerrno(errno);
+    return {};
+  }
+  // Without blocking: a pipe with no reader is refused, not waited on.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Status::fromerrno(errno);
+  ::close(fd);
+  return {};
+}
+
+namespace {
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LockAttempt HostFs::lock(const std::string& path, bool wait) {
+  LockAttempt attempt;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    attempt.status = Status::fromerrno(errno);
+    return attempt;
+  }
+  // flock locks belong to the open file, so two runs in one process (the
+  // tests) exclude each other as two processes do.
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    attempt.busy = errno == EWOULDBLOCK;
+    if (!attempt.busy) attempt.status = Status::fromerrno(errno);
+    ::close(fd);
+    return attempt;
+  }
+  attempt.lock = std::make_unique<PosixFileLock>(fd);
+  return attempt;
+}
+
+Status HostFs::syncdir(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromerrno(errno);
+  Status status;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) status = Status::fromerrno(errno);
+  ::close(fd);
+  return status;
+}
+
+Status HostFs::makefolders(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Status::failure(path + ": not a folder");
+  }
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    Status above = makefolders(path.substr(0, slash));
+    if (!above.ok) return above;
+  }
+  // Another process may make it in between; that is as good.
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    Status failed = Status::fromerrno(errno);
+    return Status::failure(path + ": " + failed.error);
+  }
+  return {};
+}
+
+bool tolocaltime(std::time_t when, std::tm& parts) { return localtime_r(&when, &parts) != nullptr; }
+
+}  // namespace host
