@@ -76,5 +76,20 @@ windows:
 	cmake --build $(WINBUILD) -j $(JOBS) --target velkaro velkaro-areas
 	sh cmake/windowszip.sh $(WINBUILD)
 
+# `make windows-test` runs the Windows build's tests under Wine (WINE, with
+# its prefix in $(WINBUILD)/wine), then the Linux and the Windows programs on
+# the demo board and on generated boards, whose outputs must be the same
+# byte for byte.
+WINE ?= wine
+WINEENV = WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all
+
+.PHONY: windows-test
+windows-test: all
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVELKARO_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE) $(CMAKEFLAGS) >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS)
+	cd $(WINBUILD) && $(WINEENV) ctest --output-on-failure
+	$(WINEENV) python3 tests/windows/samebytes.py --linux $(BUILD) --windows $(WINBUILD) --wine $(WINE)
+
 clean:
 	rm -rf $(BUILD)

@@ -267,8 +267,13 @@ struct UnreadableCase {
 class Unreadable : public BadInputTable<UnreadableCase> {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    if (GetParam().how == unreadable::nopermission)
+      GTEST_SKIP() << "Windows has no permission bits to take away; the case Denied stands in for this one";
+#else
     if (GetParam().how == unreadable::nopermission && geteuid() == 0)
       GTEST_SKIP() << "root reads every file; the case Denied stands in for this one";
+#endif
   }
   // Runs with the file `name` of the board made unreadable.
   int runwithout(const std::string& name) {

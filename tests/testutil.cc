@@ -1,45 +1,58 @@
 #include "tests/testutil.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "areas/arearec.h"
+#ifdef _WIN32
+#include "host/winapi.h"
+#endif
 
 namespace testutil {
 
+std::filesystem::path hostpath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::path(host::widen(path));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkaro-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    std::filesystem::path candidate = base / ("velkaro-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate.generic_string();
+  }
+  if (path_.empty()) throw std::runtime_error("no temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(hostpath(path_), ignored);
 }
 
 std::string TempDir::at(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-void makedirs(const std::string& path) { std::filesystem::create_directories(path); }
+void makedirs(const std::string& path) { std::filesystem::create_directories(hostpath(path)); }
 
 void writefile(const std::string& path, std::string_view bytes) {
-  std::filesystem::path p(path);
+  std::filesystem::path p = hostpath(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(hostpath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
@@ -47,8 +60,8 @@ std::string readfile(const std::string& path) {
 }
 
 void settime(const std::string& path, std::time_t when) {
-  struct utimbuf times {when, when};
-  if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed on " + path);
+  auto time = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when));
+  std::filesystem::last_write_time(hostpath(path), time);
 }
 
 std::time_t localnoon(int year, int month, int day) {
@@ -91,8 +104,8 @@ std::vector<std::string_view> splitlines(std::string_view text) {
   return lines;
 }
 
-InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path().string()) {
-  std::filesystem::current_path(dir);
+InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(hostpath(dir));
 }
 
 InDir::~InDir() { std::filesystem::current_path(previous_); }

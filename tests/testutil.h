@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A host path of the program (code page 437 on Windows) for the standard
+// library.
+std::filesystem::path hostpath(const std::string& path);
 
 // Writes `bytes` to `path`, making the folders above it.
 void writefile(const std::string& path, std::string_view bytes);
@@ -69,7 +74,7 @@ class InDir {
   ~InDir();
 
  private:
-  std::string previous_;
+  std::filesystem::path previous_;
 };
 
 }  // namespace testutil

@@ -72,8 +72,10 @@ void reporttail(const areafile& file, const std::string& name, std::ostream& err
         << " bytes are no whole record of " << areas::kRecordSize << " bytes and are ignored\n";
 }
 
-// A target such as C:\PB\FILECFG.PRO would become a file of that name here.
+// A target such as C:\PB\FILECFG.PRO would become a file of that name here;
+// where the host has drive letters it is the host's own path.
 bool looksdos(const std::string& path) {
+  if (host::kDriveLetters) return false;
   bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
   return drive || path.find('\\') != std::string::npos;
 }

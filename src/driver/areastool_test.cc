@@ -151,6 +151,7 @@ TEST(AreaSource, TextIsUtf8AndRecordsAreCodePage437) {
 }
 
 TEST(AreaTool, ADosPathIsNoTarget) {
+  if (host::kDriveLetters) GTEST_SKIP() << "DOS paths are the host's own here";
   testutil::TempDir dir;
   writefile(dir.at("areas.txt"), "name A\n");
   testutil::InDir here(dir.path());
@@ -258,7 +259,7 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
     std::string all;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
       all += entry.path().string() + "\n";
-      if (entry.is_regular_file()) all += readfile(entry.path()) + "\n";
+      if (entry.is_regular_file()) all += readfile(entry.path().string()) + "\n";
     }
     return all;
   };

@@ -1,9 +1,11 @@
 // What a run leaves when it can't finish: the outputs as they were.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +99,7 @@ TEST(Outputs, AFailedWriteIsReportedWithTheFileAndTheReason) {
       << board.console();
 }
 
+#ifndef _WIN32  // devices, FIFOs, symbolic links, signals
 TEST(Outputs, DeviceFullIsAWriteFailure) {
   Board board;
   for (const char* key : {"OUTPUT", "NEWFIL"}) {
@@ -108,6 +111,7 @@ TEST(Outputs, DeviceFullIsAWriteFailure) {
                  !testutil::readfile(board.at("cdrive/LISTS/FILES.TXT")).empty());
   }
 }
+#endif  // POSIX
 
 TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
   struct Case {
@@ -151,6 +155,7 @@ TEST(Outputs, ANextRunUndoesAHalfDoneAppendAndRemovesLeftovers) {
     EXPECT_FALSE(std::filesystem::exists(board.at(leftover))) << leftover;
 }
 
+#ifndef _WIN32  // devices, FIFOs, symbolic links, signals
 TEST(Outputs, SymbolicLinksToTheListsStay) {
   Board board;
   testutil::writefile(board.at("elsewhere/new.txt"), "old");
@@ -160,6 +165,7 @@ TEST(Outputs, SymbolicLinksToTheListsStay) {
   EXPECT_EQ(testutil::readfile(board.at("elsewhere/new.txt")),
             testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/NEW.TXT"));
 }
+#endif  // POSIX
 
 // Outputs of an earlier run, for the failure cases to keep.
 void writeearlieroutputs(const Board& board) {
@@ -224,6 +230,7 @@ TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
   EXPECT_EQ(board.listing(), testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT"));
 }
 
+#ifndef _WIN32  // devices, FIFOs, symbolic links, signals
 // Records where files are created, locked or renamed to.
 class RecordingFs : public host::HostFs {
  public:
@@ -282,6 +289,7 @@ TEST(Outputs, ADescriptionFileThatIsNoFileIsNotRead) {
     EXPECT_NE(board.listing().find("PKZIP.EXE       42166 93-02-01  No description available"), std::string::npos);
   }
 }
+#endif  // POSIX
 
 TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
   class KeepingFs : public host::HostFs {
@@ -320,6 +328,7 @@ TEST(Outputs, RunningOutOfMemoryIsAMessage) {
   EXPECT_EQ(snapshot(board), before);
 }
 
+#ifndef _WIN32  // devices, FIFOs, symbolic links, signals
 // Sends a stop signal to the process itself the first time `when` names
 // the operation: reading an area's directory (temporary files exist, the
 // commit has not begun) or a rename (the commit is under way).
@@ -410,9 +419,11 @@ TEST(OutputsDeathTest, AStopDuringTheCommitLetsItFinish) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(board.listing(), testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT"));
 }
+#endif  // POSIX
 
 }  // namespace
 
+#ifndef _WIN32
 namespace {
 
 // The program itself in a child process, its standard output in a pipe.
@@ -502,3 +513,4 @@ TEST(Outputs, RunsStartedTogetherTakeTurns) {
 }
 
 }  // namespace
+#endif  // POSIX
