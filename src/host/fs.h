@@ -94,7 +94,9 @@ class Fs {
       const std::string& path) = 0;
   // The path with symbolic links resolved; the path itself when it can't be.
   virtual std::string resolve(const std::string& path) { return path; }
-  // A second name for an existing file (a hard link).
+  // A second name for an existing file (a hard link). On Windows it fails,
+  // as a rename over the file would, while another program holds the file
+  // open so that it can't be replaced.
   virtual Status link(const std::string& existing, const std::string& name) {
     return Status::failure("links are not supported here: " + existing + ", " + name);
   }

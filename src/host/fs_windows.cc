@@ -190,22 +190,38 @@ FileKind HostFs::kind(const std::string& path) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
 }
 
+namespace {
+
+// Another program has the file open and doesn't let it be replaced.
+bool isbusy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Calls `attempt` (which gives 0 or the system's error) again while the file
+// is busy, for `busywait` at most.
+template <typename Attempt>
+Status whilebusy(std::chrono::milliseconds busywait, Attempt attempt) {
+  auto giveup = std::chrono::steady_clock::now() + busywait;
+  for (;;) {
+    DWORD error = attempt();
+    if (error == 0) return {};
+    if (!isbusy(error)) return fromwin32(error);
+    if (std::chrono::steady_clock::now() >= giveup)
+      return Status::failure(winreason(error) + " (von einem anderen Programm belegt, nach " +
+                             std::to_string(busywait.count()) + " ms aufgegeben)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
 Status HostFs::rename(const std::string& from, const std::string& to) {
   // Write-through: the rename is on the disk when it returns, which is all
   // that a flush of the folder gives on POSIX.
   constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  auto giveup = std::chrono::steady_clock::now() + busywait_;
-  for (;;) {
-    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), kFlags)) return {};
-    DWORD error = GetLastError();
-    // Another program has the file open and doesn't let it be replaced.
-    bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-    if (!busy) return fromwin32(error);
-    if (std::chrono::steady_clock::now() >= giveup)
-      return Status::failure(winreason(error) + " (von einem anderen Programm belegt, nach " +
-                             std::to_string(busywait_.count()) + " ms aufgegeben)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return whilebusy(busywait_, [&]() -> DWORD {
+    return MoveFileExW(widen(from).c_str(), widen(to).c_str(), kFlags) ? 0 : GetLastError();
+  });
 }
 
 Status HostFs::remove(const std::string& path) {
@@ -244,6 +260,15 @@ std::string HostFs::resolve(const std::string& path) {
 }
 
 Status HostFs::link(const std::string& existing, const std::string& name) {
+  // The old list is kept under a second name before it is replaced. While
+  // another program holds it open so that it can't be replaced, the link
+  // fails too, after the same wait as a rename: before the commit has
+  // changed anything, and without a second name that couldn't be removed.
+  Status free = whilebusy(busywait_, [&]() -> DWORD {
+    Handle replaceable(openhandle(existing, DELETE, OPEN_EXISTING));
+    return replaceable.ok() ? 0 : GetLastError();
+  });
+  if (!free.ok) return free;
   if (!CreateHardLinkW(widen(name).c_str(), widen(existing).c_str(), nullptr)) return fromwin32(GetLastError());
   return {};
 }

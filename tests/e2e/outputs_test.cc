@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <new>
 
 #include "tests/board.h"
+#include "tests/child.h"
 #include "tests/failingfs.h"
 #include "tests/testutil.h"
 
@@ -423,56 +425,22 @@ TEST(OutputsDeathTest, AStopDuringTheCommitLetsItFinish) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
-// The program itself in a child process, its standard output in a pipe.
-struct Child {
-  pid_t pid = -1;
-  int output = -1;
+using testutil::Child;
 
-  // Reads the output until `text` shows up (true) or the output ends.
-  bool waitfor(const std::string& text, std::string& seen) {
-    while (seen.find(text) == std::string::npos)
-      if (!readsome(seen)) return false;
-    return true;
-  }
-  // Reads the rest of the output and returns the exit status.
-  int finish(std::string& seen) {
-    while (readsome(seen)) {
-    }
-    close(output);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
+// How the sysop stops a run: Ctrl-C or Ctrl-Break on Windows stop as
+// SIGINT does.
+#ifdef _WIN32
+constexpr int kStopSignals[] = {SIGINT};
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
- private:
-  bool readsome(std::string& seen) {
-    char buf[4096];
-    ssize_t got = read(output, buf, sizeof buf);
-    if (got <= 0) return false;
-    seen.append(buf, static_cast<size_t>(got));
-    return true;
-  }
-};
-
-Child start(const Board& board) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (chdir(board.at("").c_str()) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(99);
-    execl(VELKARO_PROGRAM, VELKARO_PROGRAM, "VELKARO.DEF", static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  close(fds[1]);
-  return {pid, fds[0]};
-}
+Child start(const Board& board) { return Child(VELKARO_PROGRAM, board.at("")); }
 
 TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : kStopSignals) {
     Board board;
     writeearlieroutputs(board);
     auto before = snapshot(board);
@@ -483,7 +451,7 @@ TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
     Child child = start(board);
     std::string seen;
     ASSERT_TRUE(child.waitfor("es wird gewartet.\n", seen)) << seen;
-    kill(child.pid, signal);
+    child.stop(signal);
     EXPECT_EQ(child.finish(seen), 128 + signal);
     EXPECT_NE(seen.find("keine Ausgabedatei wurde veraendert"), std::string::npos) << seen;
     EXPECT_EQ(snapshot(board), before) << signal;
@@ -513,4 +481,31 @@ TEST(Outputs, RunsStartedTogetherTakeTurns) {
 }
 
 }  // namespace
-#endif  // POSIX
+
+#ifdef _WIN32
+#include "host/winapi.h"
+
+namespace {
+
+TEST(Outputs, AListAnotherProgramHoldsOpenFailsTheRunAndChangesNothing) {
+  // The new-files list is replaced first, DUPELST.TXT second: a failure at
+  // either rename undoes what the commit did before it.
+  for (const char* held : {"cdrive/LISTS/NEW.TXT", "DUPELST.TXT"}) {
+    Board board;
+    writeearlieroutputs(board);
+    auto before = snapshot(board);
+    // A caller downloading the list, letting others read it only.
+    HANDLE download = CreateFileW(host::widen(board.at(held)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(download, INVALID_HANDLE_VALUE);
+    host::HostFs fs(std::chrono::milliseconds(100));
+    EXPECT_EQ(board.run(fs), 1) << held;
+    CloseHandle(download);
+    EXPECT_NE(board.console().find("von einem anderen Programm belegt"), std::string::npos) << board.console();
+    EXPECT_NE(board.console().find("Keine Ausgabedatei wurde veraendert"), std::string::npos) << board.console();
+    EXPECT_EQ(snapshot(board), before) << held << "\n" << board.console();
+  }
+}
+
+}  // namespace
+#endif
