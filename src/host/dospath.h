@@ -3,7 +3,9 @@
 // backslashes become slashes, a drive prefix becomes the host directory that
 // the definition file gives for that drive (key DRIVE_C for C:), and where
 // the path does not exist as spelt, each component is matched against its
-// directory ignoring ASCII letter case, as DOS file names were.
+// directory ignoring ASCII letter case, as DOS file names were. Where the
+// host has drive letters (Windows), a drive without a key is the host's
+// own.
 #ifndef VELKARO_HOST_DOSPATH_H_
 #define VELKARO_HOST_DOSPATH_H_
 

@@ -507,5 +507,32 @@ TEST(Outputs, AListAnotherProgramHoldsOpenFailsTheRunAndChangesNothing) {
   }
 }
 
+TEST(Outputs, AStopDuringTheCommitLetsItFinishOnWindows) {
+  // The new-files list held open makes the commit wait until it is let go;
+  // the journal shows that the commit has begun.
+  Board alone, board;
+  for (const Board* each : {&alone, &board}) testutil::writefile(each->at("cdrive/LISTS/NEW.TXT"), "earlier\r\n");
+  std::string seen;
+  ASSERT_EQ(start(alone).finish(seen), 0) << seen;
+  HANDLE download = CreateFileW(host::widen(board.at("cdrive/LISTS/NEW.TXT")).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(download, INVALID_HANDLE_VALUE);
+  HANDLE changes = FindFirstChangeNotificationW(host::widen(board.at("cdrive/LISTS")).c_str(), FALSE,
+                                                FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(changes, INVALID_HANDLE_VALUE);
+  Child child = start(board);
+  while (!std::filesystem::exists(testutil::hostpath(board.at("cdrive/LISTS/FILES.TXT.velkaro-journal")))) {
+    ASSERT_EQ(WaitForSingleObject(changes, INFINITE), WAIT_OBJECT_0);
+    FindNextChangeNotification(changes);
+  }
+  FindCloseChangeNotification(changes);
+  child.stop(SIGINT);
+  CloseHandle(download);
+  EXPECT_EQ(child.finish(seen), 0) << seen;
+  EXPECT_EQ(board.listing(), alone.listing());
+  for (const char* list : {"cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
+    EXPECT_EQ(testutil::readfile(board.at(list)), testutil::readfile(alone.at(list))) << list;
+}
+
 }  // namespace
 #endif
