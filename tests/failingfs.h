@@ -1,6 +1,7 @@
 // A file system that fails its n-th write (append, positioned write,
 // truncation, flush of a file or a folder to disk, close or rename),
-// counting from 0 over all files, as a full disk or an I/O error would.
+// counting from 0 over all files, as a full disk or an I/O error would;
+// optionally without hard links, as FAT.
 #ifndef VELKARO_TESTS_FAILINGFS_H_
 #define VELKARO_TESTS_FAILINGFS_H_
 
@@ -13,7 +14,8 @@ namespace testutil {
 
 class FailingFs : public host::Fs {
  public:
-  explicit FailingFs(long failat) : failat_(failat) {}
+  enum class links { yes, no };
+  explicit FailingFs(long failat, links haslinks = links::yes) : failat_(failat), haslinks_(haslinks) {}
   long writes() const { return writes_; }
 
   std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
@@ -40,6 +42,7 @@ class FailingFs : public host::Fs {
   }
   std::string resolve(const std::string& path) override { return real_.resolve(path); }
   host::Status link(const std::string& existing, const std::string& name) override {
+    if (haslinks_ == links::no) return host::Status::failure("Operation not permitted");
     return real_.link(existing, name);
   }
   host::Status canwrite(const std::string& path) override { return real_.canwrite(path); }
@@ -83,6 +86,7 @@ class FailingFs : public host::Fs {
 
   host::HostFs real_;
   long failat_;
+  links haslinks_;
   long writes_ = 0;
 };
 

@@ -200,7 +200,10 @@ bool RunOutputs::recover() {
                                         placefor(files_.newfiles, "newfiles") + kNewSuffix,
                                         placefor(files_.catalogue, "catalogue") + kNewSuffix};
   for (const outputfile* list : {&files_.newfiles, &files_.catalogue})
-    if (!isdevice(*list)) leftovers.push_back(backupof(list->path));
+    if (!isdevice(*list)) {
+      leftovers.push_back(backupof(list->path));
+      leftovers.push_back(backupof(list->path) + kNewSuffix);
+    }
   for (const std::string& leftover : leftovers)
     if (fs_.kind(leftover) == host::FileKind::regular) fs_.remove(leftover);
   return true;
@@ -282,7 +285,7 @@ bool RunOutputs::closestaged() {
 bool RunOutputs::writejournal(const std::string& journal) {
   // What the next run needs to undo a commit that was cut short: the sizes
   // of the two files appended to, and which lists existed (the old ones are
-  // kept as hard links until the commit is done).
+  // kept under a second name until the commit is done).
   bool newfilesexisted = fs_.kind(files_.newfiles.path) == host::FileKind::regular;
   bool catalogueexisted = fs_.kind(files_.catalogue.path) == host::FileKind::regular;
   host::Status status;
@@ -295,8 +298,7 @@ bool RunOutputs::writejournal(const std::string& journal) {
   if (status.ok) {
     for (auto [list, existed] : {std::pair{&files_.newfiles, newfilesexisted}, std::pair{&files_.catalogue, catalogueexisted}}) {
       if (!existed) continue;
-      fs_.remove(backupof(list->path));
-      status = fs_.link(list->path, backupof(list->path));
+      status = keepold(list->path);
       if (!status.ok) return undo(journal, list->shown, status);
     }
     return true;
@@ -304,6 +306,28 @@ bool RunOutputs::writejournal(const std::string& journal) {
   fs_.remove(journal);
   failed(journal, status);
   return false;
+}
+
+host::Status RunOutputs::keepold(const std::string& list) {
+  std::string backup = backupof(list);
+  fs_.remove(backup);
+  host::Status linked = fs_.link(list, backup);
+  if (linked.ok) return linked;
+  // A file system without hard links (FAT) gets a copy, made whole under
+  // another name first: an undo must never put half a list in place.
+  std::string copy = backup + kNewSuffix;
+  host::Status status;
+  auto file = fs_.openwrite(copy, host::OpenMode::create, &status);
+  if (file) {
+    status = appendfile(fs_, list, *file);
+    if (status.ok) status = file->sync();
+    host::Status closed = file->close();
+    if (status.ok) status = closed;
+  }
+  if (status.ok) status = fs_.rename(copy, backup);
+  if (status.ok) return status;
+  fs_.remove(copy);
+  return host::Status::failure(linked.error + "; " + status.error);
 }
 
 host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing) {

@@ -97,6 +97,8 @@ class RunOutputs : public listing::SearchControl {
   std::string journalpath();
   bool closestaged();
   bool writejournal(const std::string& journal);
+  // Keeps the list's old bytes under a second name until the commit is done.
+  host::Status keepold(const std::string& list);
   host::Status appendpart(std::unique_ptr<host::WritableFile> listing);
   host::Status appendsearchlines();
   host::Status putinplace(const std::string& temporary, const outputfile& target);

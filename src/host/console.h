@@ -92,6 +92,20 @@ class FixedClock : public Clock {
   CivilDate date_;
 };
 
+// While it lives, text written to standard output and error in UTF-8 shows
+// as its characters also in a Windows console, which otherwise reads it in
+// its own code page; the console's code page is given back at the end.
+class Utf8Output {
+ public:
+  Utf8Output();
+  ~Utf8Output();
+  Utf8Output(const Utf8Output&) = delete;
+  Utf8Output& operator=(const Utf8Output&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned previous_ = 0;
+};
+
 // The program's command-line arguments without its name, in code page 437.
 std::vector<std::string> arguments(int argc, char** argv);
 

@@ -71,6 +71,10 @@ CivilDate SystemClock::todayutc() {
   return {parts.tm_year, parts.tm_mon, parts.tm_mday};
 }
 
+// Terminals here take UTF-8 as it is.
+Utf8Output::Utf8Output() = default;
+Utf8Output::~Utf8Output() = default;
+
 std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -69,6 +69,14 @@ CivilDate SystemClock::todayutc() {
   return {parts.tm_year, parts.tm_mon, parts.tm_mday};
 }
 
+Utf8Output::Utf8Output() : previous_(GetConsoleOutputCP()) { SetConsoleOutputCP(CP_UTF8); }
+
+Utf8Output::~Utf8Output() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (previous_ != 0) SetConsoleOutputCP(previous_);
+}
+
 std::vector<std::string> arguments(int, char**) {
   // The arguments as typed, in UTF-16, rather than in the ANSI code page
   // that argv has.

@@ -35,7 +35,11 @@ std::map<std::string, std::string> snapshot(const Board& board) {
   return files;
 }
 
-TEST(Outputs, AFailedWriteAnywhereLeavesEveryOutputAsItWas) {
+// The old lists are kept as hard links during the commit, or as copies on
+// a file system without links.
+class FailedWrite : public testing::TestWithParam<testutil::FailingFs::links> {};
+
+TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
   Board board;
   testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n\x1A");
   testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
@@ -44,7 +48,7 @@ TEST(Outputs, AFailedWriteAnywhereLeavesEveryOutputAsItWas) {
   auto before = snapshot(board);
   long failat = 0;
   for (;; ++failat) {
-    testutil::FailingFs fs(failat);
+    testutil::FailingFs fs(failat, GetParam());
     int status = board.run(fs);
     // Only the last flush to disk comes after the commit point: it is
     // reported, and the run is complete.
@@ -62,7 +66,11 @@ TEST(Outputs, AFailedWriteAnywhereLeavesEveryOutputAsItWas) {
   std::string listing = board.listing();
   EXPECT_EQ(listing.substr(0, 15), "Earlier run\r\n\r\n");
   EXPECT_EQ(testutil::readfile(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
+  EXPECT_EQ(snapshot(board).size(), before.size()) << "no backup or copy is left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
+                         testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no));
 
 TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
   Board board;
