@@ -312,7 +312,9 @@ host::Status RunOutputs::keepold(const std::string& list) {
   std::string backup = backupof(list);
   fs_.remove(backup);
   host::Status linked = fs_.link(list, backup);
-  if (linked.ok) return linked;
+  // A list that another program holds can't be replaced either: a copy
+  // would only delay the failure.
+  if (linked.ok || linked.busy) return linked;
   // A file system without hard links (FAT) gets a copy, made whole under
   // another name first: an undo must never put half a list in place.
   std::string copy = backup + kNewSuffix;

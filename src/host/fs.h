@@ -20,6 +20,9 @@ namespace host {
 struct Status {
   bool ok = true;
   std::string error;
+  // Failed because another program holds the file (Windows lets no file
+  // that is open elsewhere be replaced or linked).
+  bool busy = false;
   static Status failure(std::string why) { return {false, std::move(why)}; }
   static Status fromerrno(int err);
 };

@@ -206,9 +206,12 @@ Status whilebusy(std::chrono::milliseconds busywait, Attempt attempt) {
     DWORD error = attempt();
     if (error == 0) return {};
     if (!isbusy(error)) return fromwin32(error);
-    if (std::chrono::steady_clock::now() >= giveup)
-      return Status::failure(winreason(error) + " (von einem anderen Programm belegt, nach " +
-                             std::to_string(busywait.count()) + " ms aufgegeben)");
+    if (std::chrono::steady_clock::now() >= giveup) {
+      Status held = Status::failure(winreason(error) + " (von einem anderen Programm belegt, nach " +
+                                    std::to_string(busywait.count()) + " ms aufgegeben)");
+      held.busy = true;
+      return held;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

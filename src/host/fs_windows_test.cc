@@ -95,6 +95,7 @@ TEST(WindowsFs, AListHeldOpenIsReplacedOnceItIsFreeOrNotAtAll) {
     ASSERT_TRUE(download.ok());
     Status status = fs.rename(dir.at("NEW.TXT.velkaro-new"), dir.at("NEW.TXT"));
     EXPECT_FALSE(status.ok);
+    EXPECT_TRUE(status.busy);
     EXPECT_NE(status.error.find("von einem anderen Programm belegt"), std::string::npos) << status.error;
     EXPECT_EQ(testutil::readfile(dir.at("NEW.TXT")), "old");
   }
