@@ -1,7 +1,6 @@
 #include "entries/areablock.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "host/format.h"
 
@@ -68,7 +67,7 @@ int writehead(host::TextOut& out, int areanumber, const std::string& name,
 
 void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums, std::vector<shownentry>* shown) {
+               totals& sums, const entryshown* shown) {
   writehead(out.listing, area.areanumber, area.area.name, false);
   if (area.files.empty()) out.listing.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
 
@@ -76,8 +75,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   // by the day it began.
   host::CivilDate today = clock.todayutc();
   int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
-  std::optional<EntryLines> lines;
-  if (shown) lines.emplace();
+  std::vector<std::string_view> lines;
   bool newfileshead = false;
   int64_t count = 0;
   int64_t bytes = 0;
@@ -95,9 +93,10 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     }
     ++count;
     bytes += file.size;
-    writeentry(out.listing, file, marker, context);
+    lines.clear();
+    writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath);
-    if (shown) shown->push_back(lines->take(file, marker, context));
+    if (shown) (*shown)(file, marker == kNewMarker, lines);
     if (out.listing.lines() % 5 == 0) {
       progress.clear();
       host::appendnumber(progress, out.listing.lines(), 6);

@@ -198,24 +198,11 @@ void appendareapage(std::string& out, const sitearea& area) {
   out += pagefoot();
 }
 
-std::string newpagetext(const std::vector<sitearea>& newfiles, sitedate rundate) {
-  int64_t count = 0;
-  for (const sitearea& area : newfiles) count += static_cast<int64_t>(area.files.size());
-  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(count, "new file", "new files") + ", listed on " + isodate(rundate) +
-                    ".</p>\n" + filterbox("files");
-  for (const sitearea& area : newfiles) {
-    std::vector<const sitefile*> files;
-    for (const sitefile& file : area.files) files.push_back(&file);
-    if (files.empty()) continue;
-    out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
-    appendfiletable(out, files);
-    out += "</section>\n";
-  }
-  if (count == 0) out += "<p>No new files.</p>\n";
-  out += kNav;
-  out += pagefoot();
-  return out;
+// The section of new.html of an area that has new files.
+void appendnewsection(std::string& out, const sitearea& area, const std::vector<const sitefile*>& files) {
+  out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
+  appendfiletable(out, files);
+  out += "</section>\n";
 }
 
 // One area's piece of files.json, and whether it is the first.
@@ -271,13 +258,23 @@ void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::st
   json.clear();
   appendjsonarea(json, area, areas_.empty());
   areas_.push_back({area.number, area.name, totals(area)});
-  sitearea fresh{area.number, area.name, {}};
+  std::vector<const sitefile*> fresh;
   for (const sitefile& file : area.files)
-    if (file.isnew) fresh.files.push_back(file);
-  if (!fresh.files.empty()) newfiles_.push_back(std::move(fresh));
+    if (file.isnew) fresh.push_back(&file);
+  if (fresh.empty()) return;
+  appendnewsection(newsections_, area, fresh);
+  newcount_ += static_cast<int64_t>(fresh.size());
 }
 
-page SiteRenderer::newpage() const { return {"new.html", newpagetext(newfiles_, rundate_)}; }
+page SiteRenderer::newpage() const {
+  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
+                    plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
+                    ".</p>\n" + filterbox("files") + newsections_;
+  if (newcount_ == 0) out += "<p>No new files.</p>\n";
+  out += kNav;
+  out += pagefoot();
+  return {"new.html", out};
+}
 
 page SiteRenderer::indexpage() const {
   sitetotals all;
