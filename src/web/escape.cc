@@ -9,22 +9,31 @@ namespace {
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// What every byte becomes: empty for a byte that stays as it is. Made once
-// per kind of escape; a lookup per character is all the escaping costs.
+// What every byte becomes, and whether it stays as it is. Made once per
+// kind of escape; a lookup per character is all the escaping costs.
 struct forms {
   std::string of[256];
+  bool stays[256] = {};
 
   // Appends `text`, the runs of bytes that stay going in at once.
   void append(std::string& out, std::string_view text) const {
-    size_t run = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-      const std::string& form = of[static_cast<unsigned char>(text[at])];
-      if (form.empty()) continue;
-      out.append(text.data() + run, at - run);
-      out += form;
-      run = at + 1;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = at + text.size();
+    const unsigned char* run = at;
+    for (;;) {
+      // Most texts are long runs that stay: four bytes looked up at a time.
+      while (end - at >= 4 && (stays[at[0]] & stays[at[1]] & stays[at[2]] & stays[at[3]])) at += 4;
+      while (at != end && stays[*at]) ++at;
+      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(at - run));
+      if (at == end) return;
+      out += of[*at];
+      run = ++at;
     }
-    out.append(text.data() + run, text.size() - run);
+  }
+
+  // Every byte without a form of its own stays.
+  void settle() {
+    for (int c = 0; c < 256; ++c) stays[c] = of[c].empty();
   }
 };
 
@@ -44,6 +53,7 @@ forms htmlforms() {
   table.of[static_cast<int>('>')] = "&gt;";
   table.of[static_cast<int>('"')] = "&quot;";
   table.of[static_cast<int>('\'')] = "&#39;";
+  table.settle();
   return table;
 }
 
@@ -57,6 +67,7 @@ forms jsonforms() {
   table.of[static_cast<int>('\t')] = "\\t";
   table.of[static_cast<int>('"')] = "\\\"";
   table.of[static_cast<int>('\\')] = "\\\\";
+  table.settle();
   return table;
 }
 

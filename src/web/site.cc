@@ -104,11 +104,13 @@ std::string hashsource(const char* text) {
 }
 
 void appenddate(std::string& out, const sitedate& date) {
-  host::appendnumber(out, date.year, 4, '0');
-  out += '-';
-  host::appendnumber(out, date.month, 2, '0');
-  out += '-';
-  host::appendnumber(out, date.day, 2, '0');
+  char text[3 * host::kNumberChars];
+  char* at = host::putnumber(text, date.year, 4, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.month, 2, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.day, 2, '0');
+  out.append(text, static_cast<size_t>(at - text));
 }
 
 std::string isodate(const sitedate& date) {
