@@ -7,24 +7,23 @@ namespace entries {
 namespace {
 
 constexpr size_t kColumn = 46;
-constexpr std::string_view kIndent = "                                ";  // 32 blanks
+constexpr size_t kIndent = 32;  // blanks before each line below the first
 
 // Lays out one description line, broken at the last blank within the
 // column when it is wider; a remainder is one indented line whole, and so
-// is a line that has no blank to break at. `line` is followed by its line
-// end in the text when `ended`.
+// is a line that has no blank to break at.
 template <typename Put>
-void layoutline(std::string_view line, bool ended, bool indented, Put& put) {
+void layoutline(std::string_view line, bool indented, Put& put) {
   if (line.size() > kColumn) {
     for (size_t blank = kColumn; blank >= 1; --blank) {
       if (line[blank] != ' ') continue;
-      put(line.substr(0, blank), false, indented);
+      put(line.substr(0, blank), indented);
       line = line.substr(blank + 1);
       indented = true;
       break;
     }
   }
-  put(line, ended, indented);
+  put(line, indented);
 }
 
 // The description proper: past the name and the blanks after its first
@@ -79,27 +78,26 @@ std::optional<std::string_view> descsource::lookup(const fileentry& entry,
 
 namespace {
 
-// Calls `put(line, ended, indented)` for each line of the entry after its
-// head, without the indentation that `indented` asks for; `ended` tells
-// that the line end follows the line in the text it is a view of. The views
-// are into the description text or the lost text. A text that starts with
+// Calls `put(line, indented)` for each line of the entry after its head,
+// without the indentation that `indented` asks for and without its line
+// end. The views are into the description text or the lost text. A text that starts with
 // a line end gives the lost text and an empty line below it that is not
 // indented.
 template <typename Put>
 void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
   std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
   size_t blank = found ? firstblank(*found) : std::string_view::npos;
-  if (blank == std::string_view::npos) return put(context.losttext, false, false);
+  if (blank == std::string_view::npos) return put(context.losttext, false);
   // The text's lines in turn; a last one without a line end is laid out as
   // though one followed. Continuation lines lose their leading blanks.
   std::string_view text = *found;
   size_t at = descriptionstart(text, blank);
-  if (at == text.size() || text[at] == '\n') put(context.losttext, false, false);
+  if (at == text.size() || text[at] == '\n') put(context.losttext, false);
   for (bool first = true;; first = false) {
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
     if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    layoutline(line, end < text.size(), !first, put);
+    layoutline(line, !first, put);
     at = end + 1;
     if (at >= text.size()) break;
   }
@@ -111,19 +109,16 @@ int writeentry(host::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context, std::vector<std::string_view>* lines) {
   int64_t before = out.lines();
   writehead(out, entry, marker);
-  layoutentry(entry, context, [&](std::string_view line, bool ended, bool indented) {
-    if (indented) out.write(kIndent);
+  layoutentry(entry, context, [&](std::string_view line, bool indented) {
+    out.writeline(line, indented ? kIndent : 0);
     if (lines) lines->push_back(line);
-    if (ended) return out.write(std::string_view(line.data(), line.size() + 1));
-    out.write(line);
-    out.write("\n");
   });
   return static_cast<int>(out.lines() - before);
 }
 
 std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context) {
   std::vector<std::string_view> lines;
-  layoutentry(entry, context, [&](std::string_view line, bool, bool) { lines.push_back(line); });
+  layoutentry(entry, context, [&](std::string_view line, bool) { lines.push_back(line); });
   return lines;
 }
 

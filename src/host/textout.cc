@@ -66,6 +66,24 @@ void TextOut::writeleft(std::string_view text, size_t width) {
   used_ += fill;
 }
 
+void TextOut::writeline(std::string_view text, size_t indent) {
+  if (indent + text.size() + 2 > kCapacity - used_) {
+    writeleft({}, indent);
+    append(text);
+    append("\r\n");
+  } else {
+    char* at = buffer_.get() + used_;
+    std::memset(at, ' ', indent);
+    std::memcpy(at + indent, text.data(), text.size());
+    at += indent + text.size();
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ += indent + text.size() + 2;
+  }
+  ++lines_;
+  if (used_ >= kFlushAt) flush();
+}
+
 void TextOut::printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
