@@ -43,8 +43,10 @@ struct continuation {
   std::string_view rest;
 };
 
+constexpr std::string_view kThirteenBlanks = "             ";
+
 std::optional<continuation> continuationof(std::string_view piece) {
-  if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) return continuation{false, piece};
+  if (piece.starts_with(kThirteenBlanks)) return continuation{false, piece};
   if (piece.starts_with(" +")) return continuation{true, piece.substr(2)};
   if (piece.starts_with('+') || piece.starts_with('!')) return continuation{true, piece.substr(1)};
   return std::nullopt;
@@ -139,11 +141,24 @@ std::optional<uint32_t> descindex::slotof(std::string_view name, uint64_t hash) 
   }
 }
 
+std::optional<std::string_view> descindex::textof(uint32_t at) const {
+  const slot& held = slots_[at];
+  if (!held.found) return std::nullopt;
+  return std::string_view(texts_).substr(held.textat, held.textsize);
+}
+
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name) {
   std::optional<uint32_t> at = index.slotof(name, hashof(name));
-  if (!at || !index.slots_[*at].found) return std::nullopt;
-  const descindex::slot& slot = index.slots_[*at];
-  return std::string_view(index.texts_).substr(slot.textat, slot.textsize);
+  if (!at) return std::nullopt;
+  return index.textof(*at);
+}
+
+std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry) {
+  // A slot of another table's index holds another name.
+  size_t at = entry.descslot - 1;
+  if (entry.descslot == 0 || at >= index.slots_.size() || index.slots_[at].name != entry.name)
+    return getdesc(index, entry.name);
+  return index.textof(static_cast<uint32_t>(at));
 }
 
 // Follows the lookups of all names of a table at once through one pass over
@@ -257,7 +272,10 @@ class indexbuilder {
       index_.texts_.clear();
       std::fill(positions_.begin(), positions_.end(), 0);
     }
-    for (size_t i = 0; i < table.size(); ++i) table[i].descpos = positions_[tableslots_[i]];
+    for (size_t i = 0; i < table.size(); ++i) {
+      table[i].descpos = positions_[tableslots_[i]];
+      table[i].descslot = tableslots_[i] + 1;
+    }
     return std::move(index_);
   }
 

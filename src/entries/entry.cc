@@ -71,7 +71,7 @@ void writehead(host::TextOut& out, const fileentry& entry, char marker) {
 
 std::optional<std::string_view> descsource::lookup(const fileentry& entry,
                                                    std::string& descbuf) const {
-  if (index_) return getdesc(*index_, entry.name);
+  if (index_) return getdesc(*index_, entry);
   if (file_ && getdesc(descbuf, entry.name, entry.descpos, *file_)) return descbuf;
   return std::nullopt;
 }
