@@ -1,6 +1,7 @@
 #include "web/site.h"
 
 #include <array>
+#include <cstring>
 
 #include "host/console.h"
 #include "host/format.h"
@@ -103,19 +104,45 @@ std::string hashsource(const char* text) {
   return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
-void appenddate(std::string& out, const sitedate& date) {
-  char text[3 * host::kNumberChars];
-  char* at = host::putnumber(text, date.year, 4, '0');
+// The rows of the files are most of a site's bytes: each is written
+// through a pointer into room made for the most it can take, rather than
+// appended piece by piece with a check of the string's room for each.
+template <size_t N>
+char* put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+constexpr size_t kDateRoom = 3 * host::kNumberChars;
+
+char* putdate(char* at, const sitedate& date) {
+  at = host::putnumber(at, date.year, 4, '0');
   *at++ = '-';
   at = host::putnumber(at, date.month, 2, '0');
   *at++ = '-';
-  at = host::putnumber(at, date.day, 2, '0');
-  out.append(text, static_cast<size_t>(at - text));
+  return host::putnumber(at, date.day, 2, '0');
+}
+
+// The most bytes the row of `file` takes in a page or in files.json: its
+// texts escaped at the most, its numbers, and the fixed text.
+size_t rowroom(const sitefile& file) {
+  size_t room = 256 + host::kNumberChars + kDateRoom + kMostPerByte * file.name.size();
+  for (std::string_view line : file.description) room += 8 + kMostPerByte * line.size();
+  return room;
+}
+
+// Lets `write(at)` write at most `room` bytes at the end of `out`; it
+// returns the end of what it wrote.
+template <typename Write>
+void appendwritten(std::string& out, size_t room, Write write) {
+  size_t start = out.size();
+  out.resize(start + room);
+  out.resize(static_cast<size_t>(write(out.data() + start) - out.data()));
 }
 
 std::string isodate(const sitedate& date) {
   std::string out;
-  appenddate(out, date);
+  appendwritten(out, kDateRoom, [&](char* at) { return putdate(at, date); });
   return out;
 }
 
@@ -165,19 +192,21 @@ void appendfiletable(std::string& out, const std::vector<const sitefile*>& files
       "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
       "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
   for (const sitefile* file : files) {
-    out += "<tr><td class=\"name\">";
-    appendhtml(out, file->name);
-    out += "</td><td class=\"num size\">";
-    host::appendnumber(out, file->size);
-    out += "</td><td class=\"date\">";
-    appenddate(out, file->date);
-    out += file->isnew ? "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">"
-                       : "</td><td class=\"mark\"></td><td class=\"desc\">";
-    for (size_t i = 0; i < file->description.size(); ++i) {
-      if (i) out += '\n';
-      appendhtml(out, file->description[i]);
-    }
-    out += "</td></tr>\n";
+    appendwritten(out, rowroom(*file), [file](char* at) {
+      at = put(at, "<tr><td class=\"name\">");
+      at = puthtml(at, file->name);
+      at = put(at, "</td><td class=\"num size\">");
+      at = host::putnumber(at, file->size);
+      at = put(at, "</td><td class=\"date\">");
+      at = putdate(at, file->date);
+      at = file->isnew ? put(at, "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">")
+                       : put(at, "</td><td class=\"mark\"></td><td class=\"desc\">");
+      for (size_t i = 0; i < file->description.size(); ++i) {
+        if (i) *at++ = '\n';
+        at = puthtml(at, file->description[i]);
+      }
+      return put(at, "</td></tr>\n");
+    });
   }
   out += "</tbody>\n</table>\n";
 }
@@ -214,19 +243,22 @@ void appendjsonarea(std::string& out, const sitearea& area, bool first) {
                     "\", \"files\": [";
   for (size_t f = 0; f < area.files.size(); ++f) {
     const sitefile& file = area.files[f];
-    out += f ? ",\n  {\"name\": \"" : "\n  {\"name\": \"";
-    appendjson(out, file.name);
-    out += "\", \"size\": ";
-    host::appendnumber(out, file.size);
-    out += ", \"date\": \"";
-    appenddate(out, file.date);
-    out += file.isnew ? "\", \"new\": true, \"description\": [" : "\", \"new\": false, \"description\": [";
-    for (size_t i = 0; i < file.description.size(); ++i) {
-      out += i ? ", \"" : "\"";
-      appendjson(out, file.description[i]);
-      out += '"';
-    }
-    out += "]}";
+    appendwritten(out, rowroom(file), [&file, f](char* at) {
+      at = f ? put(at, ",\n  {\"name\": \"") : put(at, "\n  {\"name\": \"");
+      at = putjson(at, file.name);
+      at = put(at, "\", \"size\": ");
+      at = host::putnumber(at, file.size);
+      at = put(at, ", \"date\": \"");
+      at = putdate(at, file.date);
+      at = file.isnew ? put(at, "\", \"new\": true, \"description\": [")
+                      : put(at, "\", \"new\": false, \"description\": [");
+      for (size_t i = 0; i < file.description.size(); ++i) {
+        at = i ? put(at, ", \"") : put(at, "\"");
+        at = putjson(at, file.description[i]);
+        *at++ = '"';
+      }
+      return put(at, "]}");
+    });
   }
   out += "]}";
 }
