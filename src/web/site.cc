@@ -131,19 +131,34 @@ size_t rowroom(const sitefile& file) {
   return room;
 }
 
-// Lets `write(at)` write at most `room` bytes at the end of `out`; it
-// returns the end of what it wrote.
-template <typename Write>
-void appendwritten(std::string& out, size_t room, Write write) {
-  size_t start = out.size();
-  out.resize(start + room);
-  out.resize(static_cast<size_t>(write(out.data() + start) - out.data()));
-}
+// Writes at the end of a string through a pointer: the string grows ahead
+// of the writing in large steps, so that its room is neither checked nor
+// filled for every piece, and is cut to what was written when the writer
+// goes.
+class EndWriter {
+ public:
+  explicit EndWriter(std::string& out) : out_(out), used_(out.size()) {}
+  ~EndWriter() { out_.resize(used_); }
+  EndWriter(const EndWriter&) = delete;
+  EndWriter& operator=(const EndWriter&) = delete;
+
+  // Lets `write(at)` write at most `room` bytes; it returns the end of what
+  // it wrote.
+  template <typename Write>
+  void add(size_t room, Write write) {
+    if (out_.size() - used_ < room) out_.resize(used_ + std::max(room, kStep));
+    used_ = static_cast<size_t>(write(out_.data() + used_) - out_.data());
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 16;
+  std::string& out_;
+  size_t used_;
+};
 
 std::string isodate(const sitedate& date) {
-  std::string out;
-  appendwritten(out, kDateRoom, [&](char* at) { return putdate(at, date); });
-  return out;
+  char text[kDateRoom];
+  return std::string(text, putdate(text, date));
 }
 
 std::string number(int64_t value) {
@@ -187,12 +202,11 @@ std::string plural(int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
 }
 
-void appendfiletable(std::string& out, const std::vector<const sitefile*>& files) {
-  out +=
-      "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
-      "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
+// The rows of the files in a page's table.
+void appendhtmlrows(std::string& out, const std::vector<const sitefile*>& files) {
+  EndWriter rows(out);
   for (const sitefile* file : files) {
-    appendwritten(out, rowroom(*file), [file](char* at) {
+    rows.add(rowroom(*file), [file](char* at) {
       at = put(at, "<tr><td class=\"name\">");
       at = puthtml(at, file->name);
       at = put(at, "</td><td class=\"num size\">");
@@ -208,6 +222,13 @@ void appendfiletable(std::string& out, const std::vector<const sitefile*>& files
       return put(at, "</td></tr>\n");
     });
   }
+}
+
+void appendfiletable(std::string& out, const std::vector<const sitefile*>& files) {
+  out +=
+      "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
+      "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
+  appendhtmlrows(out, files);
   out += "</tbody>\n</table>\n";
 }
 
@@ -236,14 +257,12 @@ void appendnewsection(std::string& out, const sitearea& area, const std::vector<
   out += "</section>\n";
 }
 
-// One area's piece of files.json, and whether it is the first.
-void appendjsonarea(std::string& out, const sitearea& area, bool first) {
-  out += std::string(first ? "\n" : ",\n") + "{\"number\": " + number(area.number) +
-                    ", \"name\": \"" + jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) +
-                    "\", \"files\": [";
+// The files of an area in files.json.
+void appendjsonrows(std::string& out, const sitearea& area) {
+  EndWriter rows(out);
   for (size_t f = 0; f < area.files.size(); ++f) {
     const sitefile& file = area.files[f];
-    appendwritten(out, rowroom(file), [&file, f](char* at) {
+    rows.add(rowroom(file), [&file, f](char* at) {
       at = f ? put(at, ",\n  {\"name\": \"") : put(at, "\n  {\"name\": \"");
       at = putjson(at, file.name);
       at = put(at, "\", \"size\": ");
@@ -260,6 +279,14 @@ void appendjsonarea(std::string& out, const sitearea& area, bool first) {
       return put(at, "]}");
     });
   }
+}
+
+// One area's piece of files.json, and whether it is the first.
+void appendjsonarea(std::string& out, const sitearea& area, bool first) {
+  out += std::string(first ? "\n" : ",\n") + "{\"number\": " + number(area.number) +
+                    ", \"name\": \"" + jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) +
+                    "\", \"files\": [";
+  appendjsonrows(out, area);
   out += "]}";
 }
 
