@@ -1,5 +1,8 @@
 #include "entries/entry.h"
 
+#include <bit>
+#include <cstring>
+
 #include "host/format.h"
 
 namespace entries {
@@ -26,17 +29,30 @@ void layoutline(std::string_view line, bool indented, Put& put) {
   put(line, indented);
 }
 
+// Where the first character that is no blank stands in `text` from `at`
+// on; the end of the text when there is none. Continuation lines begin with
+// up to 31 blanks: passed over eight at a time.
+size_t skipblanks(std::string_view text, size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (uint64_t other = word ^ kEightBlanks) return at + static_cast<size_t>(std::countr_zero(other)) / 8;
+    }
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at;
+}
+
 // The description proper: past the name and the blanks after its first
 // blank `blank` (line ends don't stop this, so a name alone on its line
 // takes its text from the first continuation line), and past a download
 // counter such as "[03]". The end of the text when nothing follows.
 size_t descriptionstart(std::string_view text, size_t blank) {
-  size_t at = text.find_first_not_of(' ', blank);
-  if (at == std::string_view::npos) return text.size();
-  if (text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']') {
-    at = text.find_first_not_of(' ', at + 4);
-    if (at == std::string_view::npos) return text.size();
-  }
+  size_t at = skipblanks(text, blank);
+  if (at < text.size() && text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']')
+    at = skipblanks(text, at + 4);
   return at;
 }
 
@@ -96,7 +112,7 @@ void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
   for (bool first = true;; first = false) {
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
-    if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    if (!first) line.remove_prefix(skipblanks(line, 0));
     layoutline(line, !first, put);
     at = end + 1;
     if (at >= text.size()) break;
