@@ -23,9 +23,10 @@ int16_t ageindays(int todaynumber, const packeddate& date) {
   return static_cast<int16_t>(static_cast<uint16_t>(todaynumber - filenumber));
 }
 
-// "%s,%d.%d.%d,%lld,%s\n"
+// "%s,%d.%d.%d,%lld,%s\n"; `plainpath` when the path holds no line end,
+// as most do: looked at once for the area rather than for every file.
 void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate& date,
-                    const std::string& filepath) {
+                    const std::string& filepath, bool plainpath) {
   char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
   char* at = fields;
   *at++ = ',';
@@ -38,7 +39,8 @@ void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate&
   at = host::putnumber(at, file.size);
   *at++ = ',';
   out.write(file.name);
-  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+  out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
+  if (plainpath) return out.writeline(filepath);
   out.write(filepath);
   out.write("\n");
 }
@@ -76,6 +78,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   host::CivilDate today = clock.todayutc();
   int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
   std::vector<std::string_view> lines;
+  bool plainpath = area.area.filepath.find('\n') == std::string::npos;
   bool newfileshead = false;
   int64_t count = 0;
   int64_t bytes = 0;
@@ -95,7 +98,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     bytes += file.size;
     lines.clear();
     writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
-    writecatalogue(out.catalogue, file, date, area.area.filepath);
+    writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
     if (shown) (*shown)(file, marker == kNewMarker, lines);
     if (out.listing.lines() % 5 == 0) {
       progress.clear();

@@ -80,7 +80,7 @@ void writehead(host::TextOut& out, const fileentry& entry, char marker) {
   *at++ = marker;
   *at++ = ' ';
   out.writeleft(entry.name, 12);
-  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+  out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
 }  // namespace

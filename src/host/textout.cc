@@ -61,6 +61,13 @@ void TextOut::writeleft(std::string_view text, size_t width) {
   write(text);
   if (text.size() >= width) return;
   size_t fill = width - text.size();
+  // A short fill, as after most names, as one copy of a fixed size.
+  static constexpr char kBlanks[kShortText + 1] = "                ";
+  if (fill <= kShortText && kCapacity - used_ >= kShortText) {
+    std::memcpy(buffer_.get() + used_, kBlanks, kShortText);
+    used_ += fill;
+    return;
+  }
   if (fill > kCapacity) return append(std::string(fill, ' '));
   std::memset(room(fill), ' ', fill);
   used_ += fill;
