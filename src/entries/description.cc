@@ -228,8 +228,8 @@ class indexbuilder {
     auto prefixhash = [&](size_t length) { return length <= 16 ? head.hash(length) : prefixhashes_[length]; };
 
     std::optional<uint32_t> entryline;
-    if (blank < cut && !cannotbename(piece.substr(0, blank)))
-      entryline = lookup(piece.substr(0, blank), head.hash(blank));
+    bool tokenlooked = blank < cut && !cannotbename(piece.substr(0, blank));
+    if (tokenlooked) entryline = lookup(piece.substr(0, blank), head.hash(blank));
 
     std::string_view text;
     if (!active_.empty() || entryline) text = cstring(piece);
@@ -255,11 +255,13 @@ class indexbuilder {
     }
     if (unseen_ == 0) return;
     auto lookfor = [&](size_t length) {
-      if (unseenbylength_[length] == 0) return;
+      // The token of an entry line was looked up, and started, above.
+      if (unseenbylength_[length] == 0 || (tokenlooked && length == blank)) return;
       std::optional<uint32_t> at = lookup(piece.substr(0, length), prefixhash(length));
       if (at && !index_.slots_[*at].found) start(*at, cstring(piece));
     };
-    for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
+    if (shortnames_)
+      for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
     if (reach < 3) return;
     // Names of three characters or more are looked for only at the lengths
     // of the names not yet found that begin like the piece, shortest first.
@@ -302,7 +304,7 @@ class indexbuilder {
 
   // Names of kLongName characters or more share one bit of the lengths.
   static constexpr size_t kLongName = 15;
-  static constexpr size_t kLengthsBuckets = 4096;
+  static constexpr size_t kLengthsBuckets = 16384;
   static size_t lengthsbucket(std::string_view text) { return threeof(text) % kLengthsBuckets; }
 
   // Sets, by their first three characters, the lengths of the names not
