@@ -325,4 +325,36 @@ std::optional<std::string> readall(Fs& fs, const std::string& path, Status* stat
   return std::nullopt;
 }
 
+Status Fs::syncfiles(const std::string&, const std::vector<std::string>& paths, std::string& failed) {
+  for (const std::string& path : paths) {
+    Status status;
+    auto file = openwrite(path, OpenMode::keep, &status);
+    if (file) status = file->sync();
+    if (file) {
+      Status closed = file->close();
+      if (status.ok) status = closed;
+    }
+    if (!status.ok) {
+      failed = path;
+      return status;
+    }
+  }
+  return {};
+}
+
+Status PosixFs::syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed) {
+#if defined(__linux__)
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    int synced = ::syncfs(fd);
+    int error = errno;
+    ::close(fd);
+    if (synced == 0) return {};
+    failed = dir;
+    return Status::fromerrno(error);
+  }
+#endif
+  return Fs::syncfiles(dir, paths, failed);
+}
+
 }  // namespace host

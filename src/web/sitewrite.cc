@@ -33,14 +33,7 @@ host::Status writefile(host::Fs& fs, const std::string& path, const std::string&
   return status.ok ? closed : status;
 }
 
-host::Status syncfile(host::Fs& fs, const std::string& path) {
-  host::Status status;
-  auto file = fs.openwrite(path, host::OpenMode::keep, &status);
-  if (!file) return status;
-  status = file->sync();
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
-}
+
 
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
@@ -120,15 +113,15 @@ host::Status SiteWriter::finish() {
   status = stage(written.name, written.bytes);
   if (status.ok) written = renderer_.indexpage();
   if (status.ok) status = stage(written.name, written.bytes);
+  if (!status.ok) return status;
   // Every page on the disk before any is renamed into place, so that a
   // crash never leaves a page half there; synced together at the end, the
   // pages cost one wait for the disk rather than one each.
-  for (size_t i = 0; status.ok && i < names_.size(); ++i) {
-    path = stagedpath(folder_, names_[i]);
-    status = syncfile(fs_, path);
-    if (!status.ok) return failure(path, status);
-  }
-  return status;
+  std::vector<std::string> paths;
+  for (const std::string& name : names_) paths.push_back(stagedpath(folder_, name));
+  std::string failed;
+  status = fs_.syncfiles(folder_, paths, failed);
+  return status.ok ? status : failure(failed, status);
 }
 
 host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {
