@@ -12,7 +12,6 @@
 #include "driver/setup.h"
 #include "entries/description.h"
 #include "entries/entry.h"
-#include "entries/shownentry.h"
 #include "host/console.h"
 #include "host/cstring.h"
 #include "host/dospath.h"
@@ -328,11 +327,11 @@ std::vector<std::string_view> wordsof(std::string_view text) {
 
 // The words of a description text (the name and a download counter left
 // aside) that the entry the listing shows doesn't hold, in order.
-std::string lostwords(std::string_view text, const std::string& name, const std::vector<std::string>& shown) {
+std::string lostwords(std::string_view text, const std::string& name, const std::vector<std::string_view>& shown) {
   std::vector<std::string_view> raw = wordsof(text.substr(std::min(name.size(), text.size())));
   if (!raw.empty() && raw[0].size() == 4 && raw[0][0] == '[' && raw[0][3] == ']') raw.erase(raw.begin());
   std::vector<std::string_view> written;
-  for (const std::string& line : shown)
+  for (std::string_view line : shown)
     for (std::string_view word : wordsof(line)) written.push_back(word);
   std::string lost;
   size_t next = 0;
@@ -383,7 +382,6 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
                            entries::kMaxFiles, names.c_str());
   }
   entries::entrycontext context{&index, {}, {}};
-  entries::EntryLines entrylines;
   for (const entries::fileentry& file : table) {
     if (getslosttext(file, context)) {
       ++sums.lostfiles;
@@ -398,7 +396,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
       report += host::format("  %-12s  the description is cut at %zu characters\n", file.name.c_str(),
                              entries::kDescCapacity);
     }
-    std::string lost = lostwords(*text, file.name, entrylines.take(file, ' ', context).lines);
+    std::string lost = lostwords(*text, file.name, entries::entrylines(file, context));
     if (lost.empty()) continue;
     ++sums.lostwords;
     auto entryline = std::find_if(lines.begin(), lines.end(),

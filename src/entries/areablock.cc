@@ -1,7 +1,6 @@
 #include "entries/areablock.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "host/format.h"
 
@@ -24,9 +23,10 @@ int16_t ageindays(int todaynumber, const packeddate& date) {
   return static_cast<int16_t>(static_cast<uint16_t>(todaynumber - filenumber));
 }
 
-// "%s,%d.%d.%d,%lld,%s\n"
+// "%s,%d.%d.%d,%lld,%s\n"; `plainpath` when the path holds no line end,
+// as most do: looked at once for the area rather than for every file.
 void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate& date,
-                    const std::string& filepath) {
+                    const std::string& filepath, bool plainpath) {
   char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
   char* at = fields;
   *at++ = ',';
@@ -39,7 +39,8 @@ void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate&
   at = host::putnumber(at, file.size);
   *at++ = ',';
   out.write(file.name);
-  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+  out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
+  if (plainpath) return out.writeline(filepath);
   out.write(filepath);
   out.write("\n");
 }
@@ -68,7 +69,7 @@ int writehead(host::TextOut& out, int areanumber, const std::string& name,
 
 void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums, std::vector<shownentry>* shown) {
+               totals& sums, const entryshown* shown) {
   writehead(out.listing, area.areanumber, area.area.name, false);
   if (area.files.empty()) out.listing.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
 
@@ -76,8 +77,8 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   // by the day it began.
   host::CivilDate today = clock.todayutc();
   int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
-  std::optional<EntryLines> lines;
-  if (shown) lines.emplace();
+  std::vector<std::string_view> lines;
+  bool plainpath = area.area.filepath.find('\n') == std::string::npos;
   bool newfileshead = false;
   int64_t count = 0;
   int64_t bytes = 0;
@@ -95,9 +96,10 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     }
     ++count;
     bytes += file.size;
-    writeentry(out.listing, file, marker, context);
-    writecatalogue(out.catalogue, file, date, area.area.filepath);
-    if (shown) shown->push_back(lines->take(file, marker, context));
+    lines.clear();
+    writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
+    writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
+    if (shown) (*shown)(file, marker == kNewMarker, lines);
     if (out.listing.lines() % 5 == 0) {
       progress.clear();
       host::appendnumber(progress, out.listing.lines(), 6);

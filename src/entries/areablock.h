@@ -6,11 +6,13 @@
 #define VELKARO_ENTRIES_AREABLOCK_H_
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "areas/arearec.h"
 #include "entries/entry.h"
 #include "entries/filetable.h"
-#include "entries/shownentry.h"
 #include "host/console.h"
 #include "host/textout.h"
 
@@ -38,10 +40,17 @@ struct areaview {
   const filetable& files;      // sorted and indexed
 };
 
-// `shown`, when given, gets every file's entry as the listing shows it.
+// Hears of a file's entry as the listing writes it, for the forms of the
+// list that are no text files (the web site): whether the file is new and
+// the text of each line after the head or the indentation, as views that
+// hold as long as the area's description index and the lost text.
+using entryshown = std::function<void(const fileentry& file, bool isnew,
+                                      const std::vector<std::string_view>& lines)>;
+
+// `shown`, when given, hears of every file's entry.
 void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums, std::vector<shownentry>* shown = nullptr);
+               totals& sums, const entryshown* shown = nullptr);
 
 // The coarse calendar of the new-file test: 365-day years of 30-day months.
 int daynumber(int year1900, int month, int day);

@@ -43,8 +43,10 @@ struct continuation {
   std::string_view rest;
 };
 
+constexpr std::string_view kThirteenBlanks = "             ";
+
 std::optional<continuation> continuationof(std::string_view piece) {
-  if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) return continuation{false, piece};
+  if (piece.starts_with(kThirteenBlanks)) return continuation{false, piece};
   if (piece.starts_with(" +")) return continuation{true, piece.substr(2)};
   if (piece.starts_with('+') || piece.starts_with('!')) return continuation{true, piece.substr(1)};
   return std::nullopt;
@@ -139,11 +141,24 @@ std::optional<uint32_t> descindex::slotof(std::string_view name, uint64_t hash) 
   }
 }
 
+std::optional<std::string_view> descindex::textof(uint32_t at) const {
+  const slot& held = slots_[at];
+  if (!held.found) return std::nullopt;
+  return std::string_view(texts_).substr(held.textat, held.textsize);
+}
+
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name) {
   std::optional<uint32_t> at = index.slotof(name, hashof(name));
-  if (!at || !index.slots_[*at].found) return std::nullopt;
-  const descindex::slot& slot = index.slots_[*at];
-  return std::string_view(index.texts_).substr(slot.textat, slot.textsize);
+  if (!at) return std::nullopt;
+  return index.textof(*at);
+}
+
+std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry) {
+  // A slot of another table's index holds another name.
+  size_t at = entry.descslot - 1;
+  if (entry.descslot == 0 || at >= index.slots_.size() || index.slots_[at].name != entry.name)
+    return getdesc(index, entry.name);
+  return index.textof(static_cast<uint32_t>(at));
 }
 
 // Follows the lookups of all names of a table at once through one pass over
@@ -160,6 +175,7 @@ class indexbuilder {
     while (buckets < 2 * table.size()) buckets *= 2;
     index_.buckets_.assign(buckets, {});
     namebits_.assign(kFilterWords, 0);
+    namestarts_.assign(65536 / 64, 0);
     tableslots_.reserve(table.size());
     // Room for descriptions of common length, so that the texts seldom move.
     index_.texts_.reserve(table.size() * 128);
@@ -176,6 +192,7 @@ class indexbuilder {
         longest_ = std::max(longest_, entry.name.size());
         namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
         if (entry.name.size() < 3) shortnames_ = true;
+        if (entry.name.size() >= 3) setbit(namestarts_, threeof(entry.name));
       }
       tableslots_.push_back(index_.buckets_[at].slot - 1);
     }
@@ -187,7 +204,6 @@ class indexbuilder {
     std::iota(unseenlist_.begin(), unseenlist_.end(), 0);
     prefixhashes_.resize(longest_ + 1);
     noteunseen();
-    namestarts_ = unseenstarts_;
   }
 
   void add(std::string_view piece, int64_t position) {
@@ -212,8 +228,8 @@ class indexbuilder {
     auto prefixhash = [&](size_t length) { return length <= 16 ? head.hash(length) : prefixhashes_[length]; };
 
     std::optional<uint32_t> entryline;
-    if (blank < cut && !cannotbename(piece.substr(0, blank)))
-      entryline = lookup(piece.substr(0, blank), head.hash(blank));
+    bool tokenlooked = blank < cut && !cannotbename(piece.substr(0, blank));
+    if (tokenlooked) entryline = lookup(piece.substr(0, blank), head.hash(blank));
 
     std::string_view text;
     if (!active_.empty() || entryline) text = cstring(piece);
@@ -238,13 +254,24 @@ class indexbuilder {
       if (std::find(active_.begin(), active_.end(), *entryline) == active_.end()) start(*entryline, text);
     }
     if (unseen_ == 0) return;
-    // Names of three characters or more are looked for only after a piece
-    // whose first three characters begin one of them.
-    size_t upto = reach >= 3 && hasbit(unseenstarts_, threeof(piece)) ? reach : std::min<size_t>(reach, 2);
-    for (size_t length = 0; length <= upto; ++length) {
-      if (unseenbylength_[length] == 0) continue;
+    auto lookfor = [&](size_t length) {
+      // The token of an entry line was looked up, and started, above.
+      if (unseenbylength_[length] == 0 || (tokenlooked && length == blank)) return;
       std::optional<uint32_t> at = lookup(piece.substr(0, length), prefixhash(length));
       if (at && !index_.slots_[*at].found) start(*at, cstring(piece));
+    };
+    if (shortnames_)
+      for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
+    if (reach < 3) return;
+    // Names of three characters or more are looked for only at the lengths
+    // of the names not yet found that begin like the piece, shortest first.
+    for (uint16_t lengths = unseenlengths_[lengthsbucket(piece)]; lengths != 0; lengths &= lengths - 1) {
+      size_t length = static_cast<size_t>(std::countr_zero(lengths));
+      if (length < kLongName) {
+        if (length <= reach) lookfor(length);
+        continue;
+      }
+      for (; length <= reach; ++length) lookfor(length);
     }
   }
 
@@ -257,7 +284,10 @@ class indexbuilder {
       index_.texts_.clear();
       std::fill(positions_.begin(), positions_.end(), 0);
     }
-    for (size_t i = 0; i < table.size(); ++i) table[i].descpos = positions_[tableslots_[i]];
+    for (size_t i = 0; i < table.size(); ++i) {
+      table[i].descpos = positions_[tableslots_[i]];
+      table[i].descslot = tableslots_[i] + 1;
+    }
     return std::move(index_);
   }
 
@@ -270,19 +300,24 @@ class indexbuilder {
   }
 
   static bool hasbit(const std::vector<uint64_t>& bits, size_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
+  static void setbit(std::vector<uint64_t>& bits, size_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); }
 
-  // Sets the bits of the first three characters of the names not yet found;
-  // done again whenever half of them have been found since, so that pieces
-  // that begin like found names stop being searched, at a cost that adds up
-  // to twice the names.
+  // Names of kLongName characters or more share one bit of the lengths.
+  static constexpr size_t kLongName = 15;
+  static constexpr size_t kLengthsBuckets = 16384;
+  static size_t lengthsbucket(std::string_view text) { return threeof(text) % kLengthsBuckets; }
+
+  // Sets, by their first three characters, the lengths of the names not
+  // yet found; done again whenever half of them have been found since, so
+  // that pieces that begin like found names stop being searched, at a cost
+  // that adds up to twice the names.
   void noteunseen() {
     std::erase_if(unseenlist_, [&](uint32_t at) { return index_.slots_[at].found; });
-    unseenstarts_.assign(65536 / 64, 0);
+    unseenlengths_.assign(kLengthsBuckets, 0);
     for (uint32_t at : unseenlist_) {
       const std::string& name = index_.slots_[at].name;
       if (name.size() < 3) continue;
-      size_t bit = threeof(name);
-      unseenstarts_[bit / 64] |= uint64_t{1} << (bit % 64);
+      unseenlengths_[lengthsbucket(name)] |= static_cast<uint16_t>(1u << std::min(name.size(), kLongName));
     }
     unseenatnote_ = unseen_;
   }
@@ -356,10 +391,11 @@ class indexbuilder {
   size_t longest_ = 0;
   std::vector<uint64_t> prefixhashes_;  // of the current piece past 16 characters
   std::vector<uint32_t> unseenlist_;    // holds the slots not yet found
-  // Bits of the first three characters of all names and of those not yet
-  // found; names shorter than that are not among them.
+  // Bits of the first three characters of all names, and the lengths of
+  // the names not yet found by their first three characters; names shorter
+  // than that are not among them.
   std::vector<uint64_t> namestarts_;
-  std::vector<uint64_t> unseenstarts_;
+  std::vector<uint16_t> unseenlengths_;
   bool shortnames_ = false;
   size_t unseenatnote_ = 0;
   size_t dropped_ = 0;  // bytes of texts that no slot uses any more

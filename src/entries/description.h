@@ -51,6 +51,10 @@ class descindex {
  private:
   friend class indexbuilder;
   friend std::optional<std::string_view> getdesc(const descindex& index, std::string_view name);
+// The same for an entry of the table the index was built from, found by its
+// `descslot`.
+std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
+  friend std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
 
   struct slot {
     std::string name;
@@ -61,6 +65,8 @@ class descindex {
   };
   // The slot of `name`, whose hash is `hash`.
   std::optional<uint32_t> slotof(std::string_view name, uint64_t hash) const;
+  // The text of slot `at`; nullopt when its name was not found.
+  std::optional<std::string_view> textof(uint32_t at) const;
 
   struct bucket {
     uint64_t hash = 0;
@@ -72,7 +78,7 @@ class descindex {
 };
 
 // Reads the description file and sets `descpos` of every entry of the table
-// whose name starts an entry line; returns the text a lookup finds for each
+// whose name starts an entry line (and `descslot` of every entry); returns the text a lookup finds for each
 // entry. A null or unreadable file gives every position 0 and no texts.
 descindex indexdesc(host::SequentialFile* file, filetable& table);
 descindex indexdesc(const descfile& desc, filetable& table);
@@ -88,6 +94,9 @@ bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
 // The text that a search of `name` from its `descpos` finds in the file
 // indexed; nullopt when there is none or the name wasn't in the table.
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name);
+// The same for an entry of the table the index was built from, found by its
+// `descslot`.
+std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
 
 // The name that an entry line gives as the index reads it: the text before
 // its first blank, when that can be a DOS file name; nullopt for a line

@@ -1,5 +1,8 @@
 #include "entries/entry.h"
 
+#include <bit>
+#include <cstring>
+
 #include "host/format.h"
 
 namespace entries {
@@ -7,27 +10,39 @@ namespace entries {
 namespace {
 
 constexpr size_t kColumn = 46;
-constexpr std::string_view kIndent = "                                ";  // 32 blanks
+constexpr size_t kIndent = 32;  // blanks before each line below the first
 
-// Writes one description line, broken at the last blank within the column
-// when it is wider; a remainder is written whole, and so is a line that has
-// no blank to break at. `line` is followed by its line end in the text when
-// `ended`, which is then written with it; otherwise a line end is added.
-void writeline(host::TextOut& out, std::string_view line, bool ended) {
-  std::string_view last = line;
+// Lays out one description line, broken at the last blank within the
+// column when it is wider; a remainder is one indented line whole, and so
+// is a line that has no blank to break at.
+template <typename Put>
+void layoutline(std::string_view line, bool indented, Put& put) {
   if (line.size() > kColumn) {
     for (size_t blank = kColumn; blank >= 1; --blank) {
       if (line[blank] != ' ') continue;
-      out.write(line.substr(0, blank));
-      out.write("\n");
-      out.write(kIndent);
-      last = line.substr(blank + 1);
+      put(line.substr(0, blank), indented);
+      line = line.substr(blank + 1);
+      indented = true;
       break;
     }
   }
-  if (ended) return out.write(std::string_view(last.data(), last.size() + 1));
-  out.write(last);
-  out.write("\n");
+  put(line, indented);
+}
+
+// Where the first character that is no blank stands in `text` from `at`
+// on; the end of the text when there is none. Continuation lines begin with
+// up to 31 blanks: passed over eight at a time.
+size_t skipblanks(std::string_view text, size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (uint64_t other = word ^ kEightBlanks) return at + static_cast<size_t>(std::countr_zero(other)) / 8;
+    }
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at;
 }
 
 // The description proper: past the name and the blanks after its first
@@ -35,12 +50,9 @@ void writeline(host::TextOut& out, std::string_view line, bool ended) {
 // takes its text from the first continuation line), and past a download
 // counter such as "[03]". The end of the text when nothing follows.
 size_t descriptionstart(std::string_view text, size_t blank) {
-  size_t at = text.find_first_not_of(' ', blank);
-  if (at == std::string_view::npos) return text.size();
-  if (text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']') {
-    at = text.find_first_not_of(' ', at + 4);
-    if (at == std::string_view::npos) return text.size();
-  }
+  size_t at = skipblanks(text, blank);
+  if (at < text.size() && text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']')
+    at = skipblanks(text, at + 4);
   return at;
 }
 
@@ -68,48 +80,62 @@ void writehead(host::TextOut& out, const fileentry& entry, char marker) {
   *at++ = marker;
   *at++ = ' ';
   out.writeleft(entry.name, 12);
-  out.write(std::string_view(fields, static_cast<size_t>(at - fields)));
+  out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
 }  // namespace
 
 std::optional<std::string_view> descsource::lookup(const fileentry& entry,
                                                    std::string& descbuf) const {
-  if (index_) return getdesc(*index_, entry.name);
+  if (index_) return getdesc(*index_, entry);
   if (file_ && getdesc(descbuf, entry.name, entry.descpos, *file_)) return descbuf;
   return std::nullopt;
 }
 
-int writeentry(host::TextOut& out, const fileentry& entry, char marker,
-               entrycontext& context) {
-  int64_t before = out.lines();
-  writehead(out, entry, marker);
+namespace {
 
+// Calls `put(line, indented)` for each line of the entry after its head,
+// without the indentation that `indented` asks for and without its line
+// end. The views are into the description text or the lost text. A text that starts with
+// a line end gives the lost text and an empty line below it that is not
+// indented.
+template <typename Put>
+void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
   std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
   size_t blank = found ? firstblank(*found) : std::string_view::npos;
-  if (blank == std::string_view::npos) {
-    out.write(context.losttext);
-    out.write("\n");
-    return static_cast<int>(out.lines() - before);
-  }
+  if (blank == std::string_view::npos) return put(context.losttext, false);
   // The text's lines in turn; a last one without a line end is laid out as
   // though one followed. Continuation lines lose their leading blanks.
   std::string_view text = *found;
   size_t at = descriptionstart(text, blank);
-  if (at == text.size() || text[at] == '\n') {
-    out.write(context.losttext);
-    out.write("\n");
-  }
+  if (at == text.size() || text[at] == '\n') put(context.losttext, false);
   for (bool first = true;; first = false) {
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
-    if (!first) line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    writeline(out, line, end < text.size());
+    if (!first) line.remove_prefix(skipblanks(line, 0));
+    layoutline(line, !first, put);
     at = end + 1;
     if (at >= text.size()) break;
-    out.write(kIndent);
   }
+}
+
+}  // namespace
+
+int writeentry(host::TextOut& out, const fileentry& entry, char marker,
+               entrycontext& context, std::vector<std::string_view>* lines) {
+  int64_t before = out.lines();
+  writehead(out, entry, marker);
+  layoutentry(entry, context, [&](std::string_view line, bool indented) {
+    out.writeline(line, indented ? kIndent : 0);
+    if (lines) lines->push_back(line);
+  });
   return static_cast<int>(out.lines() - before);
+}
+
+std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context) {
+  std::vector<std::string_view> lines;
+  layoutentry(entry, context, [&](std::string_view line, bool) { lines.push_back(line); });
+  return lines;
 }
 
 }  // namespace entries

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entries/description.h"
 #include "entries/filetable.h"
@@ -41,9 +42,13 @@ struct entrycontext {
 };
 
 // Writes the entry of `entry` to `out` and returns the number of lines
-// written.
+// written. `lines`, when given, gets the text of each line after the head
+// or the indentation, as views into the description text or the lost text.
 int writeentry(host::TextOut& out, const fileentry& entry, char marker,
-               entrycontext& context);
+               entrycontext& context, std::vector<std::string_view>* lines = nullptr);
+
+// Those lines alone, as the entry would write them.
+std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context);
 
 }  // namespace entries
 

@@ -57,6 +57,9 @@ TEST(WriteEntry, LaysOutTheDescription) {
        tenwords.substr(0, 39) + "\r\n" + kIndent + tenwords.substr(40) + "\r\n"},
       {"no blank to break at", "X.ZIP " + std::string(60, 'z') + "\r\n", std::string(60, 'z') + "\r\n"},
       {"download counter", "X.ZIP [12]  Text\r\n", "Text\r\n"},
+      {"long runs of blanks", "X.ZIP" + std::string(17, ' ') + "[12]" + std::string(9, ' ') + "Text\r\n" +
+                                  std::string(31, ' ') + "more\r\n" + std::string(24, ' ') + "\r\n",
+       "Text\r\n" + kIndent + "more\r\n" + kIndent + "\r\n"},
       {"other bracket groups stay", "X.ZIP [123] Text\r\n", "[123] Text\r\n"},
       {"continuation lines lose their leading blanks",
        "X.ZIP one\r\n              two  words\r\n +three\r\n!four\r\n",

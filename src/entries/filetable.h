@@ -21,6 +21,9 @@ struct fileentry {
   // Byte offset of the file's entry line in the description file; 0 when
   // the index found none.
   int64_t descpos = 0;
+  // Where the index built from the table keeps the name, plus one; 0
+  // before it is built. Lets a lookup skip hashing the name.
+  uint32_t descslot = 0;
 };
 
 // Used entries only, sorted by name once loaded.

@@ -30,6 +30,13 @@ std::string format(const char* format, ...) {
 }
 
 void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
+  // Numbers of common widths go through the stack, without a fill of the
+  // string's room first.
+  char digits[2 * kNumberChars];
+  if (width <= kNumberChars) {
+    out.append(digits, static_cast<size_t>(putnumber(digits, value, width, pad) - digits));
+    return;
+  }
   size_t start = out.size();
   out.resize(start + std::max(width, kNumberChars));
   out.resize(static_cast<size_t>(putnumber(out.data() + start, value, width, pad) - out.data()));

@@ -75,6 +75,11 @@ class PosixWritableFile : public WritableFile {
     return {};
   }
   uint64_t size() const override { return size_; }
+  void startsync() override {
+#if defined(__linux__)
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
 
  private:
   int fd_;
@@ -282,5 +287,20 @@ Status HostFs::makefolders(const std::string& path) {
 }
 
 bool tolocaltime(std::time_t when, std::tm& parts) { return localtime_r(&when, &parts) != nullptr; }
+
+Status HostFs::syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed) {
+#if defined(__linux__)
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    int synced = ::syncfs(fd);
+    int error = errno;
+    ::close(fd);
+    if (synced == 0) return {};
+    failed = dir;
+    return Status::fromerrno(error);
+  }
+#endif
+  return Fs::syncfiles(dir, paths, failed);
+}
 
 }  // namespace host

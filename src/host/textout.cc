@@ -61,9 +61,34 @@ void TextOut::writeleft(std::string_view text, size_t width) {
   write(text);
   if (text.size() >= width) return;
   size_t fill = width - text.size();
+  // A short fill, as after most names, as one copy of a fixed size.
+  static constexpr char kBlanks[kShortText + 1] = "                ";
+  if (fill <= kShortText && kCapacity - used_ >= kShortText) {
+    std::memcpy(buffer_.get() + used_, kBlanks, kShortText);
+    used_ += fill;
+    return;
+  }
   if (fill > kCapacity) return append(std::string(fill, ' '));
   std::memset(room(fill), ' ', fill);
   used_ += fill;
+}
+
+void TextOut::writeline(std::string_view text, size_t indent) {
+  if (indent + text.size() + 2 > kCapacity - used_) {
+    writeleft({}, indent);
+    append(text);
+    append("\r\n");
+  } else {
+    char* at = buffer_.get() + used_;
+    std::memset(at, ' ', indent);
+    std::memcpy(at + indent, text.data(), text.size());
+    at += indent + text.size();
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ += indent + text.size() + 2;
+  }
+  ++lines_;
+  if (used_ >= kFlushAt) flush();
 }
 
 void TextOut::printf(const char* format, ...) {

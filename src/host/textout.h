@@ -39,6 +39,15 @@ class TextOut {
     used_ = static_cast<size_t>(at - buffer_.get());
     if (used_ >= kFlushAt) flush();
   }
+  // `indent` blanks, `text`, which holds no line end, and a line end: a
+  // line whose end is known needs no search for it.
+  void writeline(std::string_view text, size_t indent = 0);
+  // `text`, which holds no line end, as it is (numbers and the like, made
+  // by the program).
+  void writeplain(std::string_view text) {
+    append(text);
+    if (used_ >= kFlushAt) flush();
+  }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // `text` left-aligned in `width` columns, as "%-<width>s" writes it.
   void writeleft(std::string_view text, size_t width);

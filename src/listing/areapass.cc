@@ -33,17 +33,36 @@ void sayleftout(host::Console& console, const std::string& areaname, const lefto
 }
 
 // The area as the site shows it: its name as its header in the listing
-// has it, its files with what their entries show.
-web::sitearea sitearea(int areanumber, std::string name, std::vector<entries::shownentry> shown) {
-  std::replace(name.begin(), name.end(), '_', ' ');
-  web::sitearea site{areanumber, std::move(name), {}};
-  for (entries::shownentry& entry : shown) {
-    entries::packeddate date = entries::unpackdate(entry.file->date);
-    site.files.push_back({entry.file->name, entry.file->size, {date.year1900 + 1900, date.month, date.day},
-                          entry.isnew, std::move(entry.lines)});
+// has it, its files with what their entries show, added as the entries are
+// written. The area is used again for every area, and so are its files, so
+// that their lists of lines keep their room.
+class SiteArea {
+ public:
+  void begin(int areanumber, std::string name) {
+    std::replace(name.begin(), name.end(), '_', ' ');
+    area_.number = areanumber;
+    area_.name = std::move(name);
+    count_ = 0;
   }
-  return site;
-}
+  void add(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) {
+    if (count_ == area_.files.size()) area_.files.emplace_back();
+    web::sitefile& shown = area_.files[count_++];
+    entries::packeddate date = entries::unpackdate(file.date);
+    shown.name = file.name;
+    shown.size = file.size;
+    shown.date = {date.year1900 + 1900, date.month, date.day};
+    shown.isnew = isnew;
+    shown.description.assign(lines.begin(), lines.end());
+  }
+  const web::sitearea& end() {
+    area_.files.resize(count_);
+    return area_;
+  }
+
+ private:
+  web::sitearea area_;
+  size_t count_ = 0;
+};
 
 void writeclosing(host::TextOut& listing, const entries::totals& sums) {
   listing.write("\n");
@@ -72,6 +91,9 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
   entries::filetable table;
   table.reserve(entries::kMaxFiles);
+  SiteArea site;
+  entries::entryshown show = [&](const entries::fileentry& file, bool isnew,
+                                 const std::vector<std::string_view>& lines) { site.add(file, isnew, lines); };
   areas::arearec area;
   int areanumber = 0;
   uint64_t listed = 0;
@@ -106,11 +128,11 @@ passresult listareas(passcontext& context, const contentsplace& place,
     console.printf("%60s\r", area.name.c_str());
     console.printf("%6lld\r", static_cast<long long>(listing.lines()));
     entries::entrycontext entrytext{&descs, context.settings.losttext, {}};
-    std::vector<entries::shownentry> shown;
+    if (context.site) site.begin(areanumber, area.name);
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
-                       context.out, context.clock, console, sums, context.site ? &shown : nullptr);
+                       context.out, context.clock, console, sums, context.site ? &show : nullptr);
     if (context.site) {
-      host::Status written = context.site->addarea(sitearea(areanumber, area.name, std::move(shown)));
+      host::Status written = context.site->addarea(site.end());
       if (!written.ok) {
         console.printf("Fehler beim Schreiben der Web-Seiten: %s\n", written.error.c_str());
         return passresult::nosite;

@@ -1,5 +1,7 @@
 #include "web/escape.h"
 
+#include <cstring>
+
 #include "host/console.h"
 #include "host/format.h"
 
@@ -9,22 +11,42 @@ namespace {
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// What every byte becomes: empty for a byte that stays as it is. Made once
-// per kind of escape; a lookup per character is all the escaping costs.
+// What every byte becomes, and whether it stays as it is. Made once per
+// kind of escape; a lookup per character is all the escaping costs.
 struct forms {
   std::string of[256];
+  bool stays[256] = {};
 
-  // Appends `text`, the runs of bytes that stay going in at once.
-  void append(std::string& out, std::string_view text) const {
-    size_t run = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-      const std::string& form = of[static_cast<unsigned char>(text[at])];
-      if (form.empty()) continue;
-      out.append(text.data() + run, at - run);
-      out += form;
-      run = at + 1;
+  // Writes `text` at `at`, which has room for kMostPerByte bytes for each
+  // of its bytes, the runs of bytes that stay going in at once; returns the
+  // end.
+  char* put(char* at, std::string_view text) const {
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = from + text.size();
+    const unsigned char* run = from;
+    for (;;) {
+      // Most texts are long runs that stay: four bytes looked up at a time.
+      while (end - from >= 4 && (stays[from[0]] & stays[from[1]] & stays[from[2]] & stays[from[3]])) from += 4;
+      while (from != end && stays[*from]) ++from;
+      std::memcpy(at, run, static_cast<size_t>(from - run));
+      at += from - run;
+      if (from == end) return at;
+      const std::string& form = of[*from];
+      std::memcpy(at, form.data(), form.size());
+      at += form.size();
+      run = ++from;
     }
-    out.append(text.data() + run, text.size() - run);
+  }
+
+  void append(std::string& out, std::string_view text) const {
+    size_t start = out.size();
+    out.resize(start + kMostPerByte * text.size());
+    out.resize(static_cast<size_t>(put(out.data() + start, text) - out.data()));
+  }
+
+  // Every byte without a form of its own stays.
+  void settle() {
+    for (int c = 0; c < 256; ++c) stays[c] = of[c].empty();
   }
 };
 
@@ -44,6 +66,7 @@ forms htmlforms() {
   table.of[static_cast<int>('>')] = "&gt;";
   table.of[static_cast<int>('"')] = "&quot;";
   table.of[static_cast<int>('\'')] = "&#39;";
+  table.settle();
   return table;
 }
 
@@ -57,30 +80,34 @@ forms jsonforms() {
   table.of[static_cast<int>('\t')] = "\\t";
   table.of[static_cast<int>('"')] = "\\\"";
   table.of[static_cast<int>('\\')] = "\\\\";
+  table.settle();
+  return table;
+}
+
+const forms& html() {
+  static const forms table = htmlforms();
+  return table;
+}
+
+const forms& json() {
+  static const forms table = jsonforms();
   return table;
 }
 
 }  // namespace
 
-void appendhtml(std::string& out, std::string_view cp437) {
-  static const forms table = htmlforms();
-  table.append(out, cp437);
-}
-
-void appendjson(std::string& out, std::string_view cp437) {
-  static const forms table = jsonforms();
-  table.append(out, cp437);
-}
+char* puthtml(char* at, std::string_view cp437) { return html().put(at, cp437); }
+char* putjson(char* at, std::string_view cp437) { return json().put(at, cp437); }
 
 std::string htmlescape(std::string_view cp437) {
   std::string out;
-  appendhtml(out, cp437);
+  html().append(out, cp437);
   return out;
 }
 
 std::string jsonescape(std::string_view cp437) {
   std::string out;
-  appendjson(out, cp437);
+  json().append(out, cp437);
   return out;
 }
 

@@ -14,12 +14,16 @@ namespace web {
 // references, and control characters but the tab, which a page can't show,
 // become U+FFFD.
 std::string htmlescape(std::string_view cp437);
-void appendhtml(std::string& out, std::string_view cp437);
 
 // For the inside of a JSON string: " and \ escaped, control characters and
 // < > & as \u escapes (so the text stays inert even pasted into a page).
 std::string jsonescape(std::string_view cp437);
-void appendjson(std::string& out, std::string_view cp437);
+
+// The same written at `at`, which has room for kMostPerByte bytes for each
+// byte of `cp437`; they return the end.
+inline constexpr size_t kMostPerByte = 8;  // "&#xFFFD;"
+char* puthtml(char* at, std::string_view cp437);
+char* putjson(char* at, std::string_view cp437);
 
 }  // namespace web
 

@@ -60,5 +60,21 @@ TEST(Escape, GivesCodePage437AsUtf8AndAddsOnlyAscii) {
   }
 }
 
+// The rows of a site are written into room made for kMostPerByte bytes a
+// byte: no byte may take more.
+TEST(Escape, NoByteTakesMoreThanTheRoomMadeForIt) {
+  for (int c = 0; c < 256; ++c) {
+    std::string one(1, static_cast<char>(c));
+    for (auto [put, escape] : {std::pair{&puthtml, &htmlescape}, std::pair{&putjson, &jsonescape}}) {
+      char room[kMostPerByte + 1];
+      room[kMostPerByte] = 'x';
+      char* end = put(room, one);
+      EXPECT_LE(end - room, static_cast<long>(kMostPerByte)) << c;
+      EXPECT_EQ(std::string(room, end), escape(one)) << c;
+      EXPECT_EQ(room[kMostPerByte], 'x') << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace web

@@ -1,6 +1,7 @@
 #include "web/site.h"
 
 #include <array>
+#include <cstring>
 
 #include "host/console.h"
 #include "host/format.h"
@@ -103,18 +104,61 @@ std::string hashsource(const char* text) {
   return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
-void appenddate(std::string& out, const sitedate& date) {
-  host::appendnumber(out, date.year, 4, '0');
-  out += '-';
-  host::appendnumber(out, date.month, 2, '0');
-  out += '-';
-  host::appendnumber(out, date.day, 2, '0');
+// The rows of the files are most of a site's bytes: each is written
+// through a pointer into room made for the most it can take, rather than
+// appended piece by piece with a check of the string's room for each.
+template <size_t N>
+char* put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
 }
 
+constexpr size_t kDateRoom = 3 * host::kNumberChars;
+
+char* putdate(char* at, const sitedate& date) {
+  at = host::putnumber(at, date.year, 4, '0');
+  *at++ = '-';
+  at = host::putnumber(at, date.month, 2, '0');
+  *at++ = '-';
+  return host::putnumber(at, date.day, 2, '0');
+}
+
+// The most bytes the row of `file` takes in a page or in files.json: its
+// texts escaped at the most, its numbers, and the fixed text.
+size_t rowroom(const sitefile& file) {
+  size_t room = 256 + host::kNumberChars + kDateRoom + kMostPerByte * file.name.size();
+  for (std::string_view line : file.description) room += 8 + kMostPerByte * line.size();
+  return room;
+}
+
+// Writes at the end of a string through a pointer: the string grows ahead
+// of the writing in large steps, so that its room is neither checked nor
+// filled for every piece, and is cut to what was written when the writer
+// goes.
+class EndWriter {
+ public:
+  explicit EndWriter(std::string& out) : out_(out), used_(out.size()) {}
+  ~EndWriter() { out_.resize(used_); }
+  EndWriter(const EndWriter&) = delete;
+  EndWriter& operator=(const EndWriter&) = delete;
+
+  // Lets `write(at)` write at most `room` bytes; it returns the end of what
+  // it wrote.
+  template <typename Write>
+  void add(size_t room, Write write) {
+    if (out_.size() - used_ < room) out_.resize(used_ + std::max(room, kStep));
+    used_ = static_cast<size_t>(write(out_.data() + used_) - out_.data());
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 16;
+  std::string& out_;
+  size_t used_;
+};
+
 std::string isodate(const sitedate& date) {
-  std::string out;
-  appenddate(out, date);
-  return out;
+  char text[kDateRoom];
+  return std::string(text, putdate(text, date));
 }
 
 std::string number(int64_t value) {
@@ -158,25 +202,33 @@ std::string plural(int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
 }
 
+// The rows of the files in a page's table.
+void appendhtmlrows(std::string& out, const std::vector<const sitefile*>& files) {
+  EndWriter rows(out);
+  for (const sitefile* file : files) {
+    rows.add(rowroom(*file), [file](char* at) {
+      at = put(at, "<tr><td class=\"name\">");
+      at = puthtml(at, file->name);
+      at = put(at, "</td><td class=\"num size\">");
+      at = host::putnumber(at, file->size);
+      at = put(at, "</td><td class=\"date\">");
+      at = putdate(at, file->date);
+      at = file->isnew ? put(at, "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">")
+                       : put(at, "</td><td class=\"mark\"></td><td class=\"desc\">");
+      for (size_t i = 0; i < file->description.size(); ++i) {
+        if (i) *at++ = '\n';
+        at = puthtml(at, file->description[i]);
+      }
+      return put(at, "</td></tr>\n");
+    });
+  }
+}
+
 void appendfiletable(std::string& out, const std::vector<const sitefile*>& files) {
   out +=
       "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
       "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
-  for (const sitefile* file : files) {
-    out += "<tr><td class=\"name\">";
-    appendhtml(out, file->name);
-    out += "</td><td class=\"num size\">";
-    host::appendnumber(out, file->size);
-    out += "</td><td class=\"date\">";
-    appenddate(out, file->date);
-    out += file->isnew ? "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">"
-                       : "</td><td class=\"mark\"></td><td class=\"desc\">";
-    for (size_t i = 0; i < file->description.size(); ++i) {
-      if (i) out += '\n';
-      appendhtml(out, file->description[i]);
-    }
-    out += "</td></tr>\n";
-  }
+  appendhtmlrows(out, files);
   out += "</tbody>\n</table>\n";
 }
 
@@ -198,24 +250,35 @@ void appendareapage(std::string& out, const sitearea& area) {
   out += pagefoot();
 }
 
-std::string newpagetext(const std::vector<sitearea>& newfiles, sitedate rundate) {
-  int64_t count = 0;
-  for (const sitearea& area : newfiles) count += static_cast<int64_t>(area.files.size());
-  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(count, "new file", "new files") + ", listed on " + isodate(rundate) +
-                    ".</p>\n" + filterbox("files");
-  for (const sitearea& area : newfiles) {
-    std::vector<const sitefile*> files;
-    for (const sitefile& file : area.files) files.push_back(&file);
-    if (files.empty()) continue;
-    out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
-    appendfiletable(out, files);
-    out += "</section>\n";
+// The section of new.html of an area that has new files.
+void appendnewsection(std::string& out, const sitearea& area, const std::vector<const sitefile*>& files) {
+  out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
+  appendfiletable(out, files);
+  out += "</section>\n";
+}
+
+// The files of an area in files.json.
+void appendjsonrows(std::string& out, const sitearea& area) {
+  EndWriter rows(out);
+  for (size_t f = 0; f < area.files.size(); ++f) {
+    const sitefile& file = area.files[f];
+    rows.add(rowroom(file), [&file, f](char* at) {
+      at = f ? put(at, ",\n  {\"name\": \"") : put(at, "\n  {\"name\": \"");
+      at = putjson(at, file.name);
+      at = put(at, "\", \"size\": ");
+      at = host::putnumber(at, file.size);
+      at = put(at, ", \"date\": \"");
+      at = putdate(at, file.date);
+      at = file.isnew ? put(at, "\", \"new\": true, \"description\": [")
+                      : put(at, "\", \"new\": false, \"description\": [");
+      for (size_t i = 0; i < file.description.size(); ++i) {
+        at = i ? put(at, ", \"") : put(at, "\"");
+        at = putjson(at, file.description[i]);
+        *at++ = '"';
+      }
+      return put(at, "]}");
+    });
   }
-  if (count == 0) out += "<p>No new files.</p>\n";
-  out += kNav;
-  out += pagefoot();
-  return out;
 }
 
 // One area's piece of files.json, and whether it is the first.
@@ -223,22 +286,7 @@ void appendjsonarea(std::string& out, const sitearea& area, bool first) {
   out += std::string(first ? "\n" : ",\n") + "{\"number\": " + number(area.number) +
                     ", \"name\": \"" + jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) +
                     "\", \"files\": [";
-  for (size_t f = 0; f < area.files.size(); ++f) {
-    const sitefile& file = area.files[f];
-    out += f ? ",\n  {\"name\": \"" : "\n  {\"name\": \"";
-    appendjson(out, file.name);
-    out += "\", \"size\": ";
-    host::appendnumber(out, file.size);
-    out += ", \"date\": \"";
-    appenddate(out, file.date);
-    out += file.isnew ? "\", \"new\": true, \"description\": [" : "\", \"new\": false, \"description\": [";
-    for (size_t i = 0; i < file.description.size(); ++i) {
-      out += i ? ", \"" : "\"";
-      appendjson(out, file.description[i]);
-      out += '"';
-    }
-    out += "]}";
-  }
+  appendjsonrows(out, area);
   out += "]}";
 }
 
@@ -271,13 +319,23 @@ void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::st
   json.clear();
   appendjsonarea(json, area, areas_.empty());
   areas_.push_back({area.number, area.name, totals(area)});
-  sitearea fresh{area.number, area.name, {}};
+  std::vector<const sitefile*> fresh;
   for (const sitefile& file : area.files)
-    if (file.isnew) fresh.files.push_back(file);
-  if (!fresh.files.empty()) newfiles_.push_back(std::move(fresh));
+    if (file.isnew) fresh.push_back(&file);
+  if (fresh.empty()) return;
+  appendnewsection(newsections_, area, fresh);
+  newcount_ += static_cast<int64_t>(fresh.size());
 }
 
-page SiteRenderer::newpage() const { return {"new.html", newpagetext(newfiles_, rundate_)}; }
+page SiteRenderer::newpage() const {
+  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
+                    plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
+                    ".</p>\n" + filterbox("files") + newsections_;
+  if (newcount_ == 0) out += "<p>No new files.</p>\n";
+  out += kNav;
+  out += pagefoot();
+  return {"new.html", out};
+}
 
 page SiteRenderer::indexpage() const {
   sitetotals all;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace web {
@@ -23,7 +24,9 @@ struct sitefile {
   bool isnew = false;
   // The description lines as the listing's entry shows them, without the
   // indentation of continuation lines; the lost text where there is none.
-  std::vector<std::string> description;
+  // Views: the texts stay where the listing has them until the area is
+  // rendered.
+  std::vector<std::string_view> description;
 };
 
 struct sitearea {
@@ -56,9 +59,9 @@ struct page {
 std::string areapage(int number);
 
 // Renders a site area by area, so that a run holds one area at a time:
-// each area's page and its piece of files.json at once, new.html and the
-// index at the end from the little they need (the new files, the areas'
-// totals).
+// each area's page, its piece of files.json and its section of new.html at
+// once, new.html and the index at the end from the little they need (the
+// sections of the new files, the areas' totals).
 class SiteRenderer {
  public:
   explicit SiteRenderer(sitedate rundate) : rundate_(rundate) {}
@@ -79,7 +82,8 @@ class SiteRenderer {
   };
   sitedate rundate_;
   std::vector<areasummary> areas_;
-  std::vector<sitearea> newfiles_;  // every area with its new files only
+  std::string newsections_;  // of the areas with new files
+  int64_t newcount_ = 0;
 };
 
 // Every page of the site and files.json, index.html last.

@@ -21,15 +21,19 @@ host::Status failure(const std::string& path, const host::Status& status) {
   return host::Status::failure(path + ": " + status.error);
 }
 
+// A page is synced with the others once all are written (see `finish`);
+// the disk may start on it now.
 host::Status writefile(host::Fs& fs, const std::string& path, const std::string& bytes) {
   host::Status status;
   auto file = fs.openwrite(path, host::OpenMode::create, &status);
   if (!file) return status;
   status = file->append(bytes);
-  if (status.ok) status = file->sync();
+  if (status.ok) file->startsync();
   host::Status closed = file->close();
   return status.ok ? closed : status;
 }
+
+
 
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
@@ -101,15 +105,23 @@ host::Status SiteWriter::addarea(const sitearea& area) {
 host::Status SiteWriter::finish() {
   std::string path = stagedpath(folder_, kJson);
   host::Status status = json_->append(renderer_.jsontail());
-  if (status.ok) status = json_->sync();
+  if (status.ok) json_->startsync();
   host::Status closed = json_->close();
   if (status.ok) status = closed;
   if (!status.ok) return failure(path, status);
   page written = renderer_.newpage();
   status = stage(written.name, written.bytes);
+  if (status.ok) written = renderer_.indexpage();
+  if (status.ok) status = stage(written.name, written.bytes);
   if (!status.ok) return status;
-  written = renderer_.indexpage();
-  return stage(written.name, written.bytes);
+  // Every page on the disk before any is renamed into place, so that a
+  // crash never leaves a page half there; synced together at the end, the
+  // pages cost one wait for the disk rather than one each.
+  std::vector<std::string> paths;
+  for (const std::string& name : names_) paths.push_back(stagedpath(folder_, name));
+  std::string failed;
+  status = fs_.syncfiles(folder_, paths, failed);
+  return status.ok ? status : failure(failed, status);
 }
 
 host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {

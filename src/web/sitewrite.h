@@ -1,6 +1,7 @@
 // Putting a rendered site into its folder so that a browser never finds half
 // of it: every page is first written to a temporary name, and only when all
-// are written are they renamed over the old pages, index.html last. Area
+// are written and on the disk are they renamed over the old pages,
+// index.html last. Area
 // pages of areas that are no longer listed go after that.
 #ifndef VELKARO_WEB_SITEWRITE_H_
 #define VELKARO_WEB_SITEWRITE_H_
@@ -28,7 +29,8 @@ class SiteWriter {
   // Makes the folder if it is missing and begins files.json.
   host::Status begin();
   host::Status addarea(const sitearea& area);
-  // Writes the rest of files.json, new.html and the index.
+  // Writes the rest of files.json, new.html and the index, and syncs every
+  // page to the disk.
   host::Status finish();
   // The staged pages, index.html last.
   const std::vector<std::string>& names() const { return names_; }

@@ -70,7 +70,10 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
-                         testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no));
+                         testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no),
+                         [](const auto& info) {
+                           return info.param == testutil::FailingFs::links::yes ? "HardLinks" : "NoHardLinks";
+                         });
 
 TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
   Board board;

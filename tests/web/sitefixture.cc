@@ -6,6 +6,7 @@
 //   file SIZE YEAR MONTH DAY NEW NAME     (a file of the last area)
 //   line TEXT                             (a description line of the last file)
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,7 +28,8 @@ std::optional<std::string> unhex(const std::string& hex) {
   return bytes;
 }
 
-std::optional<web::site> readboard(const std::string& text) {
+// `texts` holds the description lines that the site's files view.
+std::optional<web::site> readboard(const std::string& text, std::deque<std::string>& texts) {
   web::site board;
   std::istringstream lines(text);
   std::string line;
@@ -54,7 +56,7 @@ std::optional<web::site> readboard(const std::string& text) {
     if (!bytes) return std::nullopt;
     if (kind == "area") board.areas.back().name = *bytes;
     if (kind == "file") board.areas.back().files.back().name = *bytes;
-    if (kind == "line") board.areas.back().files.back().description.push_back(*bytes);
+    if (kind == "line") board.areas.back().files.back().description.push_back(texts.emplace_back(*bytes));
   }
   return board;
 }
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   }
   host::HostFs fs;
   std::optional<std::string> text = host::readall(fs, argv[1]);
-  std::optional<web::site> board = text ? readboard(*text) : std::nullopt;
+  std::deque<std::string> texts;
+  std::optional<web::site> board = text ? readboard(*text, texts) : std::nullopt;
   if (!board) {
     std::fprintf(stderr, "%s: can't read the board\n", argv[1]);
     return 2;
