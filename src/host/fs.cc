@@ -46,10 +46,10 @@ std::optional<std::string> readall(Fs& fs, const std::string& path, Status* stat
   return std::nullopt;
 }
 
-Status Fs::syncfiles(const std::string&, const std::vector<std::string>& paths, std::string& failed) {
+Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& failed) {
   for (const std::string& path : paths) {
     Status status;
-    auto file = openwrite(path, OpenMode::keep, &status);
+    auto file = fs.openwrite(path, OpenMode::keep, &status);
     if (file) status = file->sync();
     if (file) {
       Status closed = file->close();

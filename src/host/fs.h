@@ -119,11 +119,11 @@ class Fs {
   // Makes `path` and the folders above it that are missing; succeeds when
   // it is a folder already.
   virtual Status makefolders(const std::string& path) = 0;
-  // Flushes the bytes of the files `paths`, all in the folder `dir`, to
-  // disk; by default one file after the other. Fails with the first file
-  // that fails (and says which in `failed`).
-  virtual Status syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed);
 };
+
+// Flushes the bytes of the files `paths` to disk, one after the other;
+// fails with the first file that fails (and says which in `failed`).
+Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& failed);
 
 // A file's time in local time; false when the system can't convert it.
 bool tolocaltime(std::time_t when, std::tm& parts);
@@ -180,9 +180,6 @@ class HostFs : public Fs {
   LockAttempt lock(const std::string& path, bool wait) override;
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
-  // On Linux the whole file system that holds `dir`, with one wait for
-  // the disk instead of one for each file.
-  Status syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed) override;
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;

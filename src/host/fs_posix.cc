@@ -288,19 +288,4 @@ Status HostFs::makefolders(const std::string& path) {
 
 bool tolocaltime(std::time_t when, std::tm& parts) { return localtime_r(&when, &parts) != nullptr; }
 
-Status HostFs::syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed) {
-#if defined(__linux__)
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    int synced = ::syncfs(fd);
-    int error = errno;
-    ::close(fd);
-    if (synced == 0) return {};
-    failed = dir;
-    return Status::fromerrno(error);
-  }
-#endif
-  return Fs::syncfiles(dir, paths, failed);
-}
-
 }  // namespace host

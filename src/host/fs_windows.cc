@@ -353,9 +353,4 @@ Status HostFs::makefolders(const std::string& path) {
   return {};
 }
 
-Status HostFs::syncfiles(const std::string& dir, const std::vector<std::string>& paths, std::string& failed) {
-  // Windows flushes one file at a time.
-  return Fs::syncfiles(dir, paths, failed);
-}
-
 }  // namespace host

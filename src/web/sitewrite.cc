@@ -115,12 +115,12 @@ host::Status SiteWriter::finish() {
   if (status.ok) status = stage(written.name, written.bytes);
   if (!status.ok) return status;
   // Every page on the disk before any is renamed into place, so that a
-  // crash never leaves a page half there; synced together at the end, the
-  // pages cost one wait for the disk rather than one each.
+  // crash never leaves a page half there. The disk has been writing each
+  // since it was staged, so the syncs at the end find little to wait for.
   std::vector<std::string> paths;
   for (const std::string& name : names_) paths.push_back(stagedpath(folder_, name));
   std::string failed;
-  status = fs_.syncfiles(folder_, paths, failed);
+  status = host::syncfiles(fs_, paths, failed);
   return status.ok ? status : failure(failed, status);
 }
 
