@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace host {
 
@@ -135,23 +137,49 @@ std::unique_ptr<WritableFile> HostFs::openwrite(const std::string& path,
   return std::make_unique<PosixWritableFile>(fd, size);
 }
 
+namespace {
+
+// Takes the status of `files[from, to)`, named relative to the open folder
+// `dirfd`; what is not a regular file (or is gone) is marked by size -1.
+void statfiles(int dirfd, std::vector<DirEntry>& files, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    struct stat st;
+    bool regular = ::fstatat(dirfd, files[i].name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+    files[i].size = regular ? static_cast<int64_t>(st.st_size) : -1;
+    files[i].mtime = regular ? st.st_mtime : 0;
+  }
+}
+
+}  // namespace
+
 std::optional<std::vector<DirEntry>> HostFs::listfiles(
     const std::string& dir) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!handle) return std::nullopt;
   std::vector<DirEntry> files;
-  // Relative to the open directory, the kernel looks up one name per file
-  // instead of the whole path again.
-  int dirfd = ::dirfd(handle);
   while (struct dirent* entry = ::readdir(handle)) {
     if (entry->d_name[0] == '.') continue;
-    struct stat st;
-    if (::fstatat(dirfd, entry->d_name, &st, 0) != 0) continue;
-    if (!S_ISREG(st.st_mode)) continue;
-    files.push_back({entry->d_name, static_cast<int64_t>(st.st_size),
-                     st.st_mtime});
+    files.push_back({entry->d_name, 0, 0});
   }
+  // Relative to the open directory, the kernel looks up one name per file
+  // instead of the whole path again. That lookup is most of a run's time,
+  // and every name stands alone: a large directory is shared with a second
+  // thread, so that both cores look up names.
+  int dirfd = ::dirfd(handle);
+  constexpr size_t kSharedFrom = 512;
+  size_t half = files.size() >= kSharedFrom ? files.size() / 2 : 0;
+  std::thread helper;
+  if (half > 0) {
+    try {
+      helper = std::thread(statfiles, dirfd, std::ref(files), 0, half);
+    } catch (const std::system_error&) {
+      half = 0;  // no thread to be had: one does it all
+    }
+  }
+  statfiles(dirfd, files, half, files.size());
+  if (helper.joinable()) helper.join();
   ::closedir(handle);
+  std::erase_if(files, [](const DirEntry& file) { return file.size < 0; });
   return files;
 }
 
