@@ -175,7 +175,10 @@ void areasourceinput(std::string_view data) {
 void entriesinput(std::string_view data) {
   Bytes in(data);
   size_t count = in.byte() % 16;
-  std::string losttext(in.take(in.byte() % 8));
+  // The lost text is a word of the definition file, read as the run reads
+  // it: never a line end in it.
+  std::string losttext =
+      driver::deflookup("LOSTTEXT " + std::string(in.take(in.byte() % 8)), "LOSTTEXT").value_or("");
   auto newdays = static_cast<int16_t>(static_cast<int8_t>(in.byte()));
   host::CivilDate today;
   today.year1900 = 80 + in.byte() % 128;
