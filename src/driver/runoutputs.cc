@@ -60,6 +60,18 @@ host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFil
   return read || !status.ok ? status : host::Status::failure("read error on " + from);
 }
 
+// Copies the file `from` into `to`, created or emptied first; `todisk`
+// flushes the copy to disk before it is closed.
+host::Status copyfile(host::Fs& fs, const std::string& from, const std::string& to, bool todisk) {
+  host::Status status;
+  auto file = fs.openwrite(to, host::OpenMode::create, &status);
+  if (!file) return status;
+  status = appendfile(fs, from, *file);
+  if (status.ok && todisk) status = file->sync();
+  host::Status closed = file->close();
+  return status.ok ? closed : status;
+}
+
 std::string backupof(const std::string& list) { return list + kOldSuffix; }
 
 }  // namespace
@@ -318,14 +330,7 @@ host::Status RunOutputs::keepold(const std::string& list) {
   // A file system without hard links (FAT) gets a copy, made whole under
   // another name first: an undo must never put half a list in place.
   std::string copy = backup + kNewSuffix;
-  host::Status status;
-  auto file = fs_.openwrite(copy, host::OpenMode::create, &status);
-  if (file) {
-    status = appendfile(fs_, list, *file);
-    if (status.ok) status = file->sync();
-    host::Status closed = file->close();
-    if (status.ok) status = closed;
-  }
+  host::Status status = copyfile(fs_, list, copy, true);
   if (status.ok) status = fs_.rename(copy, backup);
   if (status.ok) return status;
   fs_.remove(copy);
@@ -359,12 +364,7 @@ host::Status RunOutputs::appendsearchlines() {
 
 host::Status RunOutputs::putinplace(const std::string& temporary, const outputfile& target) {
   if (!isdevice(target)) return fs_.rename(temporary, target.path);
-  host::Status status;
-  auto device = fs_.openwrite(target.path, host::OpenMode::create, &status);
-  if (!device) return status;
-  status = appendfile(fs_, temporary, *device);
-  host::Status closed = device->close();
-  return status.ok ? closed : status;
+  return copyfile(fs_, temporary, target.path, false);
 }
 
 bool RunOutputs::undo(const std::string& journal, const std::string& file, const host::Status& status) {

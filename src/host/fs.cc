@@ -50,8 +50,8 @@ Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& fai
   for (const std::string& path : paths) {
     Status status;
     auto file = fs.openwrite(path, OpenMode::keep, &status);
-    if (file) status = file->sync();
     if (file) {
+      status = file->sync();
       Status closed = file->close();
       if (status.ok) status = closed;
     }

@@ -33,8 +33,6 @@ host::Status writefile(host::Fs& fs, const std::string& path, const std::string&
   return status.ok ? closed : status;
 }
 
-
-
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
   if (name == kIndex || name == "new.html" || name == kJson) return true;
