@@ -39,7 +39,6 @@ class StopSignals {
 
  private:
   std::vector<std::string> files_;
-  bool held_ = false;
 #ifdef _WIN32
   friend struct stopper;
 #else
@@ -48,6 +47,7 @@ class StopSignals {
   std::vector<const char*> pointers_;
   struct sigaction previous_[3];
   sigset_t previousmask_;
+  bool held_ = false;
 #endif
 };
 

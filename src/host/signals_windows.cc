@@ -50,7 +50,7 @@ StopSignals::~StopSignals() {
   std::lock_guard<std::mutex> lock(stopper::guard);
   stopper::active = nullptr;
   // Once held, a stop stays without effect until the process ends.
-  if (!held_) SetConsoleCtrlHandler(stopper::oncontrol, FALSE);
+  if (!stopper::held) SetConsoleCtrlHandler(stopper::oncontrol, FALSE);
 }
 
 void StopSignals::remove(const std::string& path) {
@@ -60,7 +60,6 @@ void StopSignals::remove(const std::string& path) {
 
 void StopSignals::hold() {
   std::lock_guard<std::mutex> lock(stopper::guard);
-  held_ = true;
   stopper::held = true;
 }
 
