@@ -11,10 +11,6 @@
 #include "host/dospath.h"
 #include "listing/passes.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace driver {
 
 namespace {
@@ -96,17 +92,6 @@ bool descfilesdistinct(RunOutputs& outputs, const std::vector<std::string>& desc
   return true;
 }
 
-// Every area takes the same few hundred kilobytes (its directory, its
-// description index, its pages) and gives them back when it is done. The C
-// library would hand them to the system at once and take them anew for the
-// next area, each page faulted in again; kept, they serve every area.
-void keepfreedmemory() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_TRIM_THRESHOLD, 8 << 20);
-#endif
-}
-
 // Both passes into the run's outputs; false when one ended early.
 bool writepart(host::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
                std::vector<std::string>& descfiles) {
@@ -146,7 +131,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     return 1;
   }
 
-  keepfreedmemory();
+  host::keepfreedmemory();
   std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
   if (!setup) return 1;
   host::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);

@@ -106,6 +106,12 @@ class Utf8Output {
   [[maybe_unused]] unsigned previous_ = 0;
 };
 
+// Every area takes the same few hundred kilobytes (its directory, its
+// description index, its pages) and gives them back when it is done. The C
+// library would hand them to the system at once and take them anew for the
+// next area, each page faulted in again; kept, they serve every area.
+void keepfreedmemory();
+
 // The program's command-line arguments without its name, in code page 437.
 std::vector<std::string> arguments(int argc, char** argv);
 

@@ -1,4 +1,7 @@
 #include <iconv.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +77,13 @@ CivilDate SystemClock::todayutc() {
 // Terminals here take UTF-8 as it is.
 Utf8Output::Utf8Output() = default;
 Utf8Output::~Utf8Output() = default;
+
+void keepfreedmemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
 
 std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

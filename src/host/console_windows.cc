@@ -77,6 +77,9 @@ Utf8Output::~Utf8Output() {
   if (previous_ != 0) SetConsoleOutputCP(previous_);
 }
 
+// The Windows heap is left as the system sets it up.
+void keepfreedmemory() {}
+
 std::vector<std::string> arguments(int, char**) {
   // The arguments as typed, in UTF-16, rather than in the ANSI code page
   // that argv has.
