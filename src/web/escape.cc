@@ -1,5 +1,8 @@
 #include "web/escape.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "host/console.h"
@@ -11,62 +14,96 @@ namespace {
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// What every byte becomes, and whether it stays as it is. Made once per
-// kind of escape; a lookup per character is all the escaping costs.
+// Sixteen bytes of text looked at as one: GCC and Clang compare them all at
+// once on every processor they build for.
+using block = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kBlock = sizeof(block);
+
+// The bytes of a block that may need a form of their own: control
+// characters, 0x7F and what follows it, and the characters `Marked`.
+template <char... Marked>
+block candidates(block bytes) {
+  block found = (bytes < 0x20) | (bytes >= 0x7F);
+  ((found |= bytes == static_cast<unsigned char>(Marked)), ...);
+  return found;
+}
+
+// The place of the first byte set in `found` (each 0 or 0xFF), or kBlock.
+size_t firstset(block found) {
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  auto zeros = [](uint64_t half) {
+    return static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(half)
+                                                                          : std::countl_zero(half));
+  };
+  if (halves[0]) return zeros(halves[0]) / 8;
+  return halves[1] ? kBlock / 2 + zeros(halves[1]) / 8 : kBlock;
+}
+
+// What a byte becomes: itself, or the text of a reference or escape. Each
+// is kept in room of kMostPerByte bytes, so that writing one copies that
+// much whatever its length, with no call and no branch.
+struct form {
+  char bytes[kMostPerByte];
+  size_t size;
+};
+
 struct forms {
-  std::string of[256];
-  bool stays[256] = {};
+  form of[256];
 
-  // Writes `text` at `at`, which has room for kMostPerByte bytes for each
-  // of its bytes, the runs of bytes that stay going in at once; returns the
-  // end.
-  char* put(char* at, std::string_view text) const {
-    const unsigned char* from = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = from + text.size();
-    const unsigned char* run = from;
-    for (;;) {
-      // Most texts are long runs that stay: four bytes looked up at a time.
-      while (end - from >= 4 && (stays[from[0]] & stays[from[1]] & stays[from[2]] & stays[from[3]])) from += 4;
-      while (from != end && stays[*from]) ++from;
-      std::memcpy(at, run, static_cast<size_t>(from - run));
-      at += from - run;
-      if (from == end) return at;
-      const std::string& form = of[*from];
-      std::memcpy(at, form.data(), form.size());
-      at += form.size();
-      run = ++from;
-    }
+  forms() {
+    for (int c = 0; c < 256; ++c) of[c] = {{static_cast<char>(c)}, 1};
   }
-
-  void append(std::string& out, std::string_view text) const {
-    size_t start = out.size();
-    out.resize(start + kMostPerByte * text.size());
-    out.resize(static_cast<size_t>(put(out.data() + start, text) - out.data()));
+  void set(int c, std::string_view text) {
+    std::memcpy(of[c].bytes, text.data(), text.size());
+    of[c].size = text.size();
   }
-
-  // Every byte without a form of its own stays.
-  void settle() {
-    for (int c = 0; c < 256; ++c) stays[c] = of[c].empty();
+  char* putbyte(char* at, unsigned char c) const {
+    std::memcpy(at, of[c].bytes, kMostPerByte);
+    return at + of[c].size;
   }
 };
+
+// Writes `text` at `at`, which has room for kMostPerByte bytes for each of
+// its bytes, and returns the end. Most texts are long runs of bytes that
+// are themselves: those go a block at a time, and only a candidate byte
+// is looked up in `table`; what is left when less than a block is looked up
+// byte by byte. `Marked` must hold every byte from 0x20 to 0x7E that has
+// a form.
+template <char... Marked>
+char* put(const forms& table, char* at, std::string_view text) {
+  const char* from = text.data();
+  const char* end = from + text.size();
+  while (static_cast<size_t>(end - from) >= kBlock) {
+    block bytes;
+    std::memcpy(&bytes, from, kBlock);
+    size_t kept = firstset(candidates<Marked...>(bytes));
+    // The room for a block's bytes takes all sixteen, kept or not.
+    std::memcpy(at, from, kBlock);
+    at += kept;
+    from += kept;
+    if (kept < kBlock) at = table.putbyte(at, static_cast<unsigned char>(*from++));
+  }
+  while (from != end) at = table.putbyte(at, static_cast<unsigned char>(*from++));
+  return at;
+}
 
 // Code page 437 from 0x80 on is written in UTF-8 by both kinds.
 forms withhighhalf() {
   forms table;
-  for (int c = 0x80; c < 0x100; ++c) table.of[c] = host::utf8form(static_cast<unsigned char>(c));
+  for (int c = 0x80; c < 0x100; ++c) table.set(c, host::utf8form(static_cast<unsigned char>(c)));
   return table;
 }
 
 forms htmlforms() {
   forms table = withhighhalf();
   for (int c = 0; c < 0x80; ++c)
-    if (iscontrol(static_cast<unsigned char>(c)) && c != '\t') table.of[c] = "&#xFFFD;";
-  table.of[static_cast<int>('&')] = "&amp;";
-  table.of[static_cast<int>('<')] = "&lt;";
-  table.of[static_cast<int>('>')] = "&gt;";
-  table.of[static_cast<int>('"')] = "&quot;";
-  table.of[static_cast<int>('\'')] = "&#39;";
-  table.settle();
+    if (iscontrol(static_cast<unsigned char>(c)) && c != '\t') table.set(c, "&#xFFFD;");
+  table.set('&', "&amp;");
+  table.set('<', "&lt;");
+  table.set('>', "&gt;");
+  table.set('"', "&quot;");
+  table.set('\'', "&#39;");
   return table;
 }
 
@@ -75,12 +112,11 @@ forms jsonforms() {
   forms table = withhighhalf();
   for (int c = 0; c < 0x80; ++c)
     if (iscontrol(static_cast<unsigned char>(c)) || c == '<' || c == '>' || c == '&')
-      table.of[c] = host::format("\\u%04x", c);
-  table.of[static_cast<int>('\n')] = "\\n";
-  table.of[static_cast<int>('\t')] = "\\t";
-  table.of[static_cast<int>('"')] = "\\\"";
-  table.of[static_cast<int>('\\')] = "\\\\";
-  table.settle();
+      table.set(c, host::format("\\u%04x", c));
+  table.set('\n', "\\n");
+  table.set('\t', "\\t");
+  table.set('"', "\\\"");
+  table.set('\\', "\\\\");
   return table;
 }
 
@@ -96,19 +132,20 @@ const forms& json() {
 
 }  // namespace
 
-char* puthtml(char* at, std::string_view cp437) { return html().put(at, cp437); }
-char* putjson(char* at, std::string_view cp437) { return json().put(at, cp437); }
+char* puthtml(char* at, std::string_view cp437) { return put<'&', '<', '>', '"', '\''>(html(), at, cp437); }
+char* putjson(char* at, std::string_view cp437) { return put<'"', '\\', '<', '>', '&'>(json(), at, cp437); }
 
-std::string htmlescape(std::string_view cp437) {
-  std::string out;
-  html().append(out, cp437);
+namespace {
+
+std::string escaped(std::string_view cp437, char* (*putter)(char*, std::string_view)) {
+  std::string out(kMostPerByte * cp437.size(), '\0');
+  out.resize(static_cast<size_t>(putter(out.data(), cp437) - out.data()));
   return out;
 }
 
-std::string jsonescape(std::string_view cp437) {
-  std::string out;
-  json().append(out, cp437);
-  return out;
-}
+}  // namespace
+
+std::string htmlescape(std::string_view cp437) { return escaped(cp437, puthtml); }
+std::string jsonescape(std::string_view cp437) { return escaped(cp437, putjson); }
 
 }  // namespace web

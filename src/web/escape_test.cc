@@ -60,6 +60,26 @@ TEST(Escape, GivesCodePage437AsUtf8AndAddsOnlyAscii) {
   }
 }
 
+// Texts are looked at sixteen bytes at a time: whatever the place of a byte
+// with a form, before, across or after such a block's end, a text escapes
+// as its bytes one by one do.
+TEST(Escape, ATextEscapesAsItsBytesOneByOne) {
+  for (const char* marked : {"<", "'", "\\", "\t", "\x01", "\x7F", "\xC9", "&\"", "\xDB\xDB"}) {
+    for (size_t length = 1; length <= 40; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'x');
+        text.replace(at, std::string(marked).size(), marked);
+        text.resize(length);
+        for (auto escape : {&htmlescape, &jsonescape}) {
+          std::string bytewise;
+          for (char c : text) bytewise += escape(std::string(1, c));
+          EXPECT_EQ(escape(text), bytewise) << length << " " << at;
+        }
+      }
+    }
+  }
+}
+
 // The rows of a site are written into room made for kMostPerByte bytes a
 // byte: no byte may take more.
 TEST(Escape, NoByteTakesMoreThanTheRoomMadeForIt) {

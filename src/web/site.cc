@@ -36,17 +36,21 @@ constexpr char kScript[] = R"js(
   var box = document.getElementById("filterbox");
   var input = document.getElementById("filter");
   var shown = document.getElementById("shown");
-  var rows = document.querySelectorAll("tbody tr");
+  var rows = [].slice.call(document.querySelectorAll("tbody tr"));
+  // A file's row is searched by its name and description, the first and
+  // the last cell; an area's row by its name.
+  var texts = rows.map(function (row) {
+    var cells = row.cells;
+    var text = row.closest(".files") ? cells[0].textContent + "\n" + cells[cells.length - 1].textContent
+                                     : row.querySelector(".name").textContent;
+    return text.toLowerCase();
+  });
   box.hidden = false;
   input.addEventListener("input", function () {
     var want = input.value.toLowerCase();
     var count = 0;
-    rows.forEach(function (row) {
-      var text = "";
-      row.querySelectorAll(".name, .desc").forEach(function (cell) {
-        text += cell.textContent.toLowerCase() + "\n";
-      });
-      row.hidden = text.indexOf(want) < 0;
+    rows.forEach(function (row, i) {
+      row.hidden = texts[i].indexOf(want) < 0;
       if (!row.hidden) count++;
     });
     document.querySelectorAll("section").forEach(function (section) {
@@ -73,14 +77,13 @@ table { border-collapse: collapse; width: 100%; margin: .4em 0; }
 th, td { padding: .35em .5em; border-bottom: 1px solid var(--line); text-align: left; vertical-align: baseline; }
 th { font-size: .85em; background: var(--soft); }
 tfoot td { font-weight: 600; border-bottom: 0; }
-.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-.date { white-space: nowrap; font-variant-numeric: tabular-nums; }
-.name { overflow-wrap: anywhere; }
+.num, .files td:nth-child(2) { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+.files td:nth-child(3) { white-space: nowrap; font-variant-numeric: tabular-nums; }
+.name, .files td:first-child { overflow-wrap: anywhere; }
 .areas { width: auto; min-width: 50%; }
-.files .name { font-weight: 600; }
-.desc { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
-  line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; }
-.files .desc { width: 60%; }
+.files td:first-child { font-weight: 600; }
+.files td:last-child { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
+  line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; width: 60%; }
 .new { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
   background: #2a7d3b; color: #fff; white-space: nowrap; }
 @media (max-width: 40em) {
@@ -89,11 +92,11 @@ tfoot td { font-weight: 600; border-bottom: 0; }
   .files tr { display: flex; flex-wrap: wrap; align-items: baseline; gap: .1em .9em;
     padding: .5em .1em; border-bottom: 1px solid var(--line); }
   .files td { display: block; padding: 0; border: 0; }
-  .files .name, .files .desc { flex: 1 1 100%; }
+  .files td:first-child, .files td:last-child { flex: 1 1 100%; }
   /* The listing's 46 columns of a description line fit a phone's width. */
-  .files .desc { font-size: min(.9em, 3.1vw); }
-  .files .size::after { content: " bytes"; }
-  .files .mark:empty { display: none; }
+  .files td:last-child { font-size: min(.9em, 3.1vw); }
+  .files td:nth-child(2)::after { content: " bytes"; }
+  .files td:nth-child(4):empty { display: none; }
 }
 )css";
 
@@ -106,7 +109,7 @@ std::string hashsource(const char* text) {
 
 // The rows of the files are most of a site's bytes: each is written
 // through a pointer into room made for the most it can take, rather than
-// appended piece by piece with a check of the string's room for each.
+// appended piece by piece with a check of the room for each.
 template <size_t N>
 char* put(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -130,31 +133,6 @@ size_t rowroom(const sitefile& file) {
   for (std::string_view line : file.description) room += 8 + kMostPerByte * line.size();
   return room;
 }
-
-// Writes at the end of a string through a pointer: the string grows ahead
-// of the writing in large steps, so that its room is neither checked nor
-// filled for every piece, and is cut to what was written when the writer
-// goes.
-class EndWriter {
- public:
-  explicit EndWriter(std::string& out) : out_(out), used_(out.size()) {}
-  ~EndWriter() { out_.resize(used_); }
-  EndWriter(const EndWriter&) = delete;
-  EndWriter& operator=(const EndWriter&) = delete;
-
-  // Lets `write(at)` write at most `room` bytes; it returns the end of what
-  // it wrote.
-  template <typename Write>
-  void add(size_t room, Write write) {
-    if (out_.size() - used_ < room) out_.resize(used_ + std::max(room, kStep));
-    used_ = static_cast<size_t>(write(out_.data() + used_) - out_.data());
-  }
-
- private:
-  static constexpr size_t kStep = size_t{1} << 16;
-  std::string& out_;
-  size_t used_;
-};
 
 std::string isodate(const sitedate& date) {
   char text[kDateRoom];
@@ -202,77 +180,75 @@ std::string plural(int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
 }
 
-// The rows of the files in a page's table.
-void appendhtmlrows(std::string& out, const std::vector<const sitefile*>& files) {
-  EndWriter rows(out);
+// The rows of the files in a page's table. They are most of a site's
+// bytes, so they leave out the end tags that HTML lets go, and their cells
+// are told apart by their places (name, size, date, mark, description).
+void appendhtmlrows(TextBuffer& out, const std::vector<const sitefile*>& files) {
   for (const sitefile* file : files) {
-    rows.add(rowroom(*file), [file](char* at) {
-      at = put(at, "<tr><td class=\"name\">");
+    out.write(rowroom(*file), [file](char* at) {
+      at = put(at, "<tr><td>");
       at = puthtml(at, file->name);
-      at = put(at, "</td><td class=\"num size\">");
+      at = put(at, "<td>");
       at = host::putnumber(at, file->size);
-      at = put(at, "</td><td class=\"date\">");
+      at = put(at, "<td>");
       at = putdate(at, file->date);
-      at = file->isnew ? put(at, "</td><td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">")
-                       : put(at, "</td><td class=\"mark\"></td><td class=\"desc\">");
+      at = file->isnew ? put(at, "<td><span class=\"new\">new</span><td>") : put(at, "<td><td>");
       for (size_t i = 0; i < file->description.size(); ++i) {
         if (i) *at++ = '\n';
         at = puthtml(at, file->description[i]);
       }
-      return put(at, "</td></tr>\n");
+      return put(at, "</tr>\n");
     });
   }
 }
 
-void appendfiletable(std::string& out, const std::vector<const sitefile*>& files) {
-  out +=
+void appendfiletable(TextBuffer& out, const std::vector<const sitefile*>& files) {
+  out.append(
       "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th>"
-      "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n";
+      "<th>New</th><th>Description</th></tr></thead>\n<tbody>\n");
   appendhtmlrows(out, files);
-  out += "</tbody>\n</table>\n";
+  out.append("</tbody>\n</table>\n");
 }
 
-void appendareapage(std::string& out, const sitearea& area) {
+void appendareapage(TextBuffer& out, const sitearea& area) {
   sitetotals sums = totals(area);
-  out += pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
-                    plural(sums.files, "file", "files") + ", " + plural(sums.bytes, "byte", "bytes") +
-                    ", " + number(sums.newfiles) + " new.</p>\n" + filterbox("files");
+  out.append(pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
+             plural(sums.files, "file", "files") + ", " + plural(sums.bytes, "byte", "bytes") + ", " +
+             number(sums.newfiles) + " new.</p>\n" + filterbox("files"));
   if (area.files.empty()) {
-    out += "<p>No files.</p>\n";
+    out.append("<p>No files.</p>\n");
   } else {
     std::vector<const sitefile*> files;
     for (const sitefile& file : area.files) files.push_back(&file);
-    out += "<section>\n";
+    out.append("<section>\n");
     appendfiletable(out, files);
-    out += "</section>\n";
+    out.append("</section>\n");
   }
-  out += kNav;
-  out += pagefoot();
+  out.append(kNav);
+  out.append(pagefoot());
 }
 
 // The section of new.html of an area that has new files.
-void appendnewsection(std::string& out, const sitearea& area, const std::vector<const sitefile*>& files) {
-  out += "<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n";
+void appendnewsection(TextBuffer& out, const sitearea& area, const std::vector<const sitefile*>& files) {
+  out.append("<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n");
   appendfiletable(out, files);
-  out += "</section>\n";
+  out.append("</section>\n");
 }
 
-// The files of an area in files.json.
-void appendjsonrows(std::string& out, const sitearea& area) {
-  EndWriter rows(out);
+// The files of an area in files.json, one to a line.
+void appendjsonrows(TextBuffer& out, const sitearea& area) {
   for (size_t f = 0; f < area.files.size(); ++f) {
     const sitefile& file = area.files[f];
-    rows.add(rowroom(file), [&file, f](char* at) {
-      at = f ? put(at, ",\n  {\"name\": \"") : put(at, "\n  {\"name\": \"");
+    out.write(rowroom(file), [&file, f](char* at) {
+      at = f ? put(at, ",\n{\"name\":\"") : put(at, "\n{\"name\":\"");
       at = putjson(at, file.name);
-      at = put(at, "\", \"size\": ");
+      at = put(at, "\",\"size\":");
       at = host::putnumber(at, file.size);
-      at = put(at, ", \"date\": \"");
+      at = put(at, ",\"date\":\"");
       at = putdate(at, file.date);
-      at = file.isnew ? put(at, "\", \"new\": true, \"description\": [")
-                      : put(at, "\", \"new\": false, \"description\": [");
+      at = file.isnew ? put(at, "\",\"new\":true,\"description\":[") : put(at, "\",\"new\":false,\"description\":[");
       for (size_t i = 0; i < file.description.size(); ++i) {
-        at = i ? put(at, ", \"") : put(at, "\"");
+        at = i ? put(at, ",\"") : put(at, "\"");
         at = putjson(at, file.description[i]);
         *at++ = '"';
       }
@@ -282,12 +258,11 @@ void appendjsonrows(std::string& out, const sitearea& area) {
 }
 
 // One area's piece of files.json, and whether it is the first.
-void appendjsonarea(std::string& out, const sitearea& area, bool first) {
-  out += std::string(first ? "\n" : ",\n") + "{\"number\": " + number(area.number) +
-                    ", \"name\": \"" + jsonescape(area.name) + "\", \"page\": \"" + areapage(area.number) +
-                    "\", \"files\": [";
+void appendjsonarea(TextBuffer& out, const sitearea& area, bool first) {
+  out.append(std::string(first ? "\n" : ",\n") + "{\"number\":" + number(area.number) + ",\"name\":\"" +
+             jsonescape(area.name) + "\",\"page\":\"" + areapage(area.number) + "\",\"files\":[");
   appendjsonrows(out, area);
-  out += "]}";
+  out.append("]}");
 }
 
 sitetotals sum(sitetotals a, const sitetotals& b) {
@@ -299,38 +274,45 @@ sitetotals sum(sitetotals a, const sitetotals& b) {
 
 }  // namespace
 
+void TextBuffer::append(std::string_view text) {
+  write(text.size(), [text](char* at) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  });
+}
+
 std::string SiteRenderer::jsonhead() const {
-  return "{\"version\": 1, \"date\": \"" + isodate(rundate_) + "\",\n\"areas\": [";
+  return "{\"version\":1,\"date\":\"" + isodate(rundate_) + "\",\n\"areas\":[";
 }
 
 std::string SiteRenderer::jsontail() const {
   sitetotals all;
   for (const areasummary& area : areas_) all = sum(all, area.sums);
   // The totals come last: they are known once every area is written.
-  return "\n],\n\"totals\": {\"files\": " + number(all.files) + ", \"bytes\": " + number(all.bytes) +
-         ", \"new\": " + number(all.newfiles) + "}}\n";
+  return "\n],\n\"totals\":{\"files\":" + number(all.files) + ",\"bytes\":" + number(all.bytes) +
+         ",\"new\":" + number(all.newfiles) + "}}\n";
 }
 
-void SiteRenderer::addarea(const sitearea& area, std::string& pagebytes, std::string& json) {
-  // The buffers are used again for every area: a board's pages are many
-  // and large, and fresh memory for each would cost more than the writing.
-  pagebytes.clear();
-  appendareapage(pagebytes, area);
-  json.clear();
-  appendjsonarea(json, area, areas_.empty());
+SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
+  page_.clear();
+  appendareapage(page_, area);
+  json_.clear();
+  appendjsonarea(json_, area, areas_.empty());
   areas_.push_back({area.number, area.name, totals(area)});
   std::vector<const sitefile*> fresh;
   for (const sitefile& file : area.files)
     if (file.isnew) fresh.push_back(&file);
-  if (fresh.empty()) return;
-  appendnewsection(newsections_, area, fresh);
-  newcount_ += static_cast<int64_t>(fresh.size());
+  if (!fresh.empty()) {
+    appendnewsection(newsections_, area, fresh);
+    newcount_ += static_cast<int64_t>(fresh.size());
+  }
+  return {page_.view(), json_.view()};
 }
 
 page SiteRenderer::newpage() const {
   std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
                     plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
-                    ".</p>\n" + filterbox("files") + newsections_;
+                    ".</p>\n" + filterbox("files") + std::string(newsections_.view());
   if (newcount_ == 0) out += "<p>No new files.</p>\n";
   out += kNav;
   out += pagefoot();
@@ -367,11 +349,10 @@ std::vector<page> rendersite(const site& board) {
   SiteRenderer renderer(board.rundate);
   std::vector<page> pages;
   std::string json = renderer.jsonhead();
-  std::string pagebytes, piece;
   for (const sitearea& area : board.areas) {
-    renderer.addarea(area, pagebytes, piece);
-    pages.push_back({areapage(area.number), pagebytes});
-    json += piece;
+    SiteRenderer::areatext text = renderer.addarea(area);
+    pages.push_back({areapage(area.number), std::string(text.page)});
+    json += text.json;
   }
   json += renderer.jsontail();
   pages.push_back(renderer.newpage());

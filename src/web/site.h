@@ -4,6 +4,7 @@
 #ifndef VELKARO_WEB_SITE_H_
 #define VELKARO_WEB_SITE_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,28 @@ struct page {
 // the board ever names a page or a link target.
 std::string areapage(int number);
 
+// Text that grows at its end, written through a pointer into room made
+// ahead, so that its room is neither checked nor filled for every piece.
+// Emptied, it keeps its room: a buffer used again for every area is
+// neither allocated nor filled again.
+class TextBuffer {
+ public:
+  void clear() { used_ = 0; }
+  std::string_view view() const { return {bytes_.data(), used_}; }
+  void append(std::string_view text);
+  // Lets `write(at)` write at most `room` bytes; it returns the end of what
+  // it wrote.
+  template <typename Write>
+  void write(size_t room, Write write) {
+    if (bytes_.size() - used_ < room) bytes_.resize(std::max(used_ + room, 2 * bytes_.size()));
+    used_ = static_cast<size_t>(write(bytes_.data() + used_) - bytes_.data());
+  }
+
+ private:
+  std::string bytes_;
+  size_t used_ = 0;
+};
+
 // Renders a site area by area, so that a run holds one area at a time:
 // each area's page, its piece of files.json and its section of new.html at
 // once, new.html and the index at the end from the little they need (the
@@ -68,9 +91,13 @@ class SiteRenderer {
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
-  // The area's page (named by areapage) into `pagebytes` and its piece of
-  // files.json into `json`, both replaced.
-  void addarea(const sitearea& area, std::string& pagebytes, std::string& json);
+  // The area's page (named by areapage) and its piece of files.json, both
+  // kept until the next area.
+  struct areatext {
+    std::string_view page;
+    std::string_view json;
+  };
+  areatext addarea(const sitearea& area);
   page newpage() const;
   page indexpage() const;
 
@@ -82,7 +109,10 @@ class SiteRenderer {
   };
   sitedate rundate_;
   std::vector<areasummary> areas_;
-  std::string newsections_;  // of the areas with new files
+  // Used again for every area: a board's pages are many and large, and
+  // fresh memory for each would cost more than the writing.
+  TextBuffer page_, json_;
+  TextBuffer newsections_;  // of the areas with new files
   int64_t newcount_ = 0;
 };
 

@@ -85,14 +85,11 @@ TEST(RenderSite, AreaPageListsItsFilesInOrderAsText) {
   EXPECT_NE(area.find("<p>3 files, 1254 bytes, 1 new.</p>"), std::string::npos);
   EXPECT_EQ(count(between(area, "<tbody>", "</tbody>"), "<tr>"), 3u);
   const std::string rows[] = {
-      "<tr><td class=\"name\">ARJ.EXE</td><td class=\"num size\">1234</td><td class=\"date\">1994-05-12</td>"
-      "<td class=\"mark\"></td><td class=\"desc\">Archiver &lt;script&gt;document.title=&#39;x&#39;"
-      "&lt;/script&gt;</td></tr>\n",
-      "<tr><td class=\"name\">B&lt;I&gt;.ZIP</td><td class=\"num size\">20</td><td class=\"date\">2024-05-01</td>"
-      "<td class=\"mark\"><span class=\"new\">new</span></td><td class=\"desc\">first line\n"
-      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 second \xC3\xA4\n  third</td></tr>\n",
-      "<tr><td class=\"name\">C.TXT</td><td class=\"num size\">0</td><td class=\"date\">1999-12-31</td>"
-      "<td class=\"mark\"></td><td class=\"desc\">No description</td></tr>\n"};
+      "<tr><td>ARJ.EXE<td>1234<td>1994-05-12<td><td>Archiver &lt;script&gt;document.title=&#39;x&#39;"
+      "&lt;/script&gt;</tr>\n",
+      "<tr><td>B&lt;I&gt;.ZIP<td>20<td>2024-05-01<td><span class=\"new\">new</span><td>first line\n"
+      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 second \xC3\xA4\n  third</tr>\n",
+      "<tr><td>C.TXT<td>0<td>1999-12-31<td><td>No description</tr>\n"};
   size_t last = 0;
   for (const std::string& row : rows) {
     size_t at = area.find(row);
@@ -120,7 +117,7 @@ TEST(RenderSite, IndexAndNewFiles) {
 
   const std::string& fresh = find(pages, "new.html").bytes;
   EXPECT_EQ(count(fresh, "<section>"), 2u) << "areas without new files are left out";
-  EXPECT_EQ(count(fresh, "<tr><td class=\"name\">"), 2u);
+  EXPECT_EQ(count(fresh, "<tr><td>"), 2u);
   EXPECT_LT(fresh.find("B&lt;I&gt;.ZIP"), fresh.find("D.ZIP"));
   EXPECT_EQ(fresh.find("ARJ.EXE"), std::string::npos);
 
@@ -137,14 +134,14 @@ TEST(RenderSite, FilesJson) {
       {7, "A \"q\" <\\>", {{"X.ZIP", 12, {1994, 5, 12}, true, {"one \x84", "", "t\x01"}}, {"Y", 0, {1980, 0, 0}, false, {}}}});
   board.areas.push_back({9, "", {}});
   EXPECT_EQ(find(rendersite(board), "files.json").bytes,
-            "{\"version\": 1, \"date\": \"2024-05-03\",\n"
-            "\"areas\": [\n"
-            "{\"number\": 7, \"name\": \"A \\\"q\\\" \\u003c\\\\\\u003e\", \"page\": \"area-7.html\", \"files\": [\n"
-            "  {\"name\": \"X.ZIP\", \"size\": 12, \"date\": \"1994-05-12\", \"new\": true, "
-            "\"description\": [\"one \xC3\xA4\", \"\", \"t\\u0001\"]},\n"
-            "  {\"name\": \"Y\", \"size\": 0, \"date\": \"1980-00-00\", \"new\": false, \"description\": []}]},\n"
-            "{\"number\": 9, \"name\": \"\", \"page\": \"area-9.html\", \"files\": []}\n"
-            "],\n\"totals\": {\"files\": 2, \"bytes\": 12, \"new\": 1}}\n");
+            "{\"version\":1,\"date\":\"2024-05-03\",\n"
+            "\"areas\":[\n"
+            "{\"number\":7,\"name\":\"A \\\"q\\\" \\u003c\\\\\\u003e\",\"page\":\"area-7.html\",\"files\":[\n"
+            "{\"name\":\"X.ZIP\",\"size\":12,\"date\":\"1994-05-12\",\"new\":true,"
+            "\"description\":[\"one \xC3\xA4\",\"\",\"t\\u0001\"]},\n"
+            "{\"name\":\"Y\",\"size\":0,\"date\":\"1980-00-00\",\"new\":false,\"description\":[]}]},\n"
+            "{\"number\":9,\"name\":\"\",\"page\":\"area-9.html\",\"files\":[]}\n"
+            "],\n\"totals\":{\"files\":2,\"bytes\":12,\"new\":1}}\n");
 }
 
 }  // namespace

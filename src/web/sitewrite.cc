@@ -23,7 +23,7 @@ host::Status failure(const std::string& path, const host::Status& status) {
 
 // A page is synced with the others once all are written (see `finish`);
 // the disk may start on it now.
-host::Status writefile(host::Fs& fs, const std::string& path, const std::string& bytes) {
+host::Status writefile(host::Fs& fs, const std::string& path, std::string_view bytes) {
   host::Status status;
   auto file = fs.openwrite(path, host::OpenMode::create, &status);
   if (!file) return status;
@@ -85,7 +85,7 @@ host::Status SiteWriter::begin() {
   return status.ok ? status : failure(path, status);
 }
 
-host::Status SiteWriter::stage(const std::string& name, const std::string& bytes) {
+host::Status SiteWriter::stage(const std::string& name, std::string_view bytes) {
   std::string path = stagedpath(folder_, name);
   willcreate_(path);
   names_.push_back(name);
@@ -94,10 +94,11 @@ host::Status SiteWriter::stage(const std::string& name, const std::string& bytes
 }
 
 host::Status SiteWriter::addarea(const sitearea& area) {
-  renderer_.addarea(area, pagebytes_, jsonbytes_);
-  host::Status status = json_->append(jsonbytes_);
+  SiteRenderer::areatext text = renderer_.addarea(area);
+  host::Status status = json_->append(text.json);
   if (!status.ok) return failure(stagedpath(folder_, kJson), status);
-  return stage(areapage(area.number), pagebytes_);
+  json_->startsync();
+  return stage(areapage(area.number), text.page);
 }
 
 host::Status SiteWriter::finish() {

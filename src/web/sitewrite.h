@@ -36,7 +36,7 @@ class SiteWriter {
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  host::Status stage(const std::string& name, const std::string& bytes);
+  host::Status stage(const std::string& name, std::string_view bytes);
 
   host::Fs& fs_;
   std::string folder_;
@@ -44,7 +44,6 @@ class SiteWriter {
   std::function<void(const std::string& path)> willcreate_;
   std::unique_ptr<host::WritableFile> json_;
   std::vector<std::string> names_;
-  std::string pagebytes_, jsonbytes_;  // used again for every area
 };
 
 // Renames the staged pages `names` over the old ones, index.html last, then

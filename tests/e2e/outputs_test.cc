@@ -385,8 +385,8 @@ TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
   EXPECT_EQ(names, (std::set<std::string>{".velkaro-lock", "area-1.html", "area-4.html", "area-5.html", "area-8.html",
                                           "files.json", "index.html", "new.html"}));
   // The texts are the listing's: wrapped at 46 columns, the lost text.
-  EXPECT_NE(site["files.json"].find("\"description\": [\"Doom shareware episode one: the classic first\", "
-                                    "\"person shooter by id Software\", \"Requires a 386 and 4 MB of memory.\""),
+  EXPECT_NE(site["files.json"].find("\"description\":[\"Doom shareware episode one: the classic first\","
+                                    "\"person shooter by id Software\",\"Requires a 386 and 4 MB of memory.\""),
             std::string::npos)
       << site["files.json"];
   EXPECT_NE(site["area-1.html"].find("No description available"), std::string::npos);

@@ -244,11 +244,14 @@ class WebDriver:
 # What a page shows, read from its DOM.
 PAGE_STATE = """
 const rows = [...document.querySelectorAll("tbody tr")];
-const cell = (row, css) => { const c = row.querySelector(css); return c ? c.textContent : null; };
+// A file's row holds name, size, date, mark and description; an area's row
+// has its name in the cell of class "name".
+const file = row => !!row.closest(".files");
 return {
   title: document.title,
-  rows: rows.map(r => ({name: cell(r, ".name"), desc: cell(r, ".desc"), isnew: !!r.querySelector(".new"),
-                        shown: r.getClientRects().length > 0})),
+  rows: rows.map(r => ({name: file(r) ? r.cells[0].textContent : r.querySelector(".name").textContent,
+                        desc: file(r) ? r.cells[4].textContent : null, cells: r.cells.length,
+                        isnew: !!r.querySelector(".new"), shown: r.getClientRects().length > 0})),
   headings: [...document.querySelectorAll("h1, h2")].map(h => h.textContent),
   scripts: document.scripts.length,
   styles: document.styleSheets.length,
@@ -287,8 +290,8 @@ def check_page(driver, checks, page, title, files):
     checks.check(state["filtershown"], page + " filter box shown by our script: the policy lets it run")
     checks.equal(state["navlayout"], "flex", page + " our style applies: the policy lets it in")
     checks.equal(state["styles"], 1, page + " holds our style alone")
-    want = [{"name": text(f[0]), "desc": "\n".join(text(line) for line in f[4]), "isnew": f[3], "shown": True}
-            for f in files]
+    want = [{"name": text(f[0]), "desc": "\n".join(text(line) for line in f[4]), "cells": 5, "isnew": f[3],
+             "shown": True} for f in files]
     checks.equal(state["rows"], want, page + " rows")
     return state
 
