@@ -337,23 +337,30 @@ def againstfloor(program, floor, board, repeat):
 
 
 def withsite(program, board, repeat):
-    """Paired runs without and with the web site (HTMLDIR); prints and
-    returns the ratio."""
+    """Paired runs without and with the web site (HTMLDIR): with the site
+    the previous run left, which a run that changes nothing keeps as it is,
+    and into an empty folder, emptied before each run as the four outputs
+    are removed; prints both and returns the first ratio."""
     with open(os.path.join(board.rundir, "VELKARO.DEF")) as f:
         definition = f.read()
     with open(os.path.join(board.rundir, "WEBSITE.DEF"), "w") as f:
         f.write(definition + "HTMLDIR www\n")
+    www = os.path.join(board.rundir, "www")
     runprogram(program, board.rundir, deffile="WEBSITE.DEF")
-    plain, site = [], []
+    plain, site, fresh = [], [], []
     for _ in range(repeat):
         plain.append(runprogram(program, board.rundir))
         site.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
+        shutil.rmtree(www)
+        fresh.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
     ratio = median(s.wall / p.wall for p, s in zip(plain, site))
-    pages = os.listdir(os.path.join(board.rundir, "www"))
-    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} pairs")
-    print(f"  without  {median(p.wall for p in plain):8.3f} s")
-    print(f"  with     {median(s.wall for s in site):8.3f} s, peak {max(s.peak for s in site) / 1024:.1f} MB")
-    print(f"  ratio    {ratio:8.2f}  (median of the paired ratios)", flush=True)
+    pages = os.listdir(www)
+    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} triples")
+    print(f"  without         {median(p.wall for p in plain):8.3f} s")
+    print(f"  with            {median(s.wall for s in site):8.3f} s, peak {max(s.peak for s in site) / 1024:.1f} MB")
+    print(f"  ratio           {ratio:8.2f}  (median of the paired ratios)")
+    print(f"  into no site    {median(s.wall for s in fresh):8.3f} s, ratio "
+          f"{median(s.wall / p.wall for p, s in zip(plain, fresh)):.2f}", flush=True)
     return ratio
 
 

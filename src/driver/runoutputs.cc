@@ -275,7 +275,7 @@ host::Status RunOutputs::publishsite() {
   if (!site_) return {};
   // The pages replace the old ones one by one, the index last; the site
   // can't be undone as a whole, so it goes after everything else.
-  host::Status status = web::publishsite(fs_, files_.site->path, site_->names());
+  host::Status status = web::publishsite(fs_, files_.site->path, site_->staged(), site_->pages());
   return status.ok ? fs_.syncdir(files_.site->path) : status;
 }
 
@@ -496,7 +496,7 @@ void RunOutputs::discard() {
   for (const std::string& temporary : temporaries_)
     if (fs_.kind(temporary) == host::FileKind::regular) fs_.remove(temporary);
   temporaries_.clear();
-  if (site_) web::discardsite(fs_, files_.site->path, site_->names());
+  if (site_) web::discardsite(fs_, files_.site->path, site_->pages());
 }
 
 }  // namespace driver

@@ -21,18 +21,6 @@ host::Status failure(const std::string& path, const host::Status& status) {
   return host::Status::failure(path + ": " + status.error);
 }
 
-// A page is synced with the others once all are written (see `finish`);
-// the disk may start on it now.
-host::Status writefile(host::Fs& fs, const std::string& path, std::string_view bytes) {
-  host::Status status;
-  auto file = fs.openwrite(path, host::OpenMode::create, &status);
-  if (!file) return status;
-  status = file->append(bytes);
-  if (status.ok) file->startsync();
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
-}
-
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
   if (name == kIndex || name == "new.html" || name == kJson) return true;
@@ -66,6 +54,73 @@ std::string stagedpath(const std::string& folder, const std::string& name) {
   return pathof(folder, temporaryof(name));
 }
 
+SiteFile::SiteFile(host::Fs& fs, std::string inplace, std::string temporary,
+                   const std::function<void(const std::string& path)>& willcreate)
+    : fs_(fs),
+      inplace_(std::move(inplace)),
+      temporary_(std::move(temporary)),
+      willcreate_(willcreate),
+      old_(fs_.openread(inplace_, nullptr)) {}
+
+// Whether the file in place goes on with `bytes`; a file that can't be read
+// is taken to differ.
+bool SiteFile::same(std::string_view bytes) {
+  if (compared_.size() < bytes.size()) compared_.resize(bytes.size());
+  size_t got = 0;
+  while (got < bytes.size()) {
+    long count = old_->read(compared_.data() + got, bytes.size() - got);
+    if (count <= 0) return false;
+    got += static_cast<size_t>(count);
+  }
+  return std::string_view(compared_.data(), got) == bytes;
+}
+
+host::Status SiteFile::diverge() {
+  old_.reset();
+  willcreate_(temporary_);
+  host::Status status;
+  out_ = fs_.openwrite(temporary_, host::OpenMode::create, &status);
+  if (!out_) return status;
+  if (matched_ == 0) return status;
+  auto inplace = fs_.openread(inplace_, &status);
+  if (!inplace) return status;
+  compared_.resize(std::max<size_t>(compared_.size(), 1 << 16));
+  for (uint64_t left = matched_; left > 0 && status.ok;) {
+    long count = inplace->read(compared_.data(), std::min<uint64_t>(left, compared_.size()));
+    if (count <= 0) return host::Status::failure(inplace_ + ": changed while it was read");
+    status = out_->append(std::string_view(compared_.data(), static_cast<size_t>(count)));
+    left -= static_cast<uint64_t>(count);
+  }
+  return status;
+}
+
+host::Status SiteFile::append(std::string_view bytes) {
+  if (!out_ && old_ && same(bytes)) {
+    matched_ += bytes.size();
+    return {};
+  }
+  if (!out_) {
+    host::Status status = diverge();
+    if (!status.ok) return status;
+  }
+  host::Status status = out_->append(bytes);
+  // The pages are synced together at the end; the disk may start now.
+  if (status.ok) out_->startsync();
+  return status;
+}
+
+host::Status SiteFile::close(bool& staged) {
+  char more;
+  staged = !old_ || old_->read(&more, 1) != 0;
+  old_.reset();
+  if (!staged) return {};
+  host::Status status = out_ ? host::Status{} : diverge();
+  if (!out_) return status;
+  host::Status closed = out_->close();
+  out_.reset();
+  return status.ok ? closed : status;
+}
+
 SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate,
                        std::function<void(const std::string& path)> willcreate)
     : fs_(fs), folder_(std::move(folder)), renderer_(rundate), willcreate_(std::move(willcreate)) {}
@@ -75,39 +130,39 @@ host::Status SiteWriter::begin() {
     host::Status made = fs_.makefolders(folder_);
     if (!made.ok) return made;
   }
-  std::string path = stagedpath(folder_, kJson);
-  willcreate_(path);
-  names_.push_back(kJson);
-  host::Status status;
-  json_ = fs_.openwrite(path, host::OpenMode::create, &status);
-  if (!json_) return failure(path, status);
-  status = json_->append(renderer_.jsonhead());
-  return status.ok ? status : failure(path, status);
+  pages_.push_back(kJson);
+  json_ = std::make_unique<SiteFile>(fs_, pathof(folder_, kJson), stagedpath(folder_, kJson), willcreate_);
+  host::Status status = json_->append(renderer_.jsonhead());
+  return status.ok ? status : failure(stagedpath(folder_, kJson), status);
+}
+
+host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
+  bool staged = false;
+  host::Status status = file.close(staged);
+  if (staged) staged_.push_back(name);
+  return status.ok ? status : failure(stagedpath(folder_, name), status);
 }
 
 host::Status SiteWriter::stage(const std::string& name, std::string_view bytes) {
-  std::string path = stagedpath(folder_, name);
-  willcreate_(path);
-  names_.push_back(name);
-  host::Status status = writefile(fs_, path, bytes);
-  return status.ok ? status : failure(path, status);
+  pages_.push_back(name);
+  SiteFile file(fs_, pathof(folder_, name), stagedpath(folder_, name), willcreate_);
+  host::Status status = file.append(bytes);
+  if (!status.ok) return failure(stagedpath(folder_, name), status);
+  return close(file, name);
 }
 
 host::Status SiteWriter::addarea(const sitearea& area) {
   SiteRenderer::areatext text = renderer_.addarea(area);
   host::Status status = json_->append(text.json);
   if (!status.ok) return failure(stagedpath(folder_, kJson), status);
-  json_->startsync();
   return stage(areapage(area.number), text.page);
 }
 
 host::Status SiteWriter::finish() {
-  std::string path = stagedpath(folder_, kJson);
   host::Status status = json_->append(renderer_.jsontail());
-  if (status.ok) json_->startsync();
-  host::Status closed = json_->close();
-  if (status.ok) status = closed;
-  if (!status.ok) return failure(path, status);
+  if (!status.ok) return failure(stagedpath(folder_, kJson), status);
+  status = close(*json_, kJson);
+  if (!status.ok) return status;
   page written = renderer_.newpage();
   status = stage(written.name, written.bytes);
   if (status.ok) written = renderer_.indexpage();
@@ -117,23 +172,24 @@ host::Status SiteWriter::finish() {
   // crash never leaves a page half there. The disk has been writing each
   // since it was staged, so the syncs at the end find little to wait for.
   std::vector<std::string> paths;
-  for (const std::string& name : names_) paths.push_back(stagedpath(folder_, name));
+  for (const std::string& name : staged_) paths.push_back(stagedpath(folder_, name));
   std::string failed;
   status = host::syncfiles(fs_, paths, failed);
   return status.ok ? status : failure(failed, status);
 }
 
-host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {
-  for (const std::string* name : indexlast(names)) {
+host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& staged,
+                         const std::vector<std::string>& pages) {
+  for (const std::string* name : indexlast(staged)) {
     std::string path = pathof(folder, *name);
     host::Status renamed = fs.rename(stagedpath(folder, *name), path);
     if (!renamed.ok) {
-      discardsite(fs, folder, names);
+      discardsite(fs, folder, staged);
       return failure(path, renamed);
     }
   }
   for (const std::string& name : fs.listnames(folder)) {
-    bool current = std::find(names.begin(), names.end(), name) != names.end();
+    bool current = std::find(pages.begin(), pages.end(), name) != pages.end();
     if ((issitepage(name) && !current) || isleftover(name)) fs.remove(pathof(folder, name));
   }
   return {};
@@ -144,13 +200,13 @@ host::Status writesite(host::Fs& fs, const std::string& folder, const site& boar
   host::Status status = writer.begin();
   for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
   if (status.ok) status = writer.finish();
-  if (status.ok) return publishsite(fs, folder, writer.names());
-  discardsite(fs, folder, writer.names());
+  if (status.ok) return publishsite(fs, folder, writer.staged(), writer.pages());
+  discardsite(fs, folder, writer.pages());
   return status;
 }
 
-void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
+void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& pages) {
+  for (const std::string& name : pages) {
     std::string path = stagedpath(folder, name);
     if (fs.kind(path) == host::FileKind::regular) fs.remove(path);
   }

@@ -43,7 +43,7 @@ TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
   RenameLog fs;
   std::string folder = dir.at("www/files");
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {3, 1})).ok);
-  EXPECT_EQ(fs.renamed, (std::vector<std::string>{"files.json", "area-3.html", "area-1.html", "new.html",
+  EXPECT_EQ(fs.renamed, (std::vector<std::string>{"area-3.html", "area-1.html", "files.json", "new.html",
                                                   "index.html"}));
   EXPECT_EQ(namesin(fs, folder), (std::vector<std::string>{"area-1.html", "area-3.html", "files.json",
                                                            "index.html", "new.html"}));
@@ -64,6 +64,57 @@ TEST(WriteSite, RemovesPagesOfAreasNoLongerListedAndLeftoversOnly) {
             (std::vector<std::string>{".notes.tmp", "area-.html", "area-2.html", "area-5.html.bak", "area-x.html",
                                       "files.json", "index.html", "new.html", "notes.txt", "style.css"}));
   EXPECT_TRUE(holds(folder + "/area-2.html", "Area 2: version 2"));
+}
+
+// What a run finds in place and what it writes: a page that would get the
+// bytes it holds is left as it is; files.json, written as the run goes, is
+// compared as it goes, and where it begins to differ the part that matched
+// is copied.
+TEST(WriteSite, WritesOnlyThePagesThatChange) {
+  sitefile doom{"DOOM.ZIP", 2283924, {1995, 5, 25}, false, {"DOOM v1.9 shareware"}};
+  sitefile keen{"KEEN1.ZIP", 317651, {1991, 12, 14}, true, {"Commander Keen 1", "Marooned on Mars"}};
+  site before;
+  before.rundate = {2024, 5, 3};
+  before.areas = {{1, "Games", {doom, keen}}, {2, "Tools", {keen}}, {5, "Empty", {}}};
+  auto changed = [&](auto change) {
+    site after = before;
+    change(after);
+    return after;
+  };
+  struct Case {
+    const char* what;
+    site after;
+  };
+  const Case cases[] = {
+      {"nothing", before},
+      {"an area added at the end", changed([&](site& s) { s.areas.push_back({9, "More", {doom}}); })},
+      {"the last area gone", changed([](site& s) { s.areas.pop_back(); })},
+      {"a file added to the first area", changed([&](site& s) { s.areas[0].files.push_back(doom); })},
+      {"a longer description in the middle",
+       changed([](site& s) { s.areas[1].files[0].description.push_back("now longer"); })},
+      {"a new day", changed([](site& s) { s.rundate.day = 4; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    RenameLog fs;
+    std::string folder = dir.at("site");
+    ASSERT_TRUE(writesite(fs, folder, before).ok);
+    std::vector<page> old = rendersite(before);
+    fs.renamed.clear();
+    ASSERT_TRUE(writesite(fs, folder, c.after).ok);
+    std::vector<std::string> written;
+    for (const page& p : rendersite(c.after)) {
+      EXPECT_EQ(testutil::readfile(folder + "/" + p.name), p.bytes) << p.name;
+      auto same = std::find_if(old.begin(), old.end(), [&](const page& o) { return o.name == p.name; });
+      if (same == old.end() || same->bytes != p.bytes) written.push_back(p.name);
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(fs.renamed.begin(), fs.renamed.end());
+    EXPECT_EQ(fs.renamed, written);
+    std::vector<std::string> names = namesin(fs, folder);
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }));
+  }
 }
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
