@@ -8,6 +8,7 @@ namespace {
 
 constexpr char kIndex[] = "index.html";
 constexpr char kJson[] = "files.json";
+constexpr size_t kReadPiece = size_t{1} << 14;
 
 std::string pathof(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -63,16 +64,19 @@ SiteFile::SiteFile(host::Fs& fs, std::string inplace, std::string temporary,
       old_(fs_.openread(inplace_, nullptr)) {}
 
 // Whether the file in place goes on with `bytes`; a file that can't be read
-// is taken to differ.
+// is taken to differ. It is read a piece at a time, so that a page that
+// differs near its start, as one whose counts changed does, is not read
+// whole.
 bool SiteFile::same(std::string_view bytes) {
-  if (compared_.size() < bytes.size()) compared_.resize(bytes.size());
-  size_t got = 0;
-  while (got < bytes.size()) {
-    long count = old_->read(compared_.data() + got, bytes.size() - got);
+  compared_.resize(kReadPiece);
+  while (!bytes.empty()) {
+    long count = old_->read(compared_.data(), std::min(kReadPiece, bytes.size()));
     if (count <= 0) return false;
-    got += static_cast<size_t>(count);
+    size_t got = static_cast<size_t>(count);
+    if (bytes.substr(0, got) != std::string_view(compared_.data(), got)) return false;
+    bytes.remove_prefix(got);
   }
-  return std::string_view(compared_.data(), got) == bytes;
+  return true;
 }
 
 host::Status SiteFile::diverge() {
@@ -84,7 +88,7 @@ host::Status SiteFile::diverge() {
   if (matched_ == 0) return status;
   auto inplace = fs_.openread(inplace_, &status);
   if (!inplace) return status;
-  compared_.resize(std::max<size_t>(compared_.size(), 1 << 16));
+  compared_.resize(kReadPiece);
   for (uint64_t left = matched_; left > 0 && status.ok;) {
     long count = inplace->read(compared_.data(), std::min<uint64_t>(left, compared_.size()));
     if (count <= 0) return host::Status::failure(inplace_ + ": changed while it was read");

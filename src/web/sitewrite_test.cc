@@ -75,7 +75,8 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
   sitefile keen{"KEEN1.ZIP", 317651, {1991, 12, 14}, true, {"Commander Keen 1", "Marooned on Mars"}};
   site before;
   before.rundate = {2024, 5, 3};
-  before.areas = {{1, "Games", {doom, keen}}, {2, "Tools", {keen}}, {5, "Empty", {}}};
+  // Area 2's page and its piece of files.json are read a piece at a time.
+  before.areas = {{1, "Games", {doom, keen}}, {2, "Tools", std::vector<sitefile>(400, keen)}, {5, "Empty", {}}};
   auto changed = [&](auto change) {
     site after = before;
     change(after);
@@ -90,8 +91,8 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
       {"an area added at the end", changed([&](site& s) { s.areas.push_back({9, "More", {doom}}); })},
       {"the last area gone", changed([](site& s) { s.areas.pop_back(); })},
       {"a file added to the first area", changed([&](site& s) { s.areas[0].files.push_back(doom); })},
-      {"a longer description in the middle",
-       changed([](site& s) { s.areas[1].files[0].description.push_back("now longer"); })},
+      {"a longer description far into a long page",
+       changed([](site& s) { s.areas[1].files.back().description.push_back("now longer"); })},
       {"a new day", changed([](site& s) { s.rundate.day = 4; })},
   };
   for (const Case& c : cases) {
