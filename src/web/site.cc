@@ -147,10 +147,12 @@ std::string number(int64_t value) {
 
 // The page up to the start of its content; `title` is escaped already.
 std::string pagehead(const std::string& title) {
+  // The same for every page, and hashed once.
+  static const std::string policy = "default-src 'none'; script-src " + hashsource(kScript) + "; style-src " +
+                                    hashsource(kStyle) + "; base-uri 'none'; form-action 'none'";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src " +
-         hashsource(kScript) + "; style-src " + hashsource(kStyle) +
-         "; base-uri 'none'; form-action 'none'\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+         policy + "\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
          "<title>" + title + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
