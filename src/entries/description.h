@@ -51,9 +51,6 @@ class descindex {
  private:
   friend class indexbuilder;
   friend std::optional<std::string_view> getdesc(const descindex& index, std::string_view name);
-// The same for an entry of the table the index was built from, found by its
-// `descslot`.
-std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
   friend std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
 
   struct slot {
@@ -78,8 +75,9 @@ std::optional<std::string_view> getdesc(const descindex& index, const fileentry&
 };
 
 // Reads the description file and sets `descpos` of every entry of the table
-// whose name starts an entry line (and `descslot` of every entry); returns the text a lookup finds for each
-// entry. A null or unreadable file gives every position 0 and no texts.
+// whose name starts an entry line, and `descslot` of every entry; returns
+// the text a lookup finds for each entry. A null or unreadable file gives
+// every position 0 and no texts.
 descindex indexdesc(host::SequentialFile* file, filetable& table);
 descindex indexdesc(const descfile& desc, filetable& table);
 

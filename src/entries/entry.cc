@@ -96,9 +96,9 @@ namespace {
 
 // Calls `put(line, indented)` for each line of the entry after its head,
 // without the indentation that `indented` asks for and without its line
-// end. The views are into the description text or the lost text. A text that starts with
-// a line end gives the lost text and an empty line below it that is not
-// indented.
+// end. The views are into the description text or the lost text. A text
+// that starts with a line end gives the lost text and an empty line below
+// it that is not indented.
 template <typename Put>
 void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
   std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
