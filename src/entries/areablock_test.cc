@@ -23,7 +23,7 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
   desc.loadtext(desctext);
   filetable table = files;
   descindex index = indexdesc(desc, table);
-  entrycontext context{&index, "Lost", {}};
+  entrycontext context{&index, "Lost"};
   host::FixedClock clock(today);
   host::CapturingConsole console;
   areas::arearec area;

@@ -65,6 +65,11 @@ struct cp437result {
 };
 cp437result utf8tocp437(std::string_view text);
 
+// Whether bytes read as text were written as UTF-8: they hold multi-byte
+// sequences and nothing that is not UTF-8. Code page 437 text with bytes
+// above 127 seldom does.
+bool looksutf8(std::string_view text);
+
 struct CivilDate {
   int year1900 = 0;  // years since 1900
   int month0 = 0;    // 0 to 11

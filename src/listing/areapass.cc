@@ -127,7 +127,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
     console.printf("%60s\r", area.name.c_str());
     console.printf("%6lld\r", static_cast<long long>(listing.lines()));
-    entries::entrycontext entrytext{&descs, context.settings.losttext, {}};
+    entries::entrycontext entrytext{&descs, context.settings.losttext};
     if (context.site) site.begin(areanumber, area.name);
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
                        context.out, context.clock, console, sums, context.site ? &show : nullptr);
