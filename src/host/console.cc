@@ -16,6 +16,7 @@ void Console::printf(const char* fmt, ...) {
 }
 
 void Console::status(std::string_view text) {
+  if (!terminal()) return;
   std::string line(text);
   if (line.size() < 40) line.append(40 - line.size(), ' ');
   line += '\r';
