@@ -32,9 +32,9 @@ constexpr const char* kUsage =
     "  dump FILECFG.PRO          print the text source of an area file\n"
     "  list DEFFILE              show every area record and whether a run of\n"
     "                            velkaro with this definition file lists it\n"
-    "  check DEFFILE             show the files of the listed areas that would\n"
-    "                            get the lost text, and entry lines of the\n"
-    "                            description files that name no file\n"
+    "  check DEFFILE             show every line of the listed areas'\n"
+    "                            description files whose text doesn't reach\n"
+    "                            the listing, and why; exit status 1 if any\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n"
     "\n"
@@ -225,14 +225,23 @@ void listareas(board& view, std::ostream& out) {
   std::string text = host::format(
       "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
       view.values.fileaccess, view.values.notfileflags.c_str(), view.values.fileflags.c_str());
-  const char* row = "%4s  %-28s %5s  %-6s  %-28s %-20s  %s\n";
-  text += host::format(row, "No.", "Name", "Level", "Flags", "Listpath", "Filepath", "Listed");
+  // Columns as wide as their longest text, so that long names keep the
+  // rows in line.
+  int name = 4, listpath = 8, filepath = 8;
+  for (const areas::arearec& area : view.records) {
+    name = std::max(name, static_cast<int>(area.name.size()));
+    listpath = std::max(listpath, static_cast<int>(area.listpath.size()));
+    filepath = std::max(filepath, static_cast<int>(area.filepath.size()));
+  }
+  const char* row = "%4s  %-*s %5s  %-6s  %-*s %-*s  %s\n";
+  text += host::format(row, "No.", name, "Name", "Level", "Flags", listpath, "Listpath", filepath, "Filepath",
+                       "Listed");
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    text += host::format(row, std::to_string(number).c_str(), area.name.c_str(),
+    text += host::format(row, std::to_string(number).c_str(), name, area.name.c_str(),
                          std::to_string(area.level).c_str(), flagletters(area.flags).c_str(),
-                         area.listpath.c_str(), area.filepath.c_str(),
+                         listpath, area.listpath.c_str(), filepath, area.filepath.c_str(),
                          verdicttext(view, area).c_str());
   }
   out << host::cp437toutf8(text);

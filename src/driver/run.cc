@@ -32,7 +32,7 @@ void printusage(host::Console& console) {
   console.printf("Einschr\x84nkung: Nicht mehr als %ld Dateien pro Verzeichnis\n",
                  static_cast<long>(entries::kMaxFiles));
   console.printf("               Nicht mehr als %ld Zeichen / Description\n",
-                 static_cast<long>(entries::kDescCapacity + 1));
+                 static_cast<long>(entries::kDescCapacity));
 }
 
 // The settings and what they name on this host.
