@@ -429,6 +429,9 @@ void checklines(const std::vector<descline>& lines, const entries::filetable& ta
   const std::string* current = nullptr;  // the file whose description goes on
   const std::string* above = nullptr;    // the last entry line above, and its line
   int aboveline = 0;
+  // The file of the entry line that the lines since are below, with no
+  // empty line or other entry line between: lines meant to continue it.
+  const std::string* under = nullptr;
   std::string endedby;  // why the last description above ended
   struct strayentry {
     int line;
@@ -480,7 +483,7 @@ void checklines(const std::vector<descline>& lines, const entries::filetable& ta
         report += host::format("  %-12s  line %d is an earlier entry line: the one on line %d is used\n",
                                name->c_str(), line.number, byposition(file->descpos)->number);
       }
-      current = above = name;
+      current = above = under = name;
       aboveline = line.number;
       continue;
     }
@@ -500,19 +503,23 @@ void checklines(const std::vector<descline>& lines, const entries::filetable& ta
     const std::string* ended = current;
     current = nullptr;
     if (ended) endedby = host::format("line %d ended the description of %s", line.number, ended->c_str());
-    if (text.find_first_not_of(" \t") == std::string_view::npos) continue;  // holds no text
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {  // holds no text
+      under = nullptr;
+      continue;
+    }
     if (std::optional<std::string_view> named = entries::entrylinename(text); named && namecharacters(*named)) {
       std::string word(*named);
       auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
         return host::sameignoringcase(file.name, word);
       });
       stray = strayentry{line.number, word, other == table.end() ? "" : " (the directory has " + other->name + ")"};
+      under = nullptr;
       continue;
     }
     ++sums.lostlines;
-    if (ended)
+    if (under)
       report += host::format("  line %-4d %s under %s (line %d) is no continuation line: %s\n", line.number,
-                             quoted(text).c_str(), ended->c_str(), aboveline, entries::kContinuationRule);
+                             quoted(text).c_str(), under->c_str(), aboveline, entries::kContinuationRule);
     else if (above)
       report += host::format("  line %-4d %s below %s (line %d) belongs to no entry\n", line.number,
                              quoted(text).c_str(), above->c_str(), aboveline);

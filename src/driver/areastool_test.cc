@@ -311,7 +311,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
       {"!m06 bang", "m06", nullptr},
       {"\tm07 a tab", "m07", "line 7    \"\\tm07 a tab\" under GOOD.ZIP (line 2) is no continuation line: "
                             "a continuation line starts with 13 blanks, a blank and '+', or '+' or '!'"},
-      {"    m08 four blanks", "m08", "line 8    \"    m08 four blanks\" below GOOD.ZIP (line 2) belongs to no entry"},
+      {"    m08 four blanks", "m08", "line 8    \"    m08 four blanks\" under GOOD.ZIP (line 2) is no continuation line"},
       {"", "", nullptr},
       {"LEAD.ZIP m10 lead", "m10", nullptr},
       {" | m11 a bar", "m11", "line 11   \" | m11 a bar\" under LEAD.ZIP (line 10) is no continuation line"},
@@ -331,6 +331,8 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
       {"CASE.ZIP m22 spelt otherwise", "CASE.ZIP",
        "line 22   CASE.ZIP      names no file in the directory (the directory has Case.zip)"},
       {"MANY.ZIP m23 first" + many + "m24", "m24", "MANY.ZIP      the description is cut at 3999 characters"},
+      {"", "", nullptr},
+      {"=== m25 the end ===", "m25", "line 65   \"=== m25 the end ===\" below MANY.ZIP (line 23) belongs to no entry"},
   };
   std::string games = dir_.at("cdrive/bbs/games/");
   std::string text;
@@ -368,7 +370,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
   EXPECT_EQ(listing.find("Z01995.BIN"), std::string::npos);
   EXPECT_NE(result.out.find("1 file loses words; 1 line is longer than 255 characters; 1 description is cut; "
                             "5 files are left out beyond 2000; 2 entry lines name no file; "
-                            "7 other lines don't reach the listing;"),
+                            "8 other lines don't reach the listing;"),
             std::string::npos)
       << result.out.substr(result.out.rfind("\n\n"));
 }

@@ -49,8 +49,8 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   table.clear();
   std::string key = context.paths.keyof(dospath);
   if (!directory)
-    console.printf("Bereich %d %s: Verzeichnis %s nicht erreichbar, Laufwerk %c: hat keinen Eintrag %s\n",
-                   areanumber, name.c_str(), dospath.c_str(), dospath[0], host::drivekey(dospath[0]).c_str());
+    console.printf("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n", areanumber, name.c_str(),
+                   dospath.c_str(), host::drivekey(dospath[0]).c_str());
   else if (key.empty())
     console.printf("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n", areanumber, name.c_str(),
                    dospath.c_str(), directory->c_str());
