@@ -145,6 +145,7 @@ TEST(AreaSource, TextIsUtf8AndRecordsAreCodePage437) {
   writefile(dir.at("areas.txt"), "name Spiele f\xC3\xBCr DOS \xE2\x96\x91\n");  // "für", "░"
   ToolResult built = runtool({"build", dir.at("areas.txt"), dir.at("FILECFG.PRO")});
   ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, dir.at("FILECFG.PRO") + ": 1 area record\n");
   EXPECT_EQ(areas::decodearea(readfile(dir.at("FILECFG.PRO"))).name, "Spiele f\x81r DOS \xB0");
   ToolResult dumped = runtool({"dump", dir.at("FILECFG.PRO")});
   EXPECT_NE(dumped.out.find("name      Spiele f\xC3\xBCr DOS \xE2\x96\x91\n"), std::string::npos) << dumped.out;
@@ -375,15 +376,39 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
       << result.out.substr(result.out.rfind("\n\n"));
 }
 
+// A board of one drive C: whose areas are `records` (their flags must
+// carry A); the folder of its definition file.
+void smallboard(const testutil::TempDir& dir, const std::string& records) {
+  writefile(dir.at("VELKARO.DEF"),
+            "OUTPUT C:\\FILES.TXT\r\nNEWFIL C:\\NEW.TXT\r\nFILECFG C:\\FILECFG.PRO\r\n!FILEFLAGS X\r\n"
+            "FILEFLAGS A\r\nFILEACCESS 100\r\nNEWDAYS 7\r\nLOSTTEXT None\r\nDRIVE_C cdrive\r\n");
+  writefile(dir.at("cdrive/FILECFG.PRO"), records);
+}
+
+TEST(AreaToolList, ColumnsFitTheLongestName) {
+  testutil::TempDir dir;
+  std::string longname(40, 'N');
+  smallboard(dir, testutil::arearecord(longname, "C:\\A\\FILES.BBS", "C:\\A\\", 0, kFlagA) +
+                      testutil::arearecord("Short", "C:\\B\\FILES.BBS", "C:\\B\\", 0, kFlagA));
+  testutil::InDir in(dir.path());
+  ToolResult result = runtool({"list", "VELKARO.DEF"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto line = [&](const char* start) {
+    size_t at = result.out.find(start);
+    EXPECT_NE(at, std::string::npos) << start << "\n" << result.out;
+    return at == std::string::npos ? std::string() : result.out.substr(at, result.out.find('\n', at) - at);
+  };
+  std::string head = line(" No.  Name"), first = line("   1  NNN"), second = line("   2  Short");
+  EXPECT_EQ(first.find("C:\\A\\FILES.BBS"), head.find("Listpath")) << result.out;
+  EXPECT_EQ(second.find("C:\\B\\FILES.BBS"), head.find("Listpath")) << result.out;
+  EXPECT_EQ(first.find("yes;"), head.find("Listed")) << result.out;
+}
+
 // A board with every kind of continuation line, a download counter and a
 // name alone on its entry line, where every line reaches the listing.
 TEST(AreaToolCheck, ACorrectBoardPasses) {
   testutil::TempDir dir;
-  writefile(dir.at("VELKARO.DEF"),
-            "OUTPUT C:\\FILES.TXT\r\nNEWFIL C:\\NEW.TXT\r\nFILECFG C:\\FILECFG.PRO\r\n!FILEFLAGS X\r\n"
-            "FILEFLAGS A\r\nFILEACCESS 100\r\nNEWDAYS 7\r\nLOSTTEXT None\r\nDRIVE_C cdrive\r\n");
-  writefile(dir.at("cdrive/FILECFG.PRO"),
-            testutil::arearecord("Games", "C:\\GAMES\\FILES.BBS", "C:\\GAMES\\", 0, kFlagA));
+  smallboard(dir, testutil::arearecord("Games", "C:\\GAMES\\FILES.BBS", "C:\\GAMES\\", 0, kFlagA));
   writefile(dir.at("cdrive/GAMES/FILES.BBS"),
             "DOOM.ZIP    [03] Doom, episode one\r\n"
             "             Requires a 386.\r\n"
