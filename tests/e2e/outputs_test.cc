@@ -557,6 +557,18 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 Child start(const Board& board) { return Child(VELKARO_PROGRAM, board.at("")); }
 
+// Output into a pipe, as into a log: whole lines, no carriage returns.
+TEST(Outputs, ThroughAPipeEveryLineStands) {
+  Board board;
+  Child child = start(board);
+  std::string seen;
+  EXPECT_EQ(child.finish(seen), 0) << seen;
+  EXPECT_EQ(seen.find('\r'), std::string::npos) << seen;
+  for (const char* line : {"\nBereich 1 My_Games: ", "\nBereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
+                           "\nGeschrieben: C:\\LISTS\\FILES.TXT, ", "\nready.\n"})
+    EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
+}
+
 TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
   for (int signal : kStopSignals) {
     Board board;
