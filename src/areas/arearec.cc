@@ -89,7 +89,7 @@ bool areaselect(const arearec& area, const selection& rule,
                 host::Console& console) {
   verdict result = judgearea(area, rule);
   // In a log the area pass says it once, with the area's number.
-  if (result == verdict::abovelevel && console.terminal()) console.printf("%s\n", area.name.c_str());
+  if (result == verdict::abovelevel && console.terminal()) console.printf("%s\n", host::printable(area.name).c_str());
   return result == verdict::listed;
 }
 

@@ -140,4 +140,15 @@ cp437result utf8tocp437(std::string_view text) {
   return result;
 }
 
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if ((c >= 0 && c < 0x20) || c == 0x7F)
+      shown += format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 }  // namespace host

@@ -28,6 +28,11 @@ class Console {
   void detail(std::string_view path, std::string_view reason);
 };
 
+// A text from the board (an area's name, a file name) as the console shows
+// it: control bytes as \xNN, so that no escape sequence in a FILECFG.PRO
+// or a file name reaches the terminal.
+std::string printable(std::string_view text);
+
 // Standard output, shown in UTF-8; in a Windows console as its own
 // characters, redirected there as the bytes of code page 437.
 class TerminalConsole : public Console {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "host/console.h"
 #include "host/format.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
@@ -8,23 +9,11 @@ namespace listing {
 
 namespace {
 
-// A name as the console shows it: control bytes as \xNN.
-std::string escapedname(const std::string& name) {
-  std::string shown;
-  for (char c : name) {
-    if ((c >= 0 && c < 0x20) || c == 0x7F)
-      shown += host::format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    else
-      shown += c;
-  }
-  return shown;
-}
-
 // Says which files of the area are left out; returns how many.
 size_t sayleftout(host::Console& console, const std::string& areaname, const leftout& left) {
   if (!left.unservable.empty()) {
     std::string names;
-    for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + escapedname(name);
+    for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + host::printable(name);
     console.printf("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n", areaname.c_str(),
                    left.unservable.size(), names.c_str());
   }
@@ -42,7 +31,7 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
                                     entries::filetable& table) {
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
-  std::string name = escapedname(area.name);
+  std::string name = host::printable(area.name);
   auto directory = context.paths.tohost(dospath);
   if (directory && context.fs.kind(*directory) == host::FileKind::directory)
     return sayleftout(console, name, loadfiles(context.fs, *directory, table));
@@ -69,7 +58,7 @@ bool overlapssite(passcontext& context, int areanumber, const areas::arearec& ar
   if (!directory || !context.site->overlaps(*directory)) return false;
   context.console.printf("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
                          "brauchen einen Ordner fuer sich.\n",
-                         areanumber, escapedname(area.filepath).c_str());
+                         areanumber, host::printable(area.filepath).c_str());
   context.console.detail(*directory, "the site's folder is, holds or lies in this folder");
   return true;
 }
@@ -79,7 +68,7 @@ void sayarea(host::Console& console, int areanumber, const std::string& name, co
              size_t leftout) {
   console.printf(host::plural(area.files, "Bereich %d %s: %lld Datei, %lld neu, %zu nicht gelistet\n",
                               "Bereich %d %s: %lld Dateien, %lld neu, %zu nicht gelistet\n"),
-                 areanumber, escapedname(name).c_str(), static_cast<long long>(area.files),
+                 areanumber, host::printable(name).c_str(), static_cast<long long>(area.files),
                  static_cast<long long>(area.newfiles), leftout);
 }
 
@@ -154,7 +143,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
     if (!areas::areaselect(area, context.settings.rule, console)) {
       if (!terminal && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
         console.printf("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n", areanumber,
-                       escapedname(area.name).c_str(), area.level, context.settings.rule.fileaccess);
+                       host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
       continue;
     }
     ++totals.areas;
@@ -185,7 +174,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
     fillplaceholder(listing, place, listed++);
 
     if (terminal) {
-      console.printf("%60s\r", area.name.c_str());
+      console.printf("%60s\r", host::printable(area.name).c_str());
       console.printf("%6lld\r", static_cast<long long>(listing.lines()));
     }
     entries::totals before = sums;

@@ -319,6 +319,26 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "OUTPUT und FILECFG bezeichnen dieselbe Datei"},
       {"new files over fdsearch.ctl", [](Board& b) { b.setfirst("NEWFIL fdsearch.ctl"); },
        "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
+      {"site folder with the sysop's pages",
+       [](Board& b) {
+         b.setfirst("HTMLDIR C:\\WWW");
+         testutil::writefile(b.at("cdrive/WWW/index.html"), "the sysop's");
+         testutil::writefile(b.at("cdrive/WWW/area-007.html"), "the sysop's");
+       },
+       "Der Ordner C:\\WWW (HTMLDIR) enthaelt area-007.html, das nicht von velkaro stammt",
+       "cdrive/WWW/area-007.html: not written by velkaro\n"},
+      {"site folder the root", [](Board& b) { b.setfirst("HTMLDIR /"); }, "Der Ordner / (HTMLDIR) enthaelt "},
+      {"site folder an area's folder", [](Board& b) { b.setfirst("HTMLDIR C:\\BBS\\EMPTY"); },
+       "HTMLDIR und der Ordner von Bereich 5 (C:\\BBS\\EMPTY\\) ueberschneiden sich",
+       "cdrive/BBS/EMPTY/: the site's folder is, holds or lies in this folder\n"},
+      {"site folder in an area's folder", [](Board& b) { b.setfirst("HTMLDIR C:\\BBS\\EMPTY\\WWW"); },
+       "HTMLDIR und der Ordner von Bereich 5 (C:\\BBS\\EMPTY\\) ueberschneiden sich"},
+      {"listing named like a page of the site",
+       [](Board& b) {
+         b.setfirst("HTMLDIR C:\\LISTS");
+         b.setfirst("OUTPUT C:\\LISTS\\files.json");
+       },
+       "OUTPUT und HTMLDIR bezeichnen dieselbe Datei (C:\\LISTS\\files.json)"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
        "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
        "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
