@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -579,6 +580,25 @@ TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
   EXPECT_EQ(sitesnapshot(board), site);
   ASSERT_EQ(board.run(), 0);
   EXPECT_NE(sitesnapshot(board)["area-4.html"].find("NEWFILE.ZIP"), std::string::npos);
+}
+
+// Under a file-size limit (ulimit -f) a write that passes it fails like
+// any other, instead of the system killing the run in the middle.
+TEST(OutputsDeathTest, AFileSizeLimitIsAWriteError) {
+  Board board;
+  writeearlieroutputs(board);
+  auto before = snapshot(board);
+  EXPECT_EXIT(
+      {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int status = board.run();
+        std::fputs(board.console().c_str(), stderr);
+        std::exit(status);
+      },
+      ::testing::ExitedWithCode(1), "Fehler beim Schreiben von .*: File too large");
+  EXPECT_EQ(snapshot(board), before);
 }
 
 TEST(OutputsDeathTest, AStopBeforeTheCommitChangesNothing) {
