@@ -7,6 +7,7 @@
 
 #include "host/dospath.h"
 #include "host/format.h"
+#include "host/messages.h"
 #include "host/readpieces.h"
 #include "web/sitewrite.h"
 
@@ -118,13 +119,13 @@ std::string RunOutputs::placefor(const outputfile& file, const char* role) {
 std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing") + kJournalSuffix; }
 
 bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
-  console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file.shown.c_str());
+  console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file.shown.c_str());
   console_.detail(tried, status.error + file.casenote);
   return false;
 }
 
 void RunOutputs::failed(const std::string& file, const host::Status& status) {
-  console_.printf("Fehler beim Schreiben von %s: %s\n", file.c_str(), status.error.c_str());
+  console_.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), file.c_str(), status.error.c_str());
 }
 
 bool RunOutputs::open() {
@@ -145,7 +146,7 @@ std::array<outputfile*, 4> RunOutputs::fourfiles() {
 }
 
 bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
-  console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", output.key.c_str(),
+  console_.printf(host::tr("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n"), output.key.c_str(),
                   other.c_str(), output.shown.c_str());
   return false;
 }
@@ -189,7 +190,7 @@ bool RunOutputs::takelocks() {
     host::LockAttempt attempt = fs_.lock(lockfile, false);
     if (attempt.busy) {
       if (!waited)
-        console_.printf("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n",
+        console_.printf(host::tr("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n"),
                         lockfile.c_str());
       waited = true;
       attempt = fs_.lock(lockfile, true);
@@ -204,7 +205,7 @@ bool RunOutputs::takelocks() {
 bool RunOutputs::recover() {
   std::string journal = journalpath();
   if (fs_.kind(journal) == host::FileKind::regular) {
-    console_.write("Ein abgebrochener Lauf wird zurueckgenommen.\n");
+    console_.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
     if (!rollback(journal)) return false;
   }
   // Temporary files of runs that were killed.
@@ -235,7 +236,7 @@ bool RunOutputs::countlines() {
   if (reader && tail_.readerror) status = host::Status::failure("read error");
   if (reader && !tail_.readerror) return true;
   // Without its line count the part's line numbers would be wrong.
-  console_.printf("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n", file.shown.c_str());
+  console_.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"), file.shown.c_str());
   console_.detail(file.path, status.error);
   return false;
 }
@@ -439,7 +440,7 @@ bool RunOutputs::rollback(const std::string& journal) {
   bool ok = true;
   auto check = [&](const std::string& file, const host::Status& status) {
     if (status.ok) return;
-    console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", file.c_str(), status.error.c_str());
+    console_.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), file.c_str(), status.error.c_str());
     ok = false;
   };
   auto text = host::readall(fs_, journal);

@@ -2,12 +2,24 @@
 
 #include <cerrno>
 #include <cstring>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 #include "host/readpieces.h"
 
 namespace host {
 
-Status Status::fromerrno(int err) { return failure(std::strerror(err)); }
+Status Status::fromerrno(int err) {
+#if defined(_WIN32)
+  return failure(std::strerror(err));
+#else
+  // The C locale's words whatever the messages' language: the German
+  // messages have always carried them, and scripts read them.
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return failure(strerror_l(err, kC));
+#endif
+}
 
 std::string folderof(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/format.h"
+#include "host/messages.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
 
@@ -24,11 +25,11 @@ void sayleftout(host::Console& console, const std::string& areaname, const lefto
   if (!left.unservable.empty()) {
     std::string names;
     for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + escapedname(name);
-    console.printf("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n", areaname.c_str(),
+    console.printf(host::tr("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n"), areaname.c_str(),
                    left.unservable.size(), names.c_str());
   }
   if (left.overflow > 0)
-    console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n", areaname.c_str(),
+    console.printf(host::tr("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n"), areaname.c_str(),
                    left.overflow, entries::kMaxFiles);
 }
 
@@ -103,7 +104,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
     if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
     if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
-      console.write("FDSEARCH.CTL kann nicht geoeffnet werden \n");
+      console.write(host::tr("FDSEARCH.CTL kann nicht geoeffnet werden \n"));
       console.detail(context.searchcontrol.hostpath(), added.error);
       return passresult::nosearchcontrol;
     }
@@ -134,7 +135,7 @@ passresult listareas(passcontext& context, const contentsplace& place,
     if (context.site) {
       host::Status written = context.site->addarea(site.end());
       if (!written.ok) {
-        console.printf("Fehler beim Schreiben der Web-Seiten: %s\n", written.error.c_str());
+        console.printf(host::tr("Fehler beim Schreiben der Web-Seiten: %s\n"), written.error.c_str());
         return passresult::nosite;
       }
     }
