@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "host/console.h"
 
@@ -35,17 +36,23 @@ const char* tr(const char* german) {
   chosen& state = language();
   std::lock_guard<std::mutex> hold(state.lock);
   if (!state.translating) return german;
-  auto [at, added] = state.texts.try_emplace(german);
-  if (added) {
-    // The catalogs are UTF-8; the console takes code page 437 and converts
-    // it back at the terminal. A translation with a character code page 437
-    // hasn't would be garbled there, so the German text is shown instead.
-    if (std::optional<std::string> found = lookup(cp437toutf8(german))) {
-      cp437result back = utf8tocp437(*found);
-      if (back.problem.empty()) at->second = std::move(back.text);
+  // The message about memory running out is asked for when it has.
+  try {
+    auto [at, added] = state.texts.try_emplace(german);
+    if (added) {
+      // The catalogs are UTF-8; the console takes code page 437 and converts
+      // it back at the terminal. A translation with a character code page
+      // 437 hasn't would be garbled there, so the German text is shown
+      // instead.
+      if (std::optional<std::string> found = lookup(cp437toutf8(german))) {
+        cp437result back = utf8tocp437(*found);
+        if (back.problem.empty()) at->second = std::move(back.text);
+      }
     }
+    return at->second ? at->second->c_str() : german;
+  } catch (const std::bad_alloc&) {
+    return german;
   }
-  return at->second ? at->second->c_str() : german;
 }
 
 }  // namespace host

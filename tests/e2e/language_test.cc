@@ -1,8 +1,8 @@
 // The language of the console messages, chosen by the program itself at
 // its start: runs of the program in a child process under one environment
-// after another. The run fails early on an output whose drive has no
-// DRIVE_ key, which prints the banner and two messages, one of them with
-// a character beyond ASCII.
+// after another. The run fails early on a listing whose folder is missing,
+// which prints the banner and a message with a character beyond ASCII,
+// then the host path and the system's reason, the same in every language.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -31,12 +31,10 @@ using testutil::Child;
 const std::string kBanner = std::string("\n\n") + driver::kVersionLine + "\n";
 const std::string kGerman = kBanner +
                             "Dateiliste und Neuheitenliste der Dateibereiche\n\n\n"
-                            "Laufwerk D: hat keinen Eintrag DRIVE_D in VELKARO.DEF\n"
-                            "Ausgabedatei D:\\OUT\\FILES.TXT konnte nicht ge" O_UMLAUT "ffnet werden\n";
+                            "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge" O_UMLAUT "ffnet werden\n";
 const std::string kEnglish = kBanner +
                              "File list and new-files list of the file areas\n\n\n"
-                             "Drive D: has no setting DRIVE_D in VELKARO.DEF\n"
-                             "Output file D:\\OUT\\FILES.TXT could not be opened\n";
+                             "Output file C:\\NOWHERE\\FILES.TXT could not be opened\n";
 
 struct Case {
   const char* what;
@@ -57,9 +55,7 @@ bool installed(const char* name) {
 #endif
 }
 
-std::string runwith(const std::vector<std::string>& environment, int& status) {
-  Board board;
-  board.setfirst("OUTPUT D:\\OUT\\FILES.TXT");
+std::string runwith(const Board& board, const std::vector<std::string>& environment, int& status) {
   Child child(VELKARO_PROGRAM, board.at(""), environment);
   std::string seen;
   status = child.finish(seen);
@@ -97,6 +93,13 @@ TEST(Language, GermanUnlessTheLocaleAsksForEnglish) {
       {"LANGUAGE over a German locale", with({"LANG=de_DE.UTF-8", "LANGUAGE=fr:en:de"}), &kEnglish,
        {"de_DE.UTF-8"}},
   };
+  // A run that fails changes nothing, so one board serves every case.
+  Board board;
+  board.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT");
+  int status = 0;
+  std::string under_c = runwith(board, {}, status);
+  ASSERT_TRUE(under_c.starts_with(kGerman)) << under_c;
+  const std::string detail = under_c.substr(kGerman.size());
   for (const Case& c : cases) {
     bool can = true;
     for (const char* locale : c.locales) can = can && installed(locale);
@@ -104,8 +107,7 @@ TEST(Language, GermanUnlessTheLocaleAsksForEnglish) {
       std::printf("skipped, locale not installed: %s\n", c.what);
       continue;
     }
-    int status = 0;
-    EXPECT_EQ(runwith(c.environment, status), *c.says) << c.what;
+    EXPECT_EQ(runwith(board, c.environment, status), *c.says + detail) << c.what;
     EXPECT_EQ(status, 1) << c.what;
   }
 }
