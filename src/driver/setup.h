@@ -24,6 +24,10 @@ struct settings {
   int16_t newdays = 0;
   std::string losttext;
   std::optional<std::string> htmldir;  // optional: the web site's folder
+  // How long a run waits for another run that holds its outputs, in
+  // seconds (optional key LOCKWAIT).
+  long lockwait = kDefaultLockWait;
+  static constexpr long kDefaultLockWait = 1800;
 };
 
 // The host path of the definition file `deffile`, found with the case

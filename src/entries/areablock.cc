@@ -81,13 +81,16 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   bool plainpath = area.area.filepath.find('\n') == std::string::npos;
   bool newfileshead = false;
   int64_t count = 0;
-  int64_t bytes = 0;
-  std::string progress;
+  host::bytetotal bytes;
+  int64_t newcount = 0;
+  bool progress = console.terminal();
+  std::string number;
   for (const fileentry& file : area.files) {
     packeddate date = unpackdate(file.date);
     char marker = ' ';
     if (ageindays(todaynumber, date) <= newdays) {
       marker = kNewMarker;
+      ++newcount;
       if (!newfileshead) {
         writehead(out.newfiles, area.areanumber, area.area.name, true);
         newfileshead = true;
@@ -95,24 +98,25 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
       writeentry(out.newfiles, file, marker, context);
     }
     ++count;
-    bytes += file.size;
+    bytes.add(file.size);
     lines.clear();
     writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
     if (shown) (*shown)(file, marker == kNewMarker, lines);
-    if (out.listing.lines() % 5 == 0) {
-      progress.clear();
-      host::appendnumber(progress, out.listing.lines(), 6);
-      progress += " \r";
-      console.write(progress);
+    if (progress && out.listing.lines() % 5 == 0) {
+      number.clear();
+      host::appendnumber(number, out.listing.lines(), 6);
+      number += " \r";
+      console.write(number);
     }
   }
   out.listing.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10lld "
+                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10s "
                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n",
-                     static_cast<long long>(count), static_cast<long long>(bytes));
+                     static_cast<long long>(count), bytes.text().c_str());
   sums.files += count;
-  sums.bytes += bytes;
+  sums.bytes.add(bytes);
+  sums.newfiles += newcount;
 }
 
 }  // namespace entries

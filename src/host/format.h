@@ -20,6 +20,16 @@ std::string format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* format, va_list args);
 
+// The form of a message for `count`: `one` for 1, `other` for every other
+// count. Both are whole format strings, each translated on its own
+// (host::tr): the languages of the catalogs, English and German, tell one
+// from other alike.
+inline const char* plural(long long count, const char* one, const char* other)
+    __attribute__((format_arg(2))) __attribute__((format_arg(3)));
+inline const char* plural(long long count, const char* one, const char* other) {
+  return count == 1 ? one : other;
+}
+
 // Writes `value` at `at` as "%<width>lld" writes it, or as "%0<width>lld"
 // when `pad` is '0', and returns the end; there must be room for `width`
 // characters and for kNumberChars.
@@ -60,6 +70,22 @@ void appendnumber(std::string& out, int64_t value, size_t width = 0, char pad = 
 
 // Pieces each repeated a number of times, one after the other: the rules of
 // the boxes, such as {{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}.
+// A sum of file sizes, which a board can take past 64 bits: a file may be
+// as large as 2^63 - 1 bytes, an area holds 2000 of them. 128 bits hold
+// more than any board has files.
+class bytetotal {
+ public:
+  void add(int64_t size) { sum_ += static_cast<uint64_t>(size < 0 ? 0 : size); }
+  void add(const bytetotal& other) { sum_ += other.sum_; }
+  // In decimal digits.
+  std::string text() const;
+  bool operator==(const bytetotal&) const = default;
+
+ private:
+  __extension__ typedef unsigned __int128 wide;
+  wide sum_ = 0;
+};
+
 std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces);
 
 }  // namespace host

@@ -14,7 +14,7 @@ sitetotals totals(const sitearea& area) {
   sitetotals sums;
   for (const sitefile& file : area.files) {
     sums.files += 1;
-    sums.bytes += file.size;
+    sums.bytes.add(file.size);
     sums.newfiles += file.isnew ? 1 : 0;
   }
   return sums;
@@ -145,6 +145,8 @@ std::string number(int64_t value) {
   return out;
 }
 
+std::string number(const host::bytetotal& value) { return value.text(); }
+
 // The page up to the start of its content; `title` is escaped already.
 std::string pagehead(const std::string& title) {
   // The same for every page, and hashed once.
@@ -178,8 +180,10 @@ std::string areatitle(const sitearea& area) {
   return named(area) ? title + ": " + htmlescape(area.name) : title;
 }
 
-std::string plural(int64_t count, const char* one, const char* many) {
-  return number(count) + " " + (count == 1 ? one : many);
+template <typename Count>
+std::string plural(const Count& count, const char* one, const char* many) {
+  std::string text = number(count);
+  return text + " " + (text == "1" ? one : many);
 }
 
 // The rows of the files in a page's table. They are most of a site's
@@ -269,7 +273,7 @@ void appendjsonarea(TextBuffer& out, const sitearea& area, bool first) {
 
 sitetotals sum(sitetotals a, const sitetotals& b) {
   a.files += b.files;
-  a.bytes += b.bytes;
+  a.bytes.add(b.bytes);
   a.newfiles += b.newfiles;
   return a;
 }
@@ -304,21 +308,22 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
   std::vector<const sitefile*> fresh;
   for (const sitefile& file : area.files)
     if (file.isnew) fresh.push_back(&file);
+  newsection_.clear();
   if (!fresh.empty()) {
-    appendnewsection(newsections_, area, fresh);
+    appendnewsection(newsection_, area, fresh);
     newcount_ += static_cast<int64_t>(fresh.size());
   }
-  return {page_.view(), json_.view()};
+  return {page_.view(), json_.view(), newsection_.view()};
 }
 
-page SiteRenderer::newpage() const {
-  std::string out = pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
-                    ".</p>\n" + filterbox("files") + std::string(newsections_.view());
-  if (newcount_ == 0) out += "<p>No new files.</p>\n";
-  out += kNav;
-  out += pagefoot();
-  return {"new.html", out};
+std::string SiteRenderer::newhead() const {
+  return pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" + plural(newcount_, "new file", "new files") +
+         ", listed on " + isodate(rundate_) + ".</p>\n" + filterbox("files");
+}
+
+std::string SiteRenderer::newtail() const {
+  std::string out = newcount_ == 0 ? "<p>No new files.</p>\n" : "";
+  return out + kNav + pagefoot();
 }
 
 page SiteRenderer::indexpage() const {
@@ -350,14 +355,15 @@ page SiteRenderer::indexpage() const {
 std::vector<page> rendersite(const site& board) {
   SiteRenderer renderer(board.rundate);
   std::vector<page> pages;
-  std::string json = renderer.jsonhead();
+  std::string json = renderer.jsonhead(), newsections;
   for (const sitearea& area : board.areas) {
     SiteRenderer::areatext text = renderer.addarea(area);
     pages.push_back({areapage(area.number), std::string(text.page)});
     json += text.json;
+    newsections += text.newsection;
   }
   json += renderer.jsontail();
-  pages.push_back(renderer.newpage());
+  pages.push_back({"new.html", renderer.newhead() + newsections + renderer.newtail()});
   pages.push_back({"files.json", std::move(json)});
   pages.push_back(renderer.indexpage());
   return pages;
