@@ -316,6 +316,12 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
   return {page_.view(), json_.view(), newsection_.view()};
 }
 
+void SiteRenderer::drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection) {
+  page_.drainto(std::move(page));
+  json_.drainto(std::move(json));
+  newsection_.drainto(std::move(newsection));
+}
+
 std::string SiteRenderer::newhead() const {
   return pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" + plural(newcount_, "new file", "new files") +
          ", listed on " + isodate(rundate_) + ".</p>\n" + filterbox("files");
