@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host/messages.h"
 #include "host/readpieces.h"
 #include "host/textin.h"
 #include "web/sitefolder.h"
@@ -95,7 +96,7 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
 
 bool undoandforget(host::Fs& fs, host::Console& console, const journal& record, const std::string& journalpath) {
   auto report = [&console](const std::string& path, const host::Status& why) {
-    console.printf("Fehler beim Zuruecknehmen von %s: %s\n", path.c_str(), why.error.c_str());
+    console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), path.c_str(), why.error.c_str());
   };
   if (!undojournal(fs, record, report)) return false;
   host::Status removed = fs.remove(journalpath);
@@ -110,13 +111,13 @@ bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
     host::Status status;
     std::optional<journal> record = readjournal(fs, files.journal, files, status);
     if (!record) {
-      console.printf("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit diesen "
-                     "Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n",
+      console.printf(host::tr("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit "
+                              "diesen Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n"),
                      files.journal.c_str());
       console.detail(files.journal, status.error);
       return false;
     }
-    console.write("Ein abgebrochener Lauf wird zurueckgenommen.\n");
+    console.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
     if (!undoandforget(fs, console, *record, files.journal)) return false;
   }
   removeleftovers(fs, files);

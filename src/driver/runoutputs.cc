@@ -6,6 +6,7 @@
 #include "host/dospath.h"
 #include "host/format.h"
 #include "driver/recovery.h"
+#include "host/messages.h"
 #include "web/sitefolder.h"
 
 namespace driver {
@@ -13,7 +14,6 @@ namespace driver {
 namespace {
 
 constexpr const char* kJournalSuffix = ".velkaro-journal";
-constexpr const char* kStopMessage = "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n";
 
 host::Status writeall(host::WritableFile& file, std::string_view data) {
   host::Status status = file.append(data);
@@ -48,7 +48,8 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
     : fs_(fs),
       console_(console),
       clock_(clock),
-      signals_(kStopMessage),
+      // Translated here: the signal handler only writes it.
+      signals_(host::tr("\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n")),
       files_(std::move(files)),
       lockwait_(lockwait),
       locks_(fs, console),
@@ -75,13 +76,13 @@ std::string RunOutputs::placefor(const outputfile& file, const char* role) {
 std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing") + kJournalSuffix; }
 
 bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
-  console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file.shown.c_str());
+  console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file.shown.c_str());
   console_.detail(tried, status.error + file.casenote);
   return false;
 }
 
 void RunOutputs::failed(const std::string& file, const host::Status& status) {
-  console_.printf("Fehler beim Schreiben von %s: %s\n", file.c_str(), status.error.c_str());
+  console_.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), file.c_str(), status.error.c_str());
 }
 
 bool RunOutputs::open() {
@@ -94,7 +95,7 @@ bool RunOutputs::open() {
 std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
 bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
-  console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", output.key.c_str(),
+  console_.printf(host::tr("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n"), output.key.c_str(),
                   other.c_str(), output.shown.c_str());
   return false;
 }
@@ -137,8 +138,8 @@ bool RunOutputs::checksitefolder() {
   if (!files_.site) return true;
   web::sitefolder found = web::readsitefolder(fs_, files_.site->path);
   if (!found.ok()) {
-    console_.printf("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
-                    "brauchen einen leeren Ordner fuer sich.\n",
+    console_.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
+                    "brauchen einen leeren Ordner fuer sich.\n"),
                     files_.site->shown.c_str(), found.refused.c_str());
     console_.detail(files_.site->path + "/" + found.refused, found.why);
     return false;
@@ -182,7 +183,7 @@ bool RunOutputs::countlines() {
   if (reader && tail_.readerror) status = host::Status::failure("read error");
   if (reader && !tail_.readerror) return true;
   // Without its line count the part's line numbers would be wrong.
-  console_.printf("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n", file.shown.c_str());
+  console_.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"), file.shown.c_str());
   console_.detail(file.path, status.error);
   return false;
 }
