@@ -3,8 +3,10 @@
 # GoogleTest), `make demo` runs the program on the shipped demo board,
 # `make bench` times the program against a floor built from bench/floor.c on
 # generated boards of 120,000 and 400,000 files, a series of sizes, one
-# FILES.BBS of 110 MB and a listing of 1 GB (BENCHARGS are passed to
-# bench/bench.py, e.g. BENCHARGS="--repeat 3 --biglisting-mb 0").
+# FILES.BBS of 110 MB, one folder of 300,000 files, boards of many small
+# areas and a listing of 1 GB (BENCHARGS are passed to bench/bench.py, e.g.
+# BENCHARGS="--repeat 3 --biglisting-mb 0", or BENCHARGS=--quick for the
+# table of figures alone).
 # CMAKEFLAGS go to every CMake configuration below, e.g.
 # CMAKEFLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 BUILD ?= build

@@ -6,20 +6,28 @@ per area, empty or sparse files) and times the program with a warm cache
 against a floor: a small C program, built here, that does the least any
 program writing these lists must do (reads every directory entry and its
 status, reads every FILES.BBS whole, writes as many bytes as the program
-wrote and syncs those of the files the program syncs). Runs of the program and of the floor alternate; the medians
-of each, the median of the paired ratios and the program's peak memory are
-printed for the boards of 120,000 and 400,000 files, followed by the time per
-file over a series of board sizes (the first N areas of the same board).
+wrote and syncs those of the files the program syncs), once with one
+thread and once (`floor -2`) with two that share the lookups of a large
+directory, as the program does. Runs of the program and of both floors
+alternate; the medians of each, the medians of the paired ratios (wall time
+to each floor's, CPU time to the one-thread floor's) and the program's peak
+memory are printed for the boards of 120,000 and 400,000 files, followed by
+the time per file over a series of board sizes (the first N areas of the
+same board).
 
-Two extreme boards follow: one area whose FILES.BBS is about 110 MB (against
-the floor likewise), and a run onto a listing of about 1 GB (its extra time
-over a run onto no listing, against `wc -l` counting the same file).
+The extreme boards follow: one area whose FILES.BBS is about 110 MB, one
+folder of 300,000 files (of which 2000 are listed), 20,000 areas of 5 files
+(against the floors likewise) and 30,000 of them with the web site (its
+peak memory), and a run onto a listing of about 1 GB (its extra time over a
+run onto no listing, against `wc -l` counting the same file). A table of
+the figures ends the run; --quick runs only what it needs.
 
 The boards are kept and reused while their parameters stay the same.
 
     python3 bench/bench.py --program build/velkaro [--areas 200 --files 2000]
         [--dir build/bench] [--repeat 5] [--sizes 10000,50000,...]
-        [--bigdesc-mb 110] [--biglisting-mb 1024]
+        [--bigdesc-mb 110] [--biglisting-mb 1024] [--bigfolder 300000]
+        [--smallareas 20000,30000 --smallfiles 5] [--quick]
         [--save-outputs DIR | --compare-outputs DIR]
 """
 
@@ -241,14 +249,14 @@ class Sample:
         self.wall, self.cpu, self.peak = wall, cpu, peak
 
 
-def timed(command, cwd, stdout):
+def timed(command, cwd, stdout, stdin=None):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     timefile = os.path.join(cwd, "time.out")
     usetime = os.path.exists("/usr/bin/time")
     if usetime:
         command = ["/usr/bin/time", "-f", "%M", "-o", timefile] + command
     started = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, input=stdin, check=True)
     wall = time.perf_counter() - started
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
@@ -279,7 +287,7 @@ def buildfloor(workdir):
     compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
     if not compiler:
         sys.exit("no C compiler (cc) to build the floor")
-    subprocess.run([compiler, "-O2", "-o", binary, source], check=True)
+    subprocess.run([compiler, "-O2", "-pthread", "-o", binary, source], check=True)
     return binary
 
 
@@ -292,11 +300,15 @@ class Board:
         self.dirs = [areadir(board, area) for area in range(1, areas + 1)]
 
 
-def runfloor(floor, board, outsizes):
+def runfloor(floor, board, outsizes, threads=1):
+    """The floor on the board's directories (given on its standard input),
+    with one thread or, with `threads` 2, two that take the status of a
+    large directory's entries."""
     outdir = os.path.join(board.rundir, "floor-out")
     os.makedirs(outdir, exist_ok=True)
-    return timed([floor, outdir] + [str(size) for size in outsizes] + board.dirs,
-                 board.rundir, subprocess.DEVNULL)
+    command = [floor] + (["-2"] if threads == 2 else []) + [outdir]
+    return timed(command + [str(size) for size in outsizes] + ["-"], board.rundir, subprocess.DEVNULL,
+                 stdin="".join(d + "\n" for d in board.dirs).encode())
 
 
 def outputsizes(rundir):
@@ -307,33 +319,65 @@ def median(values):
     return statistics.median(values)
 
 
+class Figures:
+    """The figures of the run, printed together at its end."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, case, value, unit=""):
+        self.rows.append((case, value, unit))
+        return value
+
+    def show(self):
+        if not self.rows:
+            return
+        print("\nfigures (each a median of paired runs in this run, or a peak):")
+        width = max(len(case) for case, _, _ in self.rows)
+        for case, value, unit in self.rows:
+            print(f"  {case:{width}}  {value:8.2f}{unit}")
+
+
+FIGURES = Figures()
+
+
 def againstfloor(program, floor, board, repeat):
-    """Alternating runs of the program and the floor after one warm-up run
-    of each; prints and returns (program median, floor median, ratio)."""
+    """Runs of the program, the one-thread floor and the two-thread floor in
+    turn, after one warm-up run of each; prints the medians, the ratios of
+    the wall time to each floor's and of the CPU time (user and system) to
+    the one-thread floor's, and returns the runs of the program."""
     runprogram(program, board.rundir)
     outsizes = outputsizes(board.rundir)
     runfloor(floor, board, outsizes)
-    runs, floors = [], []
+    runfloor(floor, board, outsizes, 2)
+    runs, ones, twos = [], [], []
     for _ in range(repeat):
         runs.append(runprogram(program, board.rundir))
-        floors.append(runfloor(floor, board, outsizes))
-    wall = median(r.wall for r in runs)
-    floorwall = median(f.wall for f in floors)
-    ratio = median(r.wall / f.wall for r, f in zip(runs, floors))
+        ones.append(runfloor(floor, board, outsizes))
+        twos.append(runfloor(floor, board, outsizes, 2))
     peak = max(r.peak for r in runs)
     largest = max(os.path.getsize(os.path.join(d, "FILES.BBS")) for d in board.dirs)
-    print(f"\n{board.label}: {board.areas} areas, {board.areas * board.files} files, "
-          f"largest FILES.BBS {largest / 1e6:.2f} MB, outputs {sum(outsizes) / 1e6:.1f} MB, "
-          f"{repeat} pairs")
-    print(f"  {'':8} {'wall s':>8} {'cpu s':>8} {'us/file':>8} {'peak MB':>8}")
     files = board.areas * board.files
-    print(f"  velkaro  {wall:8.3f} {median(r.cpu for r in runs):8.3f} "
-          f"{wall / files * 1e6:8.2f} {peak / 1024:8.1f}")
-    print(f"  floor    {floorwall:8.3f} {median(f.cpu for f in floors):8.3f} "
-          f"{floorwall / files * 1e6:8.2f}")
-    print(f"  ratio    {ratio:8.2f}  (median of the paired ratios; "
-          f"ratio of the medians {wall / floorwall:.2f})", flush=True)
-    return wall, floorwall, ratio
+    print(f"\n{board.label}: {board.areas} areas, {files} files, "
+          f"largest FILES.BBS {largest / 1e6:.2f} MB, outputs {sum(outsizes) / 1e6:.1f} MB, "
+          f"{repeat} triples")
+    print(f"  {'':9} {'wall s':>8} {'cpu s':>8} {'us/file':>8} {'peak MB':>8}")
+    for name, samples in (("velkaro", runs), ("floor", ones), ("floor -2", twos)):
+        wall = median(s.wall for s in samples)
+        peakmb = f"{max(s.peak for s in samples) / 1024:8.1f}"
+        print(f"  {name:9} {wall:8.3f} {median(s.cpu for s in samples):8.3f} "
+              f"{wall / files * 1e6:8.2f} {peakmb}")
+
+    def paired(value, floors):
+        return median(value(r) / value(f) for r, f in zip(runs, floors))
+
+    print(f"  wall / two-thread floor's {paired(lambda s: s.wall, twos):6.2f}   "
+          f"wall / one-thread floor's {paired(lambda s: s.wall, ones):6.2f}   "
+          f"cpu / one-thread floor's {paired(lambda s: s.cpu, ones):6.2f}  "
+          "(medians of the paired ratios)", flush=True)
+    board.ratios = {"wall2": paired(lambda s: s.wall, twos), "wall1": paired(lambda s: s.wall, ones),
+                    "cpu1": paired(lambda s: s.cpu, ones), "peak": peak / 1024}
+    return runs
 
 
 def withsite(program, board, repeat):
@@ -360,8 +404,9 @@ def withsite(program, board, repeat):
     print(f"  with            {median(s.wall for s in site):8.3f} s, peak {max(s.peak for s in site) / 1024:.1f} MB")
     print(f"  ratio           {ratio:8.2f}  (median of the paired ratios)")
     print(f"  into no site    {median(s.wall for s in fresh):8.3f} s, ratio "
-          f"{median(s.wall / p.wall for p, s in zip(plain, fresh)):.2f}", flush=True)
-    return ratio
+          f"{median(s.wall / p.wall for p, s in zip(plain, fresh)):.2f}, peak "
+          f"{max(s.peak for s in fresh) / 1024:.1f} MB", flush=True)
+    return ratio, max(s.peak for s in site + fresh) / 1024
 
 
 def ontolisting(program, board, megabytes, repeat):
@@ -439,6 +484,15 @@ def main():
                         help="size of the one FILES.BBS of the extreme board; 0 for none")
     parser.add_argument("--biglisting-mb", type=float, default=1024,
                         help="size of the listing run onto; 0 for none")
+    parser.add_argument("--bigfolder", type=int, default=300000,
+                        help="files in the one folder of the board of one area; 0 for none")
+    parser.add_argument("--smallareas", default="20000,30000",
+                        help="areas of the board of small areas: those timed against the floor, "
+                             "and those run with the web site; empty for none")
+    parser.add_argument("--smallfiles", type=int, default=5, help="files per small area")
+    parser.add_argument("--quick", action="store_true",
+                        help="the cases of the table at the end only, 3 runs each: "
+                             "no 400,000 files, no series, no listing of 1 GB")
     outputs = parser.add_mutually_exclusive_group()
     outputs.add_argument("--save-outputs", metavar="DIR",
                          help="keep the four outputs of every board there")
@@ -446,6 +500,8 @@ def main():
                          help="compare the four outputs of every board with those kept in DIR "
                               "(kept the same day: the new-files list depends on the date)")
     args = parser.parse_args()
+    if args.quick:
+        args.repeat, args.boards, args.sizes, args.biglisting_mb = 3, "120000", "", 0
 
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -466,6 +522,9 @@ def main():
     for index, files in enumerate(int(s) for s in args.boards.split(",") if s.strip()):
         board = boardof(files, f"board of {files}")
         againstfloor(program, floor, board, args.repeat)
+        FIGURES.add(f"{files} files: wall / two-thread floor's", board.ratios["wall2"])
+        FIGURES.add(f"{files} files: wall / one-thread floor's", board.ratios["wall1"])
+        FIGURES.add(f"{files} files: cpu / one-thread floor's", board.ratios["cpu1"])
         if index == 0:
             withsite(program, board, args.repeat)
         if saved:
@@ -494,8 +553,37 @@ def main():
         generate(bigboard, 1, args.files, args.seed, args.bigdesc_mb)
         board = Board("one big FILES.BBS", bigboard, 1, args.files)
         againstfloor(program, floor, board, args.repeat)
+        FIGURES.add(f"one FILES.BBS of {args.bigdesc_mb:g} MB: wall / one-thread floor's", board.ratios["wall1"])
         if saved:
             keepoutputs(board.rundir, saved, "bigdesc", bool(args.compare_outputs))
+
+    if args.bigfolder:
+        folderboard = os.path.join(root, "bigfolder")
+        generate(folderboard, 1, args.bigfolder, args.seed)
+        board = Board("one big folder", folderboard, 1, args.bigfolder)
+        againstfloor(program, floor, board, args.repeat)
+        FIGURES.add(f"one folder of {args.bigfolder} files: wall / two-thread floor's", board.ratios["wall2"])
+        FIGURES.add(f"one folder of {args.bigfolder} files: peak memory", board.ratios["peak"], " MB")
+        if saved:
+            keepoutputs(board.rundir, saved, "bigfolder", bool(args.compare_outputs))
+
+    small = [int(s) for s in args.smallareas.split(",") if s.strip()]
+    if small:
+        smallboard = os.path.join(root, "smallareas")
+        generate(smallboard, max(small), args.smallfiles, args.seed)
+        board = Board("small areas", smallboard, small[0], args.smallfiles)
+        againstfloor(program, floor, board, args.repeat)
+        FIGURES.add(f"{small[0]} areas of {args.smallfiles} files: wall / one-thread floor's",
+                    board.ratios["wall1"])
+        FIGURES.add(f"{small[0]} areas of {args.smallfiles} files: peak memory", board.ratios["peak"], " MB")
+        if saved:
+            keepoutputs(board.rundir, saved, f"areas-{small[0]}", bool(args.compare_outputs))
+        if len(small) > 1:
+            board = Board("small areas", smallboard, small[1], args.smallfiles)
+            _, peak = withsite(program, board, min(args.repeat, 3))
+            FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, " MB")
+            if saved:
+                keepoutputs(board.rundir, saved, f"site-areas-{small[1]}", bool(args.compare_outputs))
 
     if args.biglisting_mb:
         board = boardof(120000, "onto")
@@ -504,6 +592,8 @@ def main():
             runprogram(program, ontodir, size)
             keepoutputs(ontodir, saved, "onto-listing", bool(args.compare_outputs), size)
             os.truncate(os.path.join(ontodir, OUTPUTS[0]), size)
+
+    FIGURES.show()
 
 
 if __name__ == "__main__":

@@ -43,8 +43,8 @@ class FailingFs : public host::Fs {
     return real_.openowned(path, status);
   }
   bool isownedfile(const std::string& path) override { return real_.isownedfile(path); }
-  std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
-    return real_.listfiles(dir);
+  std::optional<host::FileList> listfiles(const std::string& dir, size_t keep, const host::FileFilter& take) override {
+    return real_.listfiles(dir, keep, take);
   }
   std::vector<std::string> listnames(const std::string& dir) override { return real_.listnames(dir); }
   host::FileKind kind(const std::string& path) override { return real_.kind(path); }

@@ -548,7 +548,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
            "\n";
   }
   entries::filetable table;
-  listing::leftout left = listing::loadfiles(view.fs, *dir, table);
+  listing::leftout left = listing::loadfiles(view.fs, *dir, table, true);
   listing::sortfiles(table);
   entries::descfile desc;
   std::optional<std::string> listpath = view.paths.tohost(area.listpath);

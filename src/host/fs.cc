@@ -54,6 +54,25 @@ std::string folderof(const std::string& path) {
   return slash == root ? path.substr(0, root + 1) : path.substr(0, slash);
 }
 
+void FileGatherer::offer(DirEntry file) {
+  if (!take_(file.name)) {
+    list_.refused.push_back(std::move(file.name));
+    return;
+  }
+  constexpr auto byname = [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; };
+  std::vector<DirEntry>& kept = list_.files;
+  if (kept.size() < keep_) {
+    kept.push_back(std::move(file));
+    if (kept.size() == keep_) std::make_heap(kept.begin(), kept.end(), byname);
+    return;
+  }
+  ++list_.beyond;
+  if (kept.empty() || !(file.name < kept.front().name)) return;
+  std::pop_heap(kept.begin(), kept.end(), byname);
+  kept.back() = std::move(file);
+  std::push_heap(kept.begin(), kept.end(), byname);
+}
+
 Status MemoryFile::append(std::string_view data) {
   data_->append(data);
   return {};

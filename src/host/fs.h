@@ -78,6 +78,34 @@ struct DirEntry {
 
 enum class FileKind { missing, regular, directory, other };
 
+// Which of a directory's ordinary files a listing takes, by name; it may be
+// asked more than once about a name.
+using FileFilter = std::function<bool(std::string_view name)>;
+
+// The ordinary files of a directory that a filter takes, of which only the
+// first ones in byte order of their names are kept, with sizes and dates:
+// a folder of any size is listed in bounded memory.
+struct FileList {
+  std::vector<DirEntry> files;        // the kept ones, in no order
+  size_t beyond = 0;                  // taken, but not among the first
+  std::vector<std::string> refused;   // refused by the filter, in the directory's order
+};
+
+// Builds a FileList from files offered one at a time: the kept files are a
+// heap with the last of them by name on top, which a file before it
+// replaces.
+class FileGatherer {
+ public:
+  FileGatherer(size_t keep, const FileFilter& take) : keep_(keep), take_(take) {}
+  void offer(DirEntry file);
+  FileList& list() { return list_; }
+
+ private:
+  size_t keep_;
+  const FileFilter& take_;
+  FileList list_;
+};
+
 class Fs {
  public:
   virtual ~Fs() = default;
@@ -104,9 +132,11 @@ class Fs {
   // for the names of temporary files.
   virtual std::string uniquetag();
   // The ordinary files of a directory (regular files, symbolic links to
-  // them), hidden names left out; nullopt when it can't be read.
-  virtual std::optional<std::vector<DirEntry>> listfiles(
-      const std::string& dir) = 0;
+  // them), hidden names left out, that `take` takes: the first `keep` of
+  // them in byte order with sizes and dates, the others counted; nullopt
+  // when it can't be read. Where the directory tells a file's type, the
+  // files that are not kept are not looked up.
+  virtual std::optional<FileList> listfiles(const std::string& dir, size_t keep, const FileFilter& take) = 0;
   // Every name in a directory, of any kind; empty when it can't be read.
   virtual std::vector<std::string> listnames(const std::string& dir) = 0;
   virtual FileKind kind(const std::string& path) = 0;
@@ -208,8 +238,7 @@ class HostFs : public Fs {
   std::unique_ptr<WritableFile> createnew(const std::string& path, Status* status) override;
   std::unique_ptr<SequentialFile> openowned(const std::string& path, Status* status) override;
   bool isownedfile(const std::string& path) override;
-  std::optional<std::vector<DirEntry>> listfiles(
-      const std::string& dir) override;
+  std::optional<FileList> listfiles(const std::string& dir, size_t keep, const FileFilter& take) override;
   std::vector<std::string> listnames(const std::string& dir) override;
   FileKind kind(const std::string& path) override;
   Status rename(const std::string& from, const std::string& to) override;

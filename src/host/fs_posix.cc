@@ -15,6 +15,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 namespace host {
 
@@ -177,48 +178,82 @@ bool HostFs::isownedfile(const std::string& path) {
 
 namespace {
 
-// Takes the status of `files[from, to)`, named relative to the open folder
-// `dirfd`; what is not a regular file (or is gone) is marked by size -1.
-void statfiles(int dirfd, std::vector<DirEntry>& files, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    struct stat st;
-    bool regular = ::fstatat(dirfd, files[i].name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
-    files[i].size = regular ? static_cast<int64_t>(st.st_size) : -1;
-    files[i].mtime = regular ? st.st_mtime : 0;
-  }
+// The size of a file whose status is yet to be taken.
+constexpr int64_t kUnlooked = -2;
+
+// Takes the status of `file`, named relative to the open folder `dirfd`;
+// what is not a regular file (or is gone) is marked by size -1.
+void lookup(int dirfd, DirEntry& file) {
+  struct stat st;
+  bool regular = ::fstatat(dirfd, file.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+  file.size = regular ? static_cast<int64_t>(st.st_size) : -1;
+  file.mtime = regular ? st.st_mtime : 0;
+}
+
+void lookupall(int dirfd, std::vector<DirEntry>& files, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (files[i].size == kUnlooked) lookup(dirfd, files[i]);
+}
+
+// Whether the entry is a regular file or a link to one. A regular file is
+// told by the directory itself and looked up later only if it is kept; a
+// link, or an entry of a type the directory doesn't tell, is looked up now,
+// since whether it counts at all depends on it.
+bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
+#ifdef _DIRENT_HAVE_D_TYPE
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+#else
+  (void)entry;
+#endif
+  lookup(dirfd, file);
+  return file.size >= 0;
 }
 
 }  // namespace
 
-std::optional<std::vector<DirEntry>> HostFs::listfiles(
-    const std::string& dir) {
+std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!handle) return std::nullopt;
-  std::vector<DirEntry> files;
-  while (struct dirent* entry = ::readdir(handle)) {
-    if (entry->d_name[0] == '.') continue;
-    files.push_back({entry->d_name, 0, 0});
-  }
-  // Relative to the open directory, the kernel looks up one name per file
-  // instead of the whole path again. That lookup is most of a run's time,
-  // and every name stands alone: a large directory is shared with a second
-  // thread, so that both cores look up names.
   int dirfd = ::dirfd(handle);
-  constexpr size_t kSharedFrom = 512;
-  size_t half = files.size() >= kSharedFrom ? files.size() / 2 : 0;
-  std::thread helper;
-  if (half > 0) {
-    try {
-      helper = std::thread(statfiles, dirfd, std::ref(files), 0, half);
-    } catch (const std::system_error&) {
-      half = 0;  // no thread to be had: one does it all
+  // Names that were files when the directory was read but not when they
+  // were looked up: the directory is read again without them, so that the
+  // next names take their places.
+  std::unordered_set<std::string> gone;
+  for (;;) {
+    FileGatherer gatherer(keep, take);
+    while (struct dirent* entry = ::readdir(handle)) {
+      if (entry->d_name[0] == '.') continue;
+      DirEntry file{entry->d_name, kUnlooked, 0};
+      if (gone.contains(file.name) || !isordinary(dirfd, *entry, file)) continue;
+      gatherer.offer(std::move(file));
     }
+    std::vector<DirEntry>& files = gatherer.list().files;
+    // Relative to the open directory, the kernel looks up one name per file
+    // instead of the whole path again. That lookup is most of a run's time,
+    // and every name stands alone: a large directory is shared with a
+    // second thread, so that both cores look up names.
+    constexpr size_t kSharedFrom = 512;
+    size_t half = files.size() >= kSharedFrom ? files.size() / 2 : 0;
+    std::thread helper;
+    if (half > 0) {
+      try {
+        helper = std::thread(lookupall, dirfd, std::ref(files), 0, half);
+      } catch (const std::system_error&) {
+        half = 0;  // no thread to be had: one does it all
+      }
+    }
+    lookupall(dirfd, files, half, files.size());
+    if (helper.joinable()) helper.join();
+    for (const DirEntry& file : files)
+      if (file.size < 0) gone.insert(file.name);
+    size_t vanished = std::erase_if(files, [](const DirEntry& file) { return file.size < 0; });
+    if (vanished == 0 || gatherer.list().beyond == 0) {
+      ::closedir(handle);
+      return std::move(gatherer.list());
+    }
+    ::rewinddir(handle);
   }
-  statfiles(dirfd, files, half, files.size());
-  if (helper.joinable()) helper.join();
-  ::closedir(handle);
-  std::erase_if(files, [](const DirEntry& file) { return file.size < 0; });
-  return files;
 }
 
 std::vector<std::string> HostFs::listnames(const std::string& dir) {

@@ -28,17 +28,56 @@ TEST(PosixFs, ALargeDirectoryGivesEachFileItsOwnSizeAndTime) {
     }
   }
   HostFs fs;
-  auto listed = fs.listfiles(dir.path());
+  auto listed = fs.listfiles(dir.path(), SIZE_MAX, [](std::string_view) { return true; });
   ASSERT_TRUE(listed);
-  std::sort(listed->begin(), listed->end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  ASSERT_EQ(listed->size(), kFiles);
-  std::time_t first = (*listed)[0].mtime;
+  std::vector<DirEntry>& files = listed->files;
+  std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  ASSERT_EQ(files.size(), kFiles);
+  EXPECT_EQ(listed->beyond, 0u);
+  std::time_t first = files[0].mtime;
   for (size_t i = 0; i < kFiles; ++i) {
-    const DirEntry& file = (*listed)[i];
+    const DirEntry& file = files[i];
     EXPECT_EQ(file.name, format("F%04zu", i));
     EXPECT_EQ(file.size, static_cast<int64_t>(i % 13)) << file.name;
     EXPECT_EQ(file.mtime - first, static_cast<std::time_t>(i) * 3600) << file.name;
   }
+}
+
+TEST(PosixFs, KeepsTheFirstFilesTakenAndCountsTheOthers) {
+  // Files, links to files (which count as files), folders and dangling
+  // links (which don't), and names the filter refuses; made out of order.
+  testutil::TempDir dir;
+  constexpr int kFiles = 700;
+  for (int i = kFiles - 1; i >= 0; --i) {
+    testutil::writefile(dir.at(format("F%04d", i)), std::string(i % 7, 'x'));
+    if (i % 50 == 0) ASSERT_EQ(symlink(format("F%04d", i).c_str(), dir.at(format("E%04d", i)).c_str()), 0);
+    if (i % 60 == 0) testutil::makedirs(dir.at(format("A%04d", i)));
+    if (i % 70 == 0) ASSERT_EQ(symlink("MISSING", dir.at(format("B%04d", i)).c_str()), 0);
+    if (i % 80 == 0) testutil::writefile(dir.at(format("X%04d", i)), "");
+  }
+  HostFs fs;
+  auto listed = fs.listfiles(dir.path(), 20, [](std::string_view name) { return name[0] != 'X'; });
+  ASSERT_TRUE(listed);
+  std::vector<DirEntry>& files = listed->files;
+  std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  ASSERT_EQ(files.size(), 20u);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(files[i].name, format("E%04d", i * 50));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(files[14 + i].name, format("F%04d", i));
+    EXPECT_EQ(files[14 + i].size, i % 7);
+  }
+  EXPECT_EQ(files[0].size, 0);
+  EXPECT_EQ(files[1].size, 50 % 7);  // the size of the file linked to
+  EXPECT_EQ(listed->beyond, static_cast<size_t>(kFiles + 14 - 20));
+  std::sort(listed->refused.begin(), listed->refused.end());
+  std::vector<std::string> refused;
+  for (int i = 0; i < kFiles; i += 80) refused.push_back(format("X%04d", i));
+  EXPECT_EQ(listed->refused, refused);
+
+  auto none = fs.listfiles(dir.path(), 0, [](std::string_view) { return true; });
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->files.empty());
+  EXPECT_EQ(none->beyond, static_cast<size_t>(kFiles + 14 + kFiles / 80 + 1));
 }
 
 }  // namespace

@@ -202,19 +202,20 @@ bool HostFs::isownedfile(const std::string& path) {
   return file.ok() && isplainfile(file.get());
 }
 
-std::optional<std::vector<DirEntry>> HostFs::listfiles(const std::string& dir) {
-  std::vector<DirEntry> files;
+std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
+  FileGatherer gatherer(keep, take);
   // Ordinary files only, as DOS listed them: no folders, no hidden or
-  // system files; nor names that are hidden on the other hosts.
+  // system files; nor names that are hidden on the other hosts. The system
+  // gives each file's size and date with its name.
   constexpr DWORD kLeftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_DEVICE;
   bool read = eachentry(dir, [&](const WIN32_FIND_DATAW& found) {
     if ((found.dwFileAttributes & kLeftOut) != 0 || found.cFileName[0] == L'.') return;
     int64_t size = static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-    files.push_back({narrow(found.cFileName, '\x7F'), size, unixtime(found.ftLastWriteTime)});
+    gatherer.offer({narrow(found.cFileName, '\x7F'), size, unixtime(found.ftLastWriteTime)});
   });
   if (!read) return std::nullopt;
-  return files;
+  return std::move(gatherer.list());
 }
 
 std::vector<std::string> HostFs::listnames(const std::string& dir) {

@@ -28,6 +28,12 @@ class Held {
   HANDLE handle_;
 };
 
+std::optional<std::vector<DirEntry>> listall(HostFs& fs, const std::string& dir) {
+  auto listed = fs.listfiles(dir, SIZE_MAX, [](std::string_view) { return true; });
+  if (!listed) return std::nullopt;
+  return std::move(listed->files);
+}
+
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> out;
   for (const DirEntry& entry : entries) out.push_back(entry.name);
@@ -42,7 +48,7 @@ TEST(WindowsFs, NamesComeInCodePage437AndTheRestIsLeftOut) {
   for (const wchar_t* name : {L"K\u00E4SE.ZIP", L"\u2591.TXT", L"\u20AC.ZIP", L"PLAIN.ZIP"})
     std::ofstream(std::filesystem::path(widen(dir.path())) / name).put('x');
   HostFs fs;
-  auto listed = fs.listfiles(dir.path());
+  auto listed = listall(fs, dir.path());
   ASSERT_TRUE(listed);
   std::vector<std::string> found = names(*listed);
   EXPECT_NE(std::find(found.begin(), found.end(), "K\x84SE.ZIP"), found.end());
@@ -64,7 +70,7 @@ TEST(WindowsFs, HiddenAndSystemFilesAreNotListed) {
   SetFileAttributesW(widen(dir.at("HIDDEN.ZIP")).c_str(), FILE_ATTRIBUTE_HIDDEN);
   SetFileAttributesW(widen(dir.at("SYSTEM.ZIP")).c_str(), FILE_ATTRIBUTE_SYSTEM);
   HostFs fs;
-  auto listed = fs.listfiles(dir.path());
+  auto listed = listall(fs, dir.path());
   ASSERT_TRUE(listed);
   EXPECT_EQ(names(*listed), std::vector<std::string>{"SHOWN.ZIP"});
 }
@@ -74,7 +80,7 @@ TEST(WindowsFs, SizesAndDatesAsTheSystemHasThem) {
   testutil::writefile(dir.at("A.ZIP"), "12345");
   testutil::settime(dir.at("A.ZIP"), testutil::localnoon(1994, 5, 12));
   HostFs fs;
-  auto listed = fs.listfiles(dir.path());
+  auto listed = listall(fs, dir.path());
   ASSERT_TRUE(listed && listed->size() == 1);
   EXPECT_EQ((*listed)[0].size, 5);
   EXPECT_EQ(listing::packdate((*listed)[0].mtime), (14 << 9) | (5 << 5) | 12);

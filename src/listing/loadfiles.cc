@@ -1,6 +1,8 @@
 #include "listing/loadfiles.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace listing {
 
@@ -29,20 +31,19 @@ uint16_t packdate(std::time_t mtime) {
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-leftout loadfiles(host::Fs& fs, const std::string& hostdir,
-                  entries::filetable& table) {
+leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond) {
   table.clear();
   leftout left;
-  auto listed = fs.listfiles(hostdir);
+  constexpr auto servable = [](std::string_view name) {
+    return name != "FILES.BBS" &&
+           std::none_of(name.begin(), name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+  };
+  auto listed = fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
   if (!listed) return left;
-  for (host::DirEntry& file : *listed) {
-    if (file.name == "FILES.BBS") continue;
-    if (std::any_of(file.name.begin(), file.name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; })) {
-      left.unservable.push_back(std::move(file.name));
-      continue;
-    }
-    table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});
-  }
+  for (std::string& name : listed->refused)
+    if (name != "FILES.BBS") left.unservable.push_back(std::move(name));
+  for (host::DirEntry& file : listed->files) table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});
+  left.overflow = listed->beyond;
   if (table.size() <= entries::kMaxFiles) return left;
   left.overflow = table.size() - entries::kMaxFiles;
   std::nth_element(table.begin(), table.begin() + entries::kMaxFiles, table.end(), byname);

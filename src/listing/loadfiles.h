@@ -23,14 +23,14 @@ struct leftout {
   // readers.
   std::vector<std::string> unservable;
   size_t overflow = 0;                 // files beyond the table's capacity
-  std::vector<std::string> overflown;  // their names, in byte order
+  std::vector<std::string> overflown;  // their names, in byte order, when asked for
 };
 
 // Fills `table` with the ordinary files of `hostdir` except "FILES.BBS" and
 // names with control bytes. Beyond the table's capacity the first names in
-// byte order are kept. An unreadable directory gives an empty table.
-leftout loadfiles(host::Fs& fs, const std::string& hostdir,
-                  entries::filetable& table);
+// byte order are kept, and the others only counted unless `namesbeyond`
+// asks for their names too. An unreadable directory gives an empty table.
+leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond = false);
 
 // The directory that an area's search pattern "<filepath>*.*" looks in; an
 // empty filepath gives "\*.*", the root directory.

@@ -501,7 +501,9 @@ TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
 TEST(Outputs, RunningOutOfMemoryIsAMessage) {
   class ExhaustedFs : public host::HostFs {
    public:
-    std::optional<std::vector<host::DirEntry>> listfiles(const std::string&) override { throw std::bad_alloc(); }
+    std::optional<host::FileList> listfiles(const std::string&, size_t, const host::FileFilter&) override {
+      throw std::bad_alloc();
+    }
   };
   Board board;
   writeearlieroutputs(board);
@@ -520,9 +522,9 @@ class StoppingFs : public host::HostFs {
  public:
   enum class when { listing, commit };
   explicit StoppingFs(when at) : at_(at) {}
-  std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
+  std::optional<host::FileList> listfiles(const std::string& dir, size_t keep, const host::FileFilter& take) override {
     if (at_ == when::listing) stop();
-    return HostFs::listfiles(dir);
+    return HostFs::listfiles(dir, keep, take);
   }
   host::Status rename(const std::string& from, const std::string& to) override {
     if (at_ == when::commit) stop();
