@@ -70,9 +70,9 @@ void RunOutputs::failed(const std::string& file, const host::Status& status) {
 
 bool RunOutputs::open() {
   return outputsapart(fs_, console_, files_) && checksitefolder() && takelocks() && recover() && checksitefolder() &&
-         countlines() && (listing_ = stage(files_.listing, "listing", "part", part_, tail_.lines)) &&
-         (newfiles_ = stage(files_.newfiles, "newfiles", "new", newfilestemp_, 0)) &&
-         (catalogue_ = stage(files_.catalogue, "catalogue", "new", cataloguetemp_, 0)) && startsite();
+         countlines() && stage(listing_, files_.listing, "listing", "part", tail_.lines) &&
+         stage(newfiles_, files_.newfiles, "newfiles", "new", 0) &&
+         stage(catalogue_, files_.catalogue, "catalogue", "new", 0) && startsite();
 }
 
 std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
@@ -138,18 +138,11 @@ bool RunOutputs::countlines() {
   return false;
 }
 
-std::unique_ptr<host::TextOut> RunOutputs::stage(const outputfile& file, const char* role, const char* kind,
-                                                 std::string& temporary, int64_t firstline) {
-  host::Status status;
-  std::string place = placefor(file, role);
-  auto staged = host::createunique(
-      fs_, host::sideprefix(place), host::sidesuffix(kind), [this](const std::string& path) { signals_.remove(path); },
-      temporary, &status);
-  if (!staged) {
-    cannotopen(file, temporary, status);
-    return nullptr;
-  }
-  return std::make_unique<host::TextOut>(std::move(staged), file.shown, firstline);
+bool RunOutputs::stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
+                       int64_t firstline) {
+  host::Status status = staged.create(placefor(file, role), kind, file.shown, firstline,
+                                      [this](const std::string& path) { signals_.remove(path); });
+  return status.ok || cannotopen(file, staged.temporary(), status);
 }
 
 bool RunOutputs::startsite() {
@@ -166,11 +159,11 @@ bool RunOutputs::closestaged() {
   // whole listing: their bytes must be on the disk first.
   bool partrenamed = !listingexisted_ && !isdevice(files_.listing);
   bool ok = true;
-  for (auto [out, todisk] : {std::pair{listing_.get(), partrenamed}, std::pair{newfiles_.get(), true},
-                             std::pair{catalogue_.get(), true}}) {
-    host::Status status = todisk ? out->syncclose() : out->close();
+  for (auto [staged, todisk] : {std::pair{&listing_, partrenamed}, std::pair{&newfiles_, true},
+                                std::pair{&catalogue_, true}}) {
+    host::Status status = staged->close(todisk);
     if (status.ok) continue;
-    failed(out->name(), status);
+    failed(staged->text().name(), status);
     ok = false;
   }
   return ok;
@@ -185,10 +178,10 @@ journal RunOutputs::journalfor(std::unique_ptr<host::WritableFile>& listing) {
   };
   if (listing && !isdevice(files_.listing))
     record.appended.push_back({files_.listing.path, static_cast<int64_t>(listing->size()), tail_.ctrlzlast});
-  if (!listing) replaced(files_.listing.path, part_);
+  if (!listing) replaced(files_.listing.path, listing_.temporary());
   if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
-  for (auto [list, temporary] : {std::pair{&files_.newfiles, &newfilestemp_}, std::pair{&files_.catalogue, &cataloguetemp_}})
-    if (!isdevice(*list)) replaced(list->path, *temporary);
+  for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
+    if (!isdevice(*list)) replaced(list->path, staged->temporary());
   if (site_) {
     for (const web::stagedpage& page : site_->staged()) replaced(files_.site->path + "/" + page.name, page.temporary);
     // Pages of areas no longer listed go last, after the index that linked
@@ -210,7 +203,7 @@ host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing,
     if (before->ctrlzlast) status = listing->truncate(listing->size() - 1);
     if (status.ok && tail_.unterminated) status = listing->append("\r\n");
   }
-  if (status.ok) status = appendfile(fs_, part_, *listing);
+  if (status.ok) status = appendfile(fs_, listing_.temporary(), *listing);
   if (status.ok) status = listing->sync();
   host::Status closed = listing->close();
   return status.ok ? closed : status;
@@ -273,9 +266,9 @@ bool RunOutputs::commit() {
   std::string failedfile;
   status = replacefiles(fs_, record, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
-  for (auto [temporary, list] : {std::pair{&newfilestemp_, &files_.newfiles}, std::pair{&cataloguetemp_, &files_.catalogue}}) {
+  for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}}) {
     if (!isdevice(*list)) continue;
-    status = copyfile(fs_, *temporary, list->path, false);
+    status = copyfile(fs_, staged->temporary(), list->path, false);
     if (!status.ok) return undo(record, list->shown, status);
   }
   status = syncfolders();
@@ -295,8 +288,7 @@ bool RunOutputs::commit() {
 }
 
 void RunOutputs::discard() {
-  for (const std::string* temporary : {&part_, &newfilestemp_, &cataloguetemp_})
-    if (!temporary->empty() && fs_.isownedfile(*temporary)) fs_.remove(*temporary);
+  for (StagedFile* staged : {&listing_, &newfiles_, &catalogue_}) staged->discard();
   if (site_) site_->discard();
 }
 

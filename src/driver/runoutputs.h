@@ -32,6 +32,7 @@
 #include "driver/journal.h"
 #include "driver/outputfiles.h"
 #include "driver/searchlines.h"
+#include "driver/stagedfile.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/signals.h"
@@ -58,9 +59,9 @@ class RunOutputs {
   // why, when the run can't go on.
   bool open();
 
-  host::TextOut& listing() { return *listing_; }
-  host::TextOut& newfiles() { return *newfiles_; }
-  host::TextOut& catalogue() { return *catalogue_; }
+  host::TextOut& listing() { return listing_.text(); }
+  host::TextOut& newfiles() { return newfiles_.text(); }
+  host::TextOut& catalogue() { return catalogue_.text(); }
 
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
@@ -83,8 +84,7 @@ class RunOutputs {
   bool takelocks();
   bool recover();
   bool countlines();
-  std::unique_ptr<host::TextOut> stage(const outputfile& file, const char* role, const char* kind,
-                                       std::string& temporary, int64_t firstline);
+  bool stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind, int64_t firstline);
   std::string placefor(const outputfile& file, const char* role);
   std::string journalpath();
   bool startsite();
@@ -110,8 +110,7 @@ class RunOutputs {
   std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
   host::TextTail tail_;
   bool listingexisted_ = false;
-  std::string part_, newfilestemp_, cataloguetemp_;
-  std::unique_ptr<host::TextOut> listing_, newfiles_, catalogue_;
+  StagedFile listing_{fs_}, newfiles_{fs_}, catalogue_{fs_};
   std::optional<web::SiteWriter> site_;
   bool committed_ = false;
 };
