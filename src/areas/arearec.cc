@@ -99,19 +99,29 @@ std::unique_ptr<AreaFile> AreaFile::open(host::Fs& fs, const std::string& path, 
   return std::make_unique<AreaFile>(std::move(file));
 }
 
+namespace {
+
+constexpr size_t kBufferedRecords = 64;
+
+}  // namespace
+
 AreaFile::AreaFile(std::unique_ptr<host::SequentialFile> file)
-    : file_(std::move(file)) {}
+    : file_(std::move(file)), buffer_(new char[kBufferedRecords * kRecordSize]) {}
 
 bool AreaFile::next(arearec& area) {
-  char record[kRecordSize];
-  size_t have = 0;
-  while (have < kRecordSize) {
-    long got = file_->read(record + have, kRecordSize - have);
-    if (got < 0) failed_ = true;
-    if (got <= 0) return false;
-    have += static_cast<size_t>(got);
+  if (end_ - at_ < kRecordSize) {
+    std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
+    end_ -= at_;
+    at_ = 0;
+    while (end_ < kRecordSize) {
+      long got = file_->read(buffer_.get() + end_, kBufferedRecords * kRecordSize - end_);
+      if (got < 0) failed_ = true;
+      if (got <= 0) return false;
+      end_ += static_cast<size_t>(got);
+    }
   }
-  area = decodearea(std::string_view(record, kRecordSize));
+  area = decodearea(std::string_view(buffer_.get() + at_, kRecordSize));
+  at_ += kRecordSize;
   return true;
 }
 

@@ -66,6 +66,9 @@ class AreaFile {
 
  private:
   std::unique_ptr<host::SequentialFile> file_;
+  // Records are read many at a time: a board can have tens of thousands.
+  std::unique_ptr<char[]> buffer_;
+  size_t at_ = 0, end_ = 0;
   bool failed_ = false;
 };
 

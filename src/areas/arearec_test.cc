@@ -86,14 +86,16 @@ TEST(AreaSelect, NamesAreasAboveTheLevelOnATerminalOnly) {
 }
 
 TEST(AreaFile, ReadsWholeRecordsAndIgnoresAShortTail) {
-  std::string data = testutil::arearecord("One", "", "", 0, 0) + testutil::arearecord("Two", "", "", 0, 0) +
-                     std::string(100, 'x');
-  AreaFile file(std::make_unique<testutil::ChunkedFile>(data, 100));
+  // More records than one read takes, coming in reads that end inside them.
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += testutil::arearecord("Area " + std::to_string(i), "", "", 0, 0);
+  data += std::string(100, 'x');
+  AreaFile file(std::make_unique<testutil::ChunkedFile>(data, 1000));
   arearec area;
-  ASSERT_TRUE(file.next(area));
-  EXPECT_EQ(area.name, "One");
-  ASSERT_TRUE(file.next(area));
-  EXPECT_EQ(area.name, "Two");
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(file.next(area));
+    EXPECT_EQ(area.name, "Area " + std::to_string(i));
+  }
   EXPECT_FALSE(file.next(area));
   EXPECT_FALSE(file.failed());
 }

@@ -25,13 +25,33 @@ bool issitename(host::Fs& fs, const outputfiles& files, const std::string& path)
 
 }  // namespace
 
-bool samefile(host::Fs& fs, const std::string& a, const std::string& b) {
-  auto ida = fs.identity(a), idb = fs.identity(b);
-  if (ida && idb) return *ida == *idb;
-  if (ida || idb) return false;
-  auto folder = fs.identity(host::folderof(a));
-  return folder && folder == fs.identity(host::folderof(b)) && host::sameignoringcase(host::nameof(a), host::nameof(b));
+namespace {
+
+// What tells whether two paths name one file: the file's identity where it
+// exists, otherwise its folder's and its name.
+struct fileidentity {
+  std::optional<std::pair<uint64_t, uint64_t>> file, folder;
+  std::string name;
+};
+
+fileidentity identify(host::Fs& fs, const std::string& path) {
+  fileidentity found{fs.identity(path), std::nullopt, {}};
+  if (!found.file) {
+    found.folder = fs.identity(host::folderof(path));
+    found.name = host::nameof(path);
+  }
+  return found;
 }
+
+bool same(const fileidentity& a, const fileidentity& b) {
+  if (a.file && b.file) return *a.file == *b.file;
+  if (a.file || b.file) return false;
+  return a.folder && a.folder == b.folder && host::sameignoringcase(a.name, b.name);
+}
+
+}  // namespace
+
+bool samefile(host::Fs& fs, const std::string& a, const std::string& b) { return same(identify(fs, a), identify(fs, b)); }
 
 bool isdevice(host::Fs& fs, const outputfile& file) { return fs.kind(file.path) == host::FileKind::other; }
 
@@ -48,11 +68,20 @@ bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files
   return true;
 }
 
-bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files, const std::string& path,
-                      const std::string& inputname) {
+bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files,
+                      const std::vector<std::string>& paths, const std::string& inputname) {
+  // The outputs are looked up once: a board of many areas has as many
+  // description files.
+  std::vector<std::pair<const outputfile*, fileidentity>> outputs;
   for (const outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    if (!isdevice(fs, *file) && samefile(fs, file->path, path)) return refuse(console, *file, inputname);
-  if (issitename(fs, files, path)) return refuse(console, *files.site, inputname);
+    if (!isdevice(fs, *file)) outputs.emplace_back(file, identify(fs, file->path));
+  for (const std::string& path : paths) {
+    const std::string& name = inputname.empty() ? path : inputname;
+    fileidentity input = identify(fs, path);
+    for (const auto& [file, output] : outputs)
+      if (same(output, input)) return refuse(console, *file, name);
+    if (issitename(fs, files, path)) return refuse(console, *files.site, name);
+  }
   return true;
 }
 

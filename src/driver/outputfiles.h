@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/console.h"
 #include "host/fs.h"
@@ -40,10 +41,11 @@ bool isdevice(host::Fs& fs, const outputfile& file);
 // like a page of the site.
 bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files);
 
-// False, after saying which, when an output or a page of the site is the
-// input `path`, named `inputname` in the message.
-bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files, const std::string& path,
-                      const std::string& inputname);
+// False, after saying which, when an output or a page of the site is one of
+// the inputs `paths`, named `inputname` in the message or, without one, by
+// its path.
+bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files,
+                      const std::vector<std::string>& paths, const std::string& inputname = {});
 
 }  // namespace driver
 

@@ -80,17 +80,10 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
 bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, const runsetup& setup) {
-  if (auto path = definitionpath(fs, setup.deffile); path && !outputs.distinctfrom(*path, setup.deffile))
+  if (auto path = definitionpath(fs, setup.deffile); path && !outputs.distinctfrom({*path}, setup.deffile))
     return false;
   auto path = paths.tohost(setup.values.filecfg);
-  return !path || outputs.distinctfrom(*path, "FILECFG");
-}
-
-// The description files that the area pass read.
-bool descfilesdistinct(RunOutputs& outputs, const std::vector<std::string>& descfiles) {
-  for (const std::string& descfile : descfiles)
-    if (!outputs.distinctfrom(descfile, descfile)) return false;
-  return true;
+  return !path || outputs.distinctfrom({*path}, "FILECFG");
 }
 
 // Both passes into the run's outputs; false when one ended early.
@@ -158,7 +151,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     console.write("\n");
     console.status("scanning file");
     if (!writepart(paths, host, setup->values, outputs, descfiles, totals) ||
-        !descfilesdistinct(outputs, descfiles) || !outputs.commit()) {
+        !outputs.distinctfrom(descfiles) || !outputs.commit()) {
       console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
       return 1;
     }

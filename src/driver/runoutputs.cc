@@ -77,8 +77,8 @@ bool RunOutputs::open() {
 
 std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
-bool RunOutputs::distinctfrom(const std::string& path, const std::string& inputname) {
-  return outputsapartfrom(fs_, console_, files_, path, inputname);
+bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {
+  return outputsapartfrom(fs_, console_, files_, paths, inputname);
 }
 
 bool RunOutputs::checksitefolder() {

@@ -66,9 +66,9 @@ class RunOutputs {
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
 
-  // False, after saying so, when an output or the site's pages are the
-  // input `path`.
-  bool distinctfrom(const std::string& path, const std::string& inputname);
+  // False, after saying so, when an output or the site's pages are one of
+  // the inputs `paths` (named `inputname`, or by their paths).
+  bool distinctfrom(const std::vector<std::string>& paths, const std::string& inputname = {});
 
   // The web site, written area by area under temporary names and put in
   // place by the commit; null without one.

@@ -133,8 +133,15 @@ class indexbuilder {
     size_t buckets = 16;
     while (buckets < 2 * table.size()) buckets *= 2;
     index_.buckets_.assign(buckets, {});
-    namebits_.assign(kFilterWords, 0);
-    namestarts_.assign(65536 / 64, 0);
+    // The filters grow with the table up to their full size: a board of
+    // many small areas makes many small indexes, each of which would
+    // otherwise clear the full size.
+    size_t filterbits = 64;
+    while (filterbits < kFilterBits && filterbits < 32 * table.size()) filterbits *= 2;
+    filtermask_ = filterbits - 1;
+    lengthsbuckets_ = filterbits / 4;
+    namebits_.assign(filterbits / 64, 0);
+    namestarts_.assign(filterbits / 64, 0);
     tableslots_.reserve(table.size());
     // Room for descriptions of common length, so that the texts seldom move.
     index_.texts_.reserve(table.size() * 128);
@@ -149,9 +156,9 @@ class indexbuilder {
         slots.push_back({entry.name, hash, 0, 0, false});
         index_.buckets_[at] = {hash, static_cast<uint32_t>(slots.size())};
         longest_ = std::max(longest_, entry.name.size());
-        namebits_[(hash >> 6) % kFilterWords] |= uint64_t{1} << (hash & 63);
+        setbit(namebits_, (hash >> 6) & filtermask_);
         if (entry.name.size() < 3) shortnames_ = true;
-        if (entry.name.size() >= 3) setbit(namestarts_, threeof(entry.name));
+        if (entry.name.size() >= 3) setbit(namestarts_, threeof(entry.name) & filtermask_);
       }
       tableslots_.push_back(index_.buckets_[at].slot - 1);
     }
@@ -171,7 +178,7 @@ class indexbuilder {
     // the others are looked at up to the longest name and not past a NUL,
     // which ends a piece read as a C string. The first blank there ends the
     // token of an entry line.
-    if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece)))) return;
+    if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece) & filtermask_))) return;
     textstart head(piece);
     size_t cut = std::min(head.find(0), piece.size());
     size_t blank = head.find(' ');
@@ -263,8 +270,7 @@ class indexbuilder {
 
   // Names of kLongName characters or more share one bit of the lengths.
   static constexpr size_t kLongName = 15;
-  static constexpr size_t kLengthsBuckets = 16384;
-  static size_t lengthsbucket(std::string_view text) { return threeof(text) % kLengthsBuckets; }
+  size_t lengthsbucket(std::string_view text) const { return threeof(text) % lengthsbuckets_; }
 
   // Sets, by their first three characters, the lengths of the names not
   // yet found; done again whenever half of them have been found since, so
@@ -272,7 +278,7 @@ class indexbuilder {
   // that adds up to twice the names.
   void noteunseen() {
     std::erase_if(unseenlist_, [&](uint32_t at) { return index_.slots_[at].found; });
-    unseenlengths_.assign(kLengthsBuckets, 0);
+    unseenlengths_.assign(lengthsbuckets_, 0);
     for (uint32_t at : unseenlist_) {
       const std::string& name = index_.slots_[at].name;
       if (name.size() < 3) continue;
@@ -330,14 +336,14 @@ class indexbuilder {
       slot.found = true;
       --unseen_;
       --unseenbylength_[slot.name.size()];
-      if (2 * unseen_ < unseenatnote_) noteunseen();
+      if (unseen_ > 0 && 2 * unseen_ < unseenatnote_) noteunseen();
     }
     settext(slot, text);
     active_.push_back(at);
   }
 
   std::optional<uint32_t> lookup(std::string_view name, uint64_t hash) const {
-    if (!(namebits_[(hash >> 6) % kFilterWords] & (uint64_t{1} << (hash & 63)))) return std::nullopt;
+    if (!hasbit(namebits_, (hash >> 6) & filtermask_)) return std::nullopt;
     return index_.slotof(name, hash);
   }
 
@@ -361,8 +367,10 @@ class indexbuilder {
   static constexpr size_t kKeptDropped = size_t{1} << 18;
   // A bit for the hash of every name, so that most tokens and prefixes of
   // pieces are seen to be no name without a look into the buckets.
-  static constexpr size_t kFilterWords = 1024;
   std::vector<uint64_t> namebits_;
+  static constexpr size_t kFilterBits = 65536;  // the most bits of a filter
+  size_t filtermask_ = 0;
+  size_t lengthsbuckets_ = 0;
 };
 
 namespace {

@@ -50,9 +50,13 @@ TEST(PosixFs, KeepsTheFirstFilesTakenAndCountsTheOthers) {
   constexpr int kFiles = 700;
   for (int i = kFiles - 1; i >= 0; --i) {
     testutil::writefile(dir.at(format("F%04d", i)), std::string(i % 7, 'x'));
-    if (i % 50 == 0) ASSERT_EQ(symlink(format("F%04d", i).c_str(), dir.at(format("E%04d", i)).c_str()), 0);
+    if (i % 50 == 0) {
+      ASSERT_EQ(symlink(format("F%04d", i).c_str(), dir.at(format("E%04d", i)).c_str()), 0);
+    }
     if (i % 60 == 0) testutil::makedirs(dir.at(format("A%04d", i)));
-    if (i % 70 == 0) ASSERT_EQ(symlink("MISSING", dir.at(format("B%04d", i)).c_str()), 0);
+    if (i % 70 == 0) {
+      ASSERT_EQ(symlink("MISSING", dir.at(format("B%04d", i)).c_str()), 0);
+    }
     if (i % 80 == 0) testutil::writefile(dir.at(format("X%04d", i)), "");
   }
   HostFs fs;

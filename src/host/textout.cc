@@ -108,7 +108,14 @@ Status TextOut::flush() {
 }
 
 void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
-  flush();
+  // Bytes still in the buffer are changed there; bytes already written are
+  // written over without flushing the buffer, which would cost a board of
+  // many small areas a short write for every area.
+  if (offset >= flushed_ && offset - flushed_ + bytes.size() <= used_) {
+    std::memcpy(buffer_.get() + (offset - flushed_), bytes.data(), bytes.size());
+    return;
+  }
+  if (offset + bytes.size() > flushed_) flush();
   if (status_.ok && file_) record(file_->writeat(offset, bytes));
 }
 
