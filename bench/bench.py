@@ -27,7 +27,7 @@ The boards are kept and reused while their parameters stay the same.
     python3 bench/bench.py --program build/velkaro [--areas 200 --files 2000]
         [--dir build/bench] [--repeat 5] [--sizes 10000,50000,...]
         [--bigdesc-mb 110] [--biglisting-mb 1024] [--bigfolder 300000]
-        [--smallareas 20000,30000 --smallfiles 5] [--quick]
+        [--smallareas 20000,30000 --smallfiles 5] [--quick] [--baseline PREVIOUS]
         [--save-outputs DIR | --compare-outputs DIR]
 """
 
@@ -320,64 +320,78 @@ def median(values):
 
 
 class Figures:
-    """The figures of the run, printed together at its end."""
+    """The figures of the run, printed together at its end; with a baseline,
+    the previous build's figure of each case beside the program's."""
 
     def __init__(self):
         self.rows = []
 
-    def add(self, case, value, unit=""):
-        self.rows.append((case, value, unit))
-        return value
+    def add(self, case, value, previous=None, unit=""):
+        self.rows.append((case, value, previous, unit))
 
     def show(self):
         if not self.rows:
             return
         print("\nfigures (each a median of paired runs in this run, or a peak):")
-        width = max(len(case) for case, _, _ in self.rows)
-        for case, value, unit in self.rows:
-            print(f"  {case:{width}}  {value:8.2f}{unit}")
+        width = max(len(case) for case, _, _, _ in self.rows)
+        if any(previous is not None for _, _, previous, _ in self.rows):
+            print(f"  {'':{width}}  {'velkaro':>8}  {'previous':>8}")
+        for case, value, previous, unit in self.rows:
+            before = f"  {previous:8.2f}" if previous is not None else ""
+            print(f"  {case:{width}}  {value:8.2f}{before}{unit}")
 
 
 FIGURES = Figures()
 
 
-def againstfloor(program, floor, board, repeat):
-    """Runs of the program, the one-thread floor and the two-thread floor in
-    turn, after one warm-up run of each; prints the medians, the ratios of
-    the wall time to each floor's and of the CPU time (user and system) to
-    the one-thread floor's, and returns the runs of the program."""
+def againstfloor(program, floor, board, repeat, baseline=None):
+    """Runs of the program, the one-thread floor and the two-thread floor
+    (and of the `baseline` program, the previous build, if given) in turn,
+    after one warm-up run of each; prints the medians, the ratios of the
+    wall time to each floor's and of the CPU time (user and system) to the
+    one-thread floor's, and keeps them in `board.ratios` (and
+    `board.previous`)."""
+    if baseline:
+        runprogram(baseline, board.rundir)
     runprogram(program, board.rundir)
     outsizes = outputsizes(board.rundir)
     runfloor(floor, board, outsizes)
     runfloor(floor, board, outsizes, 2)
-    runs, ones, twos = [], [], []
+    runs, ones, twos, previous = [], [], [], []
     for _ in range(repeat):
+        if baseline:
+            previous.append(runprogram(baseline, board.rundir))
         runs.append(runprogram(program, board.rundir))
         ones.append(runfloor(floor, board, outsizes))
         twos.append(runfloor(floor, board, outsizes, 2))
-    peak = max(r.peak for r in runs)
     largest = max(os.path.getsize(os.path.join(d, "FILES.BBS")) for d in board.dirs)
     files = board.areas * board.files
     print(f"\n{board.label}: {board.areas} areas, {files} files, "
           f"largest FILES.BBS {largest / 1e6:.2f} MB, outputs {sum(outsizes) / 1e6:.1f} MB, "
           f"{repeat} triples")
     print(f"  {'':9} {'wall s':>8} {'cpu s':>8} {'us/file':>8} {'peak MB':>8}")
-    for name, samples in (("velkaro", runs), ("floor", ones), ("floor -2", twos)):
+    rows = [("velkaro", runs), ("previous", previous), ("floor", ones), ("floor -2", twos)]
+    for name, samples in rows:
+        if not samples:
+            continue
         wall = median(s.wall for s in samples)
         peakmb = f"{max(s.peak for s in samples) / 1024:8.1f}"
         print(f"  {name:9} {wall:8.3f} {median(s.cpu for s in samples):8.3f} "
               f"{wall / files * 1e6:8.2f} {peakmb}")
 
-    def paired(value, floors):
-        return median(value(r) / value(f) for r, f in zip(runs, floors))
+    def ratios(of):
+        def paired(value, floors):
+            return median(value(r) / value(f) for r, f in zip(of, floors))
+        return {"wall2": paired(lambda s: s.wall, twos), "wall1": paired(lambda s: s.wall, ones),
+                "cpu1": paired(lambda s: s.cpu, ones), "peak": max(s.peak for s in of) / 1024}
 
-    print(f"  wall / two-thread floor's {paired(lambda s: s.wall, twos):6.2f}   "
-          f"wall / one-thread floor's {paired(lambda s: s.wall, ones):6.2f}   "
-          f"cpu / one-thread floor's {paired(lambda s: s.cpu, ones):6.2f}  "
-          "(medians of the paired ratios)", flush=True)
-    board.ratios = {"wall2": paired(lambda s: s.wall, twos), "wall1": paired(lambda s: s.wall, ones),
-                    "cpu1": paired(lambda s: s.cpu, ones), "peak": peak / 1024}
-    return runs
+    board.ratios = ratios(runs)
+    board.previous = ratios(previous) if previous else {}
+    for name, of in (("velkaro", board.ratios), ("previous", board.previous)):
+        if of:
+            print(f"  {name:9} wall / two-thread floor's {of['wall2']:5.2f}   "
+                  f"wall / one-thread floor's {of['wall1']:5.2f}   cpu / one-thread floor's {of['cpu1']:5.2f}")
+    print("  (medians of the paired ratios)", flush=True)
 
 
 def withsite(program, board, repeat):
@@ -490,6 +504,9 @@ def main():
                         help="areas of the board of small areas: those timed against the floor, "
                              "and those run with the web site; empty for none")
     parser.add_argument("--smallfiles", type=int, default=5, help="files per small area")
+    parser.add_argument("--baseline", metavar="PROGRAM",
+                        help="a previous build, run in turn with the program on the boards timed "
+                             "against the floors, its figures beside the program's")
     parser.add_argument("--quick", action="store_true",
                         help="the cases of the table at the end only, 3 runs each: "
                              "no 400,000 files, no series, no listing of 1 GB")
@@ -514,6 +531,10 @@ def main():
     print(f"machine: {os.cpu_count()} cores, load average "
           + " ".join(f"{x:.2f}" for x in os.getloadavg()))
     saved = args.save_outputs or args.compare_outputs
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
+
+    def figure(board, case, key, unit=""):
+        FIGURES.add(case, board.ratios[key], board.previous.get(key), unit)
 
     def boardof(files, label):
         areas = max(1, min(args.areas, files // args.files))
@@ -521,10 +542,10 @@ def main():
 
     for index, files in enumerate(int(s) for s in args.boards.split(",") if s.strip()):
         board = boardof(files, f"board of {files}")
-        againstfloor(program, floor, board, args.repeat)
-        FIGURES.add(f"{files} files: wall / two-thread floor's", board.ratios["wall2"])
-        FIGURES.add(f"{files} files: wall / one-thread floor's", board.ratios["wall1"])
-        FIGURES.add(f"{files} files: cpu / one-thread floor's", board.ratios["cpu1"])
+        againstfloor(program, floor, board, args.repeat, baseline)
+        figure(board, f"{files} files: wall / two-thread floor's", "wall2")
+        figure(board, f"{files} files: wall / one-thread floor's", "wall1")
+        figure(board, f"{files} files: cpu / one-thread floor's", "cpu1")
         if index == 0:
             withsite(program, board, args.repeat)
         if saved:
@@ -552,8 +573,8 @@ def main():
         bigboard = os.path.join(root, "bigdesc")
         generate(bigboard, 1, args.files, args.seed, args.bigdesc_mb)
         board = Board("one big FILES.BBS", bigboard, 1, args.files)
-        againstfloor(program, floor, board, args.repeat)
-        FIGURES.add(f"one FILES.BBS of {args.bigdesc_mb:g} MB: wall / one-thread floor's", board.ratios["wall1"])
+        againstfloor(program, floor, board, args.repeat, baseline)
+        figure(board, f"one FILES.BBS of {args.bigdesc_mb:g} MB: wall / one-thread floor's", "wall1")
         if saved:
             keepoutputs(board.rundir, saved, "bigdesc", bool(args.compare_outputs))
 
@@ -561,9 +582,9 @@ def main():
         folderboard = os.path.join(root, "bigfolder")
         generate(folderboard, 1, args.bigfolder, args.seed)
         board = Board("one big folder", folderboard, 1, args.bigfolder)
-        againstfloor(program, floor, board, args.repeat)
-        FIGURES.add(f"one folder of {args.bigfolder} files: wall / two-thread floor's", board.ratios["wall2"])
-        FIGURES.add(f"one folder of {args.bigfolder} files: peak memory", board.ratios["peak"], " MB")
+        againstfloor(program, floor, board, args.repeat, baseline)
+        figure(board, f"one folder of {args.bigfolder} files: wall / two-thread floor's", "wall2")
+        figure(board, f"one folder of {args.bigfolder} files: peak memory", "peak", " MB")
         if saved:
             keepoutputs(board.rundir, saved, "bigfolder", bool(args.compare_outputs))
 
@@ -572,16 +593,16 @@ def main():
         smallboard = os.path.join(root, "smallareas")
         generate(smallboard, max(small), args.smallfiles, args.seed)
         board = Board("small areas", smallboard, small[0], args.smallfiles)
-        againstfloor(program, floor, board, args.repeat)
-        FIGURES.add(f"{small[0]} areas of {args.smallfiles} files: wall / one-thread floor's",
-                    board.ratios["wall1"])
-        FIGURES.add(f"{small[0]} areas of {args.smallfiles} files: peak memory", board.ratios["peak"], " MB")
+        againstfloor(program, floor, board, args.repeat, baseline)
+        figure(board, f"{small[0]} areas of {args.smallfiles} files: wall / one-thread floor's", "wall1")
+        figure(board, f"{small[0]} areas of {args.smallfiles} files: peak memory", "peak", " MB")
         if saved:
             keepoutputs(board.rundir, saved, f"areas-{small[0]}", bool(args.compare_outputs))
         if len(small) > 1:
             board = Board("small areas", smallboard, small[1], args.smallfiles)
             _, peak = withsite(program, board, min(args.repeat, 3))
-            FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, " MB")
+            before = withsite(baseline, board, 1)[1] if baseline else None
+            FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, before, " MB")
             if saved:
                 keepoutputs(board.rundir, saved, f"site-areas-{small[1]}", bool(args.compare_outputs))
 

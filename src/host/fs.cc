@@ -160,8 +160,9 @@ std::unique_ptr<WritableFile> createunique(Fs& fs, const std::string& prefix, co
   return file;
 }
 
-Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& failed) {
-  for (const std::string& path : paths) {
+Status syncfiles(Fs& fs, const std::vector<std::string_view>& paths, std::string& failed) {
+  for (std::string_view name : paths) {
+    std::string path(name);
     Status status;
     auto file = fs.openwrite(path, OpenMode::keep, &status);
     if (file) {

@@ -173,7 +173,7 @@ class Fs {
 
 // Flushes the bytes of the files `paths` to disk, one after the other;
 // fails with the first file that fails (and says which in `failed`).
-Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& failed);
+Status syncfiles(Fs& fs, const std::vector<std::string_view>& paths, std::string& failed);
 
 // The names of a run's temporary files: beside the file they stand for,
 // hidden, with a tag no one can guess and the kind they are

@@ -239,7 +239,7 @@ host::Status SiteWriter::finish() {
   // Every page on the disk before any is renamed into place, so that a
   // crash never leaves a page half there. The disk has been writing each
   // since it was staged, so the syncs at the end find little to wait for.
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
   for (const stagedpage& page : staged_) paths.push_back(page.temporary);
   std::string failed;
   status = host::syncfiles(fs_, paths, failed);
@@ -247,9 +247,12 @@ host::Status SiteWriter::finish() {
 }
 
 std::vector<std::string> SiteWriter::gone() const {
+  // Sorted for the search: a board can have tens of thousands of pages.
+  std::vector<std::string_view> pages(pages_.begin(), pages_.end());
+  std::sort(pages.begin(), pages.end());
   std::vector<std::string> names;
   for (const std::string& name : written_)
-    if (std::find(pages_.begin(), pages_.end(), name) == pages_.end() &&
+    if (!std::binary_search(pages.begin(), pages.end(), std::string_view(name)) &&
         fs_.kind(pathof(folder_, name)) == host::FileKind::regular)
       names.push_back(name);
   return names;
