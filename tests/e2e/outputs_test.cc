@@ -401,6 +401,19 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
   }
 }
 
+// A run started in the wrong folder, whose site's folder is relative,
+// fails and leaves no folder behind; one that was there stays.
+TEST(Outputs, AFailedRunTakesAwayTheSiteFolderItMade) {
+  Board board;
+  board.setfirst("HTMLDIR www");
+  board.setfirst("FILECFG C:\\PB\\MISSING.PRO");
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_FALSE(std::filesystem::exists(board.at("www")));
+  testutil::makedirs(board.at("www"));
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(board.at("www")));
+}
+
 TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
   Board board;
   std::string def = testutil::readfile(board.at("VELKARO.DEF"));
