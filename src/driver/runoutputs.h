@@ -46,6 +46,7 @@ struct outputfile {
 struct outputfiles {
   outputfile listing, newfiles, catalogue, searchcontrol;
   std::optional<outputfile> site;  // the web site's folder, if any
+  std::string boardname = {};      // heads the site's pages
 };
 
 class RunOutputs : public listing::SearchControl {

@@ -67,6 +67,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   values.newdays = static_cast<int16_t>(*defnumber(newdays, kDays.low, kDays.high));
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
   values.htmldir = deflookup(deftext, "HTMLDIR");
+  values.htmltitle = deflookupline(deftext, "HTMLTITLE").value_or("");
   return values;
 }
 

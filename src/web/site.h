@@ -33,12 +33,13 @@ struct sitefile {
 struct sitearea {
   int number = 0;
   std::string name;              // as the area's header in the listing shows it
-  std::vector<sitefile> files;   // in listing order
+  std::vector<sitefile> files;   // in listing order; none is what the listing calls not available
 };
 
 struct site {
   sitedate rundate;
   std::vector<sitearea> areas;  // the listed areas in listing order
+  std::string boardname;        // heads every page; none without
 };
 
 struct sitetotals {
@@ -82,12 +83,14 @@ class TextBuffer {
 };
 
 // Renders a site area by area, so that a run holds one area at a time:
-// each area's page, its piece of files.json and its section of new.html at
-// once, new.html and the index at the end from the little they need (the
-// sections of the new files, the areas' totals).
+// each area's page, its piece of files.json and its section of new.html
+// and entries of new.xml at once, new.html, new.xml and the index at the
+// end from the little they need (the new files' sections and entries, the
+// areas' totals).
 class SiteRenderer {
  public:
-  explicit SiteRenderer(sitedate rundate) : rundate_(rundate) {}
+  // `boardname` heads every page; empty for none.
+  SiteRenderer(sitedate rundate, std::string boardname);
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
@@ -99,6 +102,8 @@ class SiteRenderer {
   };
   areatext addarea(const sitearea& area);
   page newpage() const;
+  // The Atom feed of the new files, new.xml.
+  page feedpage() const;
   page indexpage() const;
 
  private:
@@ -107,16 +112,23 @@ class SiteRenderer {
     std::string name;
     sitetotals sums;
   };
+  // The page's title with the board's name, escaped.
+  std::string titled(const std::string& title) const;
+  std::string pagestart(const std::string& title, bool searches, bool feedlink) const;
+
   sitedate rundate_;
+  std::string boardname_;
+  std::string board_;  // the name escaped
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
   // fresh memory for each would cost more than the writing.
   TextBuffer page_, json_;
   TextBuffer newsections_;  // of the areas with new files
+  TextBuffer feedentries_;
   int64_t newcount_ = 0;
 };
 
-// Every page of the site and files.json, index.html last.
+// Every page of the site, files.json and new.xml, index.html last.
 std::vector<page> rendersite(const site& board);
 
 }  // namespace web

@@ -24,7 +24,7 @@ host::Status failure(const std::string& path, const host::Status& status) {
 
 // The names a site's pages can have: the fixed pages and "area-N.html".
 bool issitepage(const std::string& name) {
-  if (name == kIndex || name == "new.html" || name == kJson) return true;
+  if (name == kIndex || name == "new.html" || name == "new.xml" || name == kJson) return true;
   const std::string prefix = "area-", suffix = ".html";
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -125,9 +125,12 @@ host::Status SiteFile::close(bool& staged) {
   return status.ok ? closed : status;
 }
 
-SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate,
+SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
                        std::function<void(const std::string& path)> willcreate)
-    : fs_(fs), folder_(std::move(folder)), renderer_(rundate), willcreate_(std::move(willcreate)) {}
+    : fs_(fs),
+      folder_(std::move(folder)),
+      renderer_(rundate, std::move(boardname)),
+      willcreate_(std::move(willcreate)) {}
 
 host::Status SiteWriter::begin() {
   if (fs_.kind(folder_) != host::FileKind::directory) {
@@ -169,6 +172,8 @@ host::Status SiteWriter::finish() {
   if (!status.ok) return status;
   page written = renderer_.newpage();
   status = stage(written.name, written.bytes);
+  if (status.ok) written = renderer_.feedpage();
+  if (status.ok) status = stage(written.name, written.bytes);
   if (status.ok) written = renderer_.indexpage();
   if (status.ok) status = stage(written.name, written.bytes);
   if (!status.ok) return status;
@@ -200,7 +205,7 @@ host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vec
 }
 
 host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
-  SiteWriter writer(fs, folder, board.rundate, [](const std::string&) {});
+  SiteWriter writer(fs, folder, board.rundate, board.boardname, [](const std::string&) {});
   host::Status status = writer.begin();
   for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
   if (status.ok) status = writer.finish();

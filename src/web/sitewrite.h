@@ -54,13 +54,14 @@ class SiteFile {
 // temporary name at once, so that a run holds one area at a time.
 class SiteWriter {
  public:
-  // `willcreate` hears of every temporary file before it is created.
-  SiteWriter(host::Fs& fs, std::string folder, sitedate rundate,
+  // `willcreate` hears of every temporary file before it is created;
+  // `boardname` heads every page.
+  SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
              std::function<void(const std::string& path)> willcreate);
   // Makes the folder if it is missing and begins files.json.
   host::Status begin();
   host::Status addarea(const sitearea& area);
-  // Writes the rest of files.json, new.html and the index, and syncs every
+  // Writes the rest of files.json, new.html, new.xml and the index, and syncs every
   // staged page to the disk.
   host::Status finish();
   // Every page of the site, index.html last.

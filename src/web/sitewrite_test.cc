@@ -44,9 +44,9 @@ TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
   std::string folder = dir.at("www/files");
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {3, 1})).ok);
   EXPECT_EQ(fs.renamed, (std::vector<std::string>{"area-3.html", "area-1.html", "files.json", "new.html",
-                                                  "index.html"}));
+                                                  "new.xml", "index.html"}));
   EXPECT_EQ(namesin(fs, folder), (std::vector<std::string>{"area-1.html", "area-3.html", "files.json",
-                                                           "index.html", "new.html"}));
+                                                           "index.html", "new.html", "new.xml"}));
   EXPECT_TRUE(holds(folder + "/index.html", "version 1"));
 }
 
@@ -62,7 +62,7 @@ TEST(WriteSite, RemovesPagesOfAreasNoLongerListedAndLeftoversOnly) {
   ASSERT_TRUE(writesite(fs, folder + "/", siteof("2", {2})).ok);
   EXPECT_EQ(namesin(fs, folder),
             (std::vector<std::string>{".notes.tmp", "area-.html", "area-2.html", "area-5.html.bak", "area-x.html",
-                                      "files.json", "index.html", "new.html", "notes.txt", "style.css"}));
+                                      "files.json", "index.html", "new.html", "new.xml", "notes.txt", "style.css"}));
   EXPECT_TRUE(holds(folder + "/area-2.html", "Area 2: version 2"));
 }
 
