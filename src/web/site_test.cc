@@ -195,7 +195,8 @@ TEST(RenderSite, TheBoardsNameHeadsEveryPageEscaped) {
   // A name of blanks is no name.
   board.boardname = "   ";
   for (const page& p : rendersite(board)) {
-    if (p.name != "files.json") EXPECT_EQ(between(p.bytes, "<title>", "</title>"), titles.at(p.name));
+    if (p.name == "files.json") continue;
+    EXPECT_EQ(between(p.bytes, "<title>", "</title>"), titles.at(p.name));
   }
 }
 
