@@ -46,6 +46,8 @@ constexpr char kScript[] = R"js(
   // Neither letter case nor where the listing broke a description into
   // lines counts, so a phrase across a break is found.
   function plain(text) { return text.replace(/\s+/g, " ").trim().toLowerCase(); }
+  // Control characters but the tab show as the pages show them.
+  function showable(text) { return text.replace(/[\u0000-\u0008\u000a-\u001f\u007f]/g, "\ufffd"); }
   var rows = [].slice.call(document.querySelectorAll("tbody tr"));
   var sections = [].slice.call(document.querySelectorAll("section:not(#found)"));
   // A file's row is searched by its name and description, the first and
@@ -80,10 +82,12 @@ constexpr char kScript[] = R"js(
     }).then(function (board) {
       files = [];
       board.areas.forEach(function (area) {
-        var name = /[^ ]/.test(area.name) ? area.name : "Area " + area.number;
+        var name = /[^ ]/.test(area.name) ? showable(area.name) : "Area " + area.number;
         area.files.forEach(function (file) {
-          files.push({file: file, number: +area.number, area: name,
-                      text: plain(file.name + " " + file.description.join(" "))});
+          var hit = {name: showable(file.name), size: file.size, date: file.date, isnew: file.new,
+                     number: +area.number, area: name, description: file.description.map(showable).join("\n")};
+          hit.text = plain(hit.name + " " + hit.description);
+          files.push(hit);
         });
       });
       update();
@@ -108,13 +112,13 @@ constexpr char kScript[] = R"js(
     }
     var hits = files.filter(function (hit) { return hit.text.indexOf(want) >= 0; });
     hits.slice(0, most).forEach(function (hit) {
-      var file = hit.file, row = body.insertRow();
-      cell(row, file.name);
-      var size = cell(row, sizetext(file.size));
-      if (file.size >= 1024) size.title = file.size.toLocaleString("en") + " bytes";
-      cell(row, file.date);
+      var row = body.insertRow();
+      cell(row, hit.name);
+      var size = cell(row, sizetext(hit.size));
+      if (hit.size >= 1024) size.title = hit.size.toLocaleString("en") + " bytes";
+      cell(row, hit.date);
       var mark = row.insertCell();
-      if (file.new) {
+      if (hit.isnew) {
         var span = mark.appendChild(document.createElement("span"));
         span.className = "new";
         span.textContent = "new";
@@ -122,7 +126,7 @@ constexpr char kScript[] = R"js(
       var link = row.insertCell().appendChild(document.createElement("a"));
       link.href = "area-" + hit.number + ".html?q=" + encodeURIComponent(input.value.trim());
       link.textContent = hit.area;
-      cell(row, file.description.join("\n"));
+      cell(row, hit.description);
     });
     said.textContent = hits.length + (hits.length === 1 ? " file" : " files") + " found" +
                        (hits.length > most ? ", the first " + most + " shown." : ".");
@@ -137,7 +141,7 @@ constexpr char kScript[] = R"js(
     sections.forEach(function (section) {
       section.hidden = !section.querySelector("tbody tr:not([hidden])");
     });
-    shown.textContent = want ? count + " of " + rows.length + " shown" : "";
+    shown.textContent = want ? count + " of " + rows.length + (found ? " areas shown" : " shown") : "";
     if (found) search(want);
   }
   box.hidden = false;
@@ -194,8 +198,10 @@ tfoot td { font-weight: 600; border-bottom: 0; }
   .files td:first-child, .files td:last-child { flex: 1 1 100%; }
   /* The listing's 46 columns of a description line fit a phone's width. */
   .files td:last-child { font-size: min(.9em, 3.1vw); }
-  /* No pointer to show a title: the exact size goes under the readable one. */
+  /* No pointer to show a title: the exact size goes under the readable one,
+     or beside it in a file's row. */
   td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal; }
+  .files td[title]::after { content: " (" attr(title) ")"; display: inline; }
   .files td:nth-child(4):empty { display: none; }
 }
 )css";
