@@ -255,17 +255,17 @@ char* putreadable(char* at, int64_t bytes) {
   static constexpr char kUnits[][3] = {"KB", "MB", "GB", "TB", "PB"};
   constexpr size_t kLast = std::size(kUnits) - 1;
   uint64_t value = static_cast<uint64_t>(bytes), unit = 1024;
-  size_t at_unit = 0;
-  while (at_unit < kLast && value / 1024 >= unit) {
+  size_t scale = 0;
+  while (scale < kLast && value / 1024 >= unit) {
     unit *= 1024;
-    ++at_unit;
+    ++scale;
   }
   uint64_t tenths = value / unit * 10 + (value % unit * 10 + unit / 2) / unit;
   uint64_t whole = value / unit + (value % unit >= unit / 2 ? 1 : 0);
-  if (tenths >= 100 && whole >= 1024 && at_unit < kLast) {
-    // Rounded up to the next unit's first step.
+  if (tenths >= 100 && whole >= 1024 && scale < kLast) {
+    // Rounded up into the next unit: "1.0 MB", not "1024 KB".
     tenths = 10;
-    ++at_unit;
+    ++scale;
   }
   if (tenths < 100) {
     at = host::putnumber(at, static_cast<int64_t>(tenths / 10));
@@ -275,7 +275,7 @@ char* putreadable(char* at, int64_t bytes) {
     at = host::putnumber(at, static_cast<int64_t>(whole));
   }
   *at++ = ' ';
-  std::memcpy(at, kUnits[at_unit], 2);
+  std::memcpy(at, kUnits[scale], 2);
   return at + 2;
 }
 
@@ -314,7 +314,7 @@ std::string number(int64_t value) {
   return out;
 }
 
-// "<span title="11,570,350 bytes">11.0 MB</span>", or "812 bytes".
+// "<span title="11,570,350 bytes">11 MB</span>", or "812 bytes".
 std::string sizetext(int64_t bytes) {
   char text[kSizeRoom];
   if (bytes < 1024) return std::string(text, putreadable(text, bytes));
