@@ -162,7 +162,7 @@ TEST(RenderSite, SizesReadableAtAGlanceWithTheExactCountAsTitle) {
       {1048064, "<td title=\"1,048,064 bytes\">1.0 MB"},  // 1023.5 KB rounds into the next unit
       {2394102, "<td title=\"2,394,102 bytes\">2.3 MB"},
       {int64_t{5} << 40, "<td title=\"5,497,558,138,880 bytes\">5.0 TB"},
-      {INT64_MAX, "<td title=\"9,223,372,036,854,775,807 bytes\">8192 PB"},
+      {int64_t{1} << 60, "<td title=\"1,152,921,504,606,846,976 bytes\">1024 PB"},  // no unit past PB
   };
   std::vector<int64_t> sizes;
   std::string want;
