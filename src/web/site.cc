@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "host/console.h"
 #include "host/format.h"
@@ -565,7 +567,7 @@ page SiteRenderer::newpage() const {
   if (newcount_ == 0) out += "<p>No new files.</p>\n";
   out += kNav;
   out += pagefoot();
-  return {"new.html", out};
+  return {"new.html", std::move(out)};
 }
 
 page SiteRenderer::feedpage() const {
@@ -579,9 +581,13 @@ page SiteRenderer::feedpage() const {
                     "</title>\n<updated>" + feeddate(rundate_) + "</updated>\n<author><name>" +
                     (named(boardname_) ? board_ : "File list") +
                     "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>\n"
-                    "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n" +
-                    std::string(feedentries_.view()) + "</feed>\n";
-  return {"new.xml", out};
+                    "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n";
+  // The entries are most of it: copied once, into room made for them.
+  constexpr std::string_view kEnd = "</feed>\n";
+  out.reserve(out.size() + feedentries_.view().size() + kEnd.size());
+  out += feedentries_.view();
+  out += kEnd;
+  return {"new.xml", std::move(out)};
 }
 
 page SiteRenderer::indexpage() const {
@@ -611,7 +617,7 @@ page SiteRenderer::indexpage() const {
          std::string(size, putsize(size, "<td class=\"num\"", all.bytes)) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n</section>\n";
   out += pagefoot();
-  return {"index.html", out};
+  return {"index.html", std::move(out)};
 }
 
 std::vector<page> rendersite(const site& board) {
