@@ -27,6 +27,15 @@ class FailingFs : public host::Fs {
     if (!file) return nullptr;
     return std::make_unique<File>(*this, std::move(file));
   }
+  std::unique_ptr<host::WritableFile> createnew(const std::string& path, host::Status* status) override {
+    auto file = real_.createnew(path, status);
+    if (!file) return nullptr;
+    return std::make_unique<File>(*this, std::move(file));
+  }
+  std::unique_ptr<host::SequentialFile> openowned(const std::string& path, host::Status* status) override {
+    return real_.openowned(path, status);
+  }
+  bool isownedfile(const std::string& path) override { return real_.isownedfile(path); }
   std::optional<std::vector<host::DirEntry>> listfiles(const std::string& dir) override {
     return real_.listfiles(dir);
   }
@@ -46,7 +55,9 @@ class FailingFs : public host::Fs {
     return real_.link(existing, name);
   }
   host::Status canwrite(const std::string& path) override { return real_.canwrite(path); }
-  host::LockAttempt lock(const std::string& path, bool wait) override { return real_.lock(path, wait); }
+  host::LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override {
+    return real_.lock(path, wait);
+  }
   host::Status makefolders(const std::string& path) override { return real_.makefolders(path); }
   host::Status syncdir(const std::string& dir) override {
     host::Status injected = next();

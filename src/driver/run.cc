@@ -139,7 +139,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<outputfiles> files = outputsof(setup->values, paths, console);
   if (!files) return 1;
   try {
-    RunOutputs outputs(host.fs, console, host.clock, std::move(*files));
+    RunOutputs outputs(host.fs, console, host.clock, std::move(*files), std::chrono::seconds(setup->values.lockwait));
     std::vector<std::string> descfiles;
     if (!inputsdistinct(host.fs, outputs, paths, *setup) || !outputs.open()) return 1;
     console.write("\n");

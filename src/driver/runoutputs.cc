@@ -2,44 +2,33 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 
 #include "host/dospath.h"
 #include "host/format.h"
 #include "host/readpieces.h"
-#include "web/sitewrite.h"
+#include "web/sitefolder.h"
 
 namespace driver {
 
 namespace {
 
-constexpr const char* kPartSuffix = ".velkaro-part";
-constexpr const char* kNewSuffix = ".velkaro-new";
 constexpr const char* kJournalSuffix = ".velkaro-journal";
-constexpr const char* kOldSuffix = ".velkaro-old";
-constexpr const char* kLockName = ".velkaro-lock";
 constexpr const char* kStopMessage = "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n";
 
 // What an append may change in a file: its size before (-1: the file did
 // not exist), and whether its last byte was a Ctrl-Z that the append
-// removes.
-struct filestate {
-  int64_t size = -1;
-  bool ctrlzlast = false;
-};
-
-// Read through without holding the file: fdsearch.ctl grows with every run.
-filestate stateof(host::Fs& fs, const std::string& path) {
+// removes. Read through without holding the file: fdsearch.ctl grows with
+// every run.
+appendedfile stateof(host::Fs& fs, const std::string& path) {
   auto file = fs.openread(path, nullptr);
-  if (!file) return {};
-  filestate state{0, false};
+  if (!file) return {path};
+  appendedfile state{path, 0, false};
   bool read = host::readpieces(*file, [&](std::string_view piece) {
     state.size += static_cast<int64_t>(piece.size());
     state.ctrlzlast = piece.back() == host::kCtrlZ;
     return true;
   });
-  return read ? state : filestate{};
+  return read ? state : appendedfile{path};
 }
 
 host::Status writeall(host::WritableFile& file, std::string_view data) {
@@ -49,30 +38,16 @@ host::Status writeall(host::WritableFile& file, std::string_view data) {
   return status.ok ? closed : status;
 }
 
-host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFile& to) {
-  host::Status status;
-  auto source = fs.openread(from, &status);
-  if (!source) return status;
-  bool read = host::readpieces(*source, [&](std::string_view piece) {
-    status = to.append(piece);
-    return status.ok;
-  });
-  return read || !status.ok ? status : host::Status::failure("read error on " + from);
+std::string nameof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Copies the file `from` into `to`, created or emptied first; `todisk`
-// flushes the copy to disk before it is closed.
-host::Status copyfile(host::Fs& fs, const std::string& from, const std::string& to, bool todisk) {
-  host::Status status;
-  auto file = fs.openwrite(to, host::OpenMode::create, &status);
-  if (!file) return status;
-  status = appendfile(fs, from, *file);
-  if (status.ok && todisk) status = file->sync();
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
+const appendedfile* findappended(const journal& record, const std::string& path) {
+  for (const appendedfile& file : record.appended)
+    if (file.path == path) return &file;
+  return nullptr;
 }
-
-std::string backupof(const std::string& list) { return list + kOldSuffix; }
 
 }  // namespace
 
@@ -80,26 +55,24 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b) {
   auto ida = fs.identity(a), idb = fs.identity(b);
   if (ida && idb) return *ida == *idb;
   if (ida || idb) return false;
-  auto split = [](const std::string& path) {
-    size_t slash = path.rfind('/');
-    return std::pair{host::folderof(path), slash == std::string::npos ? path : path.substr(slash + 1)};
-  };
-  auto [dira, namea] = split(a);
-  auto [dirb, nameb] = split(b);
-  auto folder = fs.identity(dira);
-  return folder && folder == fs.identity(dirb) && host::sameignoringcase(namea, nameb);
+  auto folder = fs.identity(host::folderof(a));
+  return folder && folder == fs.identity(host::folderof(b)) && host::sameignoringcase(nameof(a), nameof(b));
 }
 
-RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files)
+RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files,
+                       std::chrono::seconds lockwait)
     : fs_(fs),
       console_(console),
       clock_(clock),
       signals_(kStopMessage),
       files_(std::move(files)),
+      lockwait_(lockwait),
+      locks_(fs, console),
       searchlines_(std::make_unique<host::MemoryFile>(&searchtext_), "fdsearch.ctl") {
   // Through symbolic links to the files they name: the links stay, and the
   // temporary files sit beside the files they replace.
-  for (outputfile* file : fourfiles()) file->path = fs_.resolve(file->path);
+  for (outputfile* file : lists()) file->path = fs_.resolve(file->path);
+  files_.searchcontrol.path = fs_.resolve(files_.searchcontrol.path);
   if (files_.site) files_.site->path = fs_.resolve(files_.site->path);
   here_ = host::folderof(files_.catalogue.path);
 }
@@ -128,21 +101,13 @@ void RunOutputs::failed(const std::string& file, const host::Status& status) {
 }
 
 bool RunOutputs::open() {
-  return refuseoneoutput() && makesitefolder() && takelocks() && recover() && countlines() &&
-         (listing_ = stage(files_.listing, "listing", kPartSuffix, part_, tail_.lines)) &&
-         (newfiles_ = stage(files_.newfiles, "newfiles", kNewSuffix, newfilestemp_, 0)) &&
-         (catalogue_ = stage(files_.catalogue, "catalogue", kNewSuffix, cataloguetemp_, 0)) && startsite();
+  return refuseoneoutput() && checksitefolder() && takelocks() && recover() && checksitefolder() &&
+         countlines() && (listing_ = stage(files_.listing, "listing", "part", part_, tail_.lines)) &&
+         (newfiles_ = stage(files_.newfiles, "newfiles", "new", newfilestemp_, 0)) &&
+         (catalogue_ = stage(files_.catalogue, "catalogue", "new", cataloguetemp_, 0)) && startsite();
 }
 
-bool RunOutputs::makesitefolder() {
-  if (!files_.site) return true;
-  host::Status status = fs_.makefolders(files_.site->path);
-  return status.ok || cannotopen(*files_.site, files_.site->path, status);
-}
-
-std::array<outputfile*, 4> RunOutputs::fourfiles() {
-  return {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol};
-}
+std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
 bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
   console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", output.key.c_str(),
@@ -152,73 +117,143 @@ bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
 
 bool RunOutputs::refuseoneoutput() {
   // Two outputs that are one file would overwrite each other, and the lists
-  // would truncate the listing. Several outputs may go to one device.
+  // would truncate the listing. Several outputs may go to one device. No
+  // output may be a file of the site, which the site would replace.
   const outputfile* order[] = {&files_.listing, &files_.catalogue, &files_.newfiles, &files_.searchcontrol};
-  for (size_t second = 1; second < std::size(order); ++second) {
-    for (size_t first = 0; first < second; ++first) {
-      const outputfile& a = *order[second];
-      const outputfile& b = *order[first];
-      if (!isdevice(a) && samefile(fs_, a.path, b.path)) return refuse(a, b.key);
-    }
+  for (size_t second = 0; second < std::size(order); ++second) {
+    const outputfile& a = *order[second];
+    if (isdevice(a)) continue;
+    if (issitename(a.path)) return refuse(a, "HTMLDIR");
+    for (size_t first = 0; first < second; ++first)
+      if (samefile(fs_, a.path, order[first]->path)) return refuse(a, order[first]->key);
   }
   return true;
+}
+
+// Whether `path` is one of the names the site has in its folder.
+bool RunOutputs::issitename(const std::string& path) {
+  if (!files_.site) return false;
+  std::string name = nameof(path);
+  if (!web::issitepage(name) && name != web::kRecordName) return false;
+  auto folder = fs_.identity(host::folderof(path));
+  return folder && folder == fs_.identity(files_.site->path);
 }
 
 bool RunOutputs::distinctfrom(const std::string& path, const std::string& inputname) {
-  for (const outputfile* file : fourfiles())
+  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
     if (!isdevice(*file) && samefile(fs_, file->path, path)) return refuse(*file, inputname);
+  if (issitename(path)) return refuse(*files_.site, inputname);
   return true;
 }
 
+bool RunOutputs::checksitefolder() {
+  // Checked before the lock is made there, so that a folder that is not
+  // the site's gets nothing, and again under the lock, where the record
+  // can't change any more.
+  if (!files_.site) return true;
+  web::sitefolder found = web::readsitefolder(fs_, files_.site->path);
+  if (!found.ok()) {
+    console_.printf("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
+                    "brauchen einen leeren Ordner fuer sich.\n",
+                    files_.site->shown.c_str(), found.refused.c_str());
+    console_.detail(files_.site->path + "/" + found.refused, found.why);
+    return false;
+  }
+  sitewritten_ = std::move(found.written);
+  host::Status status = fs_.makefolders(files_.site->path);
+  return status.ok || cannotopen(*files_.site, files_.site->path, status);
+}
+
 bool RunOutputs::takelocks() {
-  // One lock file in every folder that the run writes in, taken in one
-  // order by every run, so that two runs can't each wait for the other.
-  std::vector<std::pair<std::string, const outputfile*>> folders;
-  for (const outputfile* file : fourfiles())
-    if (!isdevice(*file)) folders.emplace_back(fs_.resolve(host::folderof(file->path)), file);
-  folders.emplace_back(fs_.resolve(here_), &files_.catalogue);
-  if (files_.site) folders.emplace_back(fs_.resolve(files_.site->path), &*files_.site);
-  std::sort(folders.begin(), folders.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  bool waited = false;
-  std::string previous;
-  for (const auto& [folder, file] : folders) {
-    if (!locks_.empty() && folder == previous) continue;
-    previous = folder;
-    std::string lockfile = folder + "/" + kLockName;
-    host::LockAttempt attempt = fs_.lock(lockfile, false);
-    if (attempt.busy) {
-      if (!waited)
-        console_.printf("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n",
-                        lockfile.c_str());
-      waited = true;
-      attempt = fs_.lock(lockfile, true);
-    }
-    // Said of the folder: that is where the output can't go.
-    if (!attempt.lock) return cannotopen(*file, folder, attempt.status);
-    locks_.push_back(std::move(attempt.lock));
+  std::vector<FolderLocks::folder> folders;
+  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
+    if (!isdevice(*file)) folders.push_back({host::folderof(file->path), file->shown});
+  folders.push_back({here_, files_.catalogue.shown});
+  if (files_.site) folders.push_back({files_.site->path, files_.site->shown});
+  return locks_.take(folders, lockwait_);
+}
+
+bool RunOutputs::belongshere(const journal& record) {
+  // A journal names only this run's outputs and their temporary files,
+  // and sizes that the appended files still have: anything else is not a
+  // journal of this run's outputs, whoever wrote it.
+  for (const appendedfile& file : record.appended) {
+    if (file.path != files_.listing.path && file.path != files_.searchcontrol.path) return false;
+    appendedfile now = stateof(fs_, file.path);
+    if (now.size >= 0 && file.size > now.size) return false;
+  }
+  for (const replacedfile& file : record.replaced) {
+    std::vector<outputfile*> outputs = lists();
+    bool output = std::any_of(outputs.begin(), outputs.end(),
+                              [&](const outputfile* list) { return list->path == file.target; });
+    bool page = files_.site && host::folderof(file.target) == files_.site->path &&
+                (web::issitepage(nameof(file.target)) || nameof(file.target) == web::kRecordName);
+    if (!output && !page) return false;
+    for (const std::string* side : {&file.staged, &file.backup})
+      if (!side->empty() && !host::issideof(*side, file.target)) return false;
   }
   return true;
+}
+
+bool RunOutputs::obey(const std::string& path) {
+  host::Status status;
+  auto file = fs_.openowned(path, &status);
+  std::string text;
+  if (file && !host::readpieces(*file, [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+      }))
+    status = host::Status::failure("read error");
+  std::optional<journal> record;
+  if (file && status.ok) record = parsejournal(text);
+  if (file && status.ok && !record) status = host::Status::failure("not a whole journal");
+  if (record && !belongshere(*record)) status = host::Status::failure("it names other files than this run's outputs");
+  if (!status.ok) {
+    console_.printf("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit diesen "
+                    "Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n",
+                    path.c_str());
+    console_.detail(path, status.error);
+    return false;
+  }
+  console_.write("Ein abgebrochener Lauf wird zurueckgenommen.\n");
+  return undo(*record, {}, {});
 }
 
 bool RunOutputs::recover() {
   std::string journal = journalpath();
-  if (fs_.kind(journal) == host::FileKind::regular) {
-    console_.write("Ein abgebrochener Lauf wird zurueckgenommen.\n");
-    if (!rollback(journal)) return false;
-  }
-  // Temporary files of runs that were killed.
-  std::vector<std::string> leftovers = {placefor(files_.listing, "listing") + kPartSuffix,
-                                        placefor(files_.newfiles, "newfiles") + kNewSuffix,
-                                        placefor(files_.catalogue, "catalogue") + kNewSuffix};
-  for (const outputfile* list : {&files_.newfiles, &files_.catalogue})
-    if (!isdevice(*list)) {
-      leftovers.push_back(backupof(list->path));
-      leftovers.push_back(backupof(list->path) + kNewSuffix);
-    }
-  for (const std::string& leftover : leftovers)
-    if (fs_.kind(leftover) == host::FileKind::regular) fs_.remove(leftover);
+  // A link at the name is not followed: the journal is renamed over it.
+  if (fs_.kind(journal) != host::FileKind::missing && !obey(journal)) return false;
+  removeleftovers();
   return true;
+}
+
+void RunOutputs::removeleftovers() {
+  // Temporary files of runs that were killed: the names of this run's
+  // outputs with the marks of temporary files, and only the run's user's
+  // own files.
+  std::vector<std::pair<std::string, std::vector<std::string>>> folders;
+  auto add = [&](const std::string& path) {
+    std::string folder = host::folderof(path);
+    auto at = std::find_if(folders.begin(), folders.end(), [&](const auto& each) { return each.first == folder; });
+    if (at == folders.end()) at = folders.insert(folders.end(), {folder, {}});
+    at->second.push_back(nameof(path));
+  };
+  add(journalpath());
+  for (auto [file, role] : {std::pair{&files_.listing, "listing"}, std::pair{&files_.newfiles, "newfiles"},
+                            std::pair{&files_.catalogue, "catalogue"}})
+    add(placefor(*file, role));
+  if (files_.site) add(files_.site->path + "/" + web::kRecordName);
+  for (const auto& [folder, targets] : folders) {
+    bool sitefolder = files_.site && folder == files_.site->path;
+    for (const std::string& name : fs_.listnames(folder)) {
+      std::optional<std::string> target = host::leftoverof(name);
+      if (!target) continue;
+      bool ours = std::find(targets.begin(), targets.end(), *target) != targets.end() ||
+                  (sitefolder && web::issitepage(*target));
+      std::string path = folder + "/" + name;
+      if (ours && fs_.isownedfile(path)) fs_.remove(path);
+    }
+  }
 }
 
 bool RunOutputs::countlines() {
@@ -240,13 +275,13 @@ bool RunOutputs::countlines() {
   return false;
 }
 
-std::unique_ptr<host::TextOut> RunOutputs::stage(const outputfile& file, const char* role, const char* suffix,
+std::unique_ptr<host::TextOut> RunOutputs::stage(const outputfile& file, const char* role, const char* kind,
                                                  std::string& temporary, int64_t firstline) {
-  temporary = placefor(file, role) + suffix;
-  signals_.remove(temporary);
-  temporaries_.push_back(temporary);
   host::Status status;
-  auto staged = fs_.openwrite(temporary, host::OpenMode::create, &status);
+  std::string place = placefor(file, role);
+  auto staged = host::createunique(
+      fs_, host::sideprefix(place), host::sidesuffix(kind), [this](const std::string& path) { signals_.remove(path); },
+      temporary, &status);
   if (!staged) {
     cannotopen(file, temporary, status);
     return nullptr;
@@ -266,17 +301,9 @@ bool RunOutputs::startsite() {
   if (!files_.site) return true;
   host::CivilDate today = clock_.todayutc();
   site_.emplace(fs_, files_.site->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday},
-                files_.boardname, [this](const std::string& path) { signals_.remove(path); });
+                files_.boardname, sitewritten_, [this](const std::string& path) { signals_.remove(path); });
   host::Status status = site_->begin();
   return status.ok || cannotopen(*files_.site, files_.site->path, status);
-}
-
-host::Status RunOutputs::publishsite() {
-  if (!site_) return {};
-  // The pages replace the old ones one by one, the index last; the site
-  // can't be undone as a whole, so it goes after everything else.
-  host::Status status = web::publishsite(fs_, files_.site->path, site_->staged(), site_->pages());
-  return status.ok ? fs_.syncdir(files_.site->path) : status;
 }
 
 bool RunOutputs::closestaged() {
@@ -294,56 +321,38 @@ bool RunOutputs::closestaged() {
   return ok;
 }
 
-bool RunOutputs::writejournal(const std::string& journal) {
-  // What the next run needs to undo a commit that was cut short: the sizes
-  // of the two files appended to, and which lists existed (the old ones are
-  // kept under a second name until the commit is done).
-  bool newfilesexisted = fs_.kind(files_.newfiles.path) == host::FileKind::regular;
-  bool catalogueexisted = fs_.kind(files_.catalogue.path) == host::FileKind::regular;
-  host::Status status;
-  auto file = fs_.openwrite(journal, host::OpenMode::create, &status);
-  if (file)
-    status = writeall(*file, host::format("%" PRId64 " %d\n%" PRId64 " %d\n%d\n%d\n", listingsize_,
-                                          tail_.ctrlzlast, searchsize_, searchctrlzlast_, newfilesexisted,
-                                          catalogueexisted));
-  if (status.ok) status = fs_.syncdir(host::folderof(journal));
-  if (status.ok) {
-    for (auto [list, existed] : {std::pair{&files_.newfiles, newfilesexisted}, std::pair{&files_.catalogue, catalogueexisted}}) {
-      if (!existed) continue;
-      status = keepold(list->path);
-      if (!status.ok) return undo(journal, list->shown, status);
+journal RunOutputs::journalfor(std::unique_ptr<host::WritableFile>& listing) {
+  journal record;
+  auto replaced = [&](const std::string& target, const std::string& staged) {
+    bool existed = fs_.kind(target) == host::FileKind::regular;
+    std::string backup = existed ? host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old") : "";
+    record.replaced.push_back({target, staged, backup});
+  };
+  if (listing && !isdevice(files_.listing))
+    record.appended.push_back({files_.listing.path, static_cast<int64_t>(listing->size()), tail_.ctrlzlast});
+  if (!listing) replaced(files_.listing.path, part_);
+  if (searchadded_) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
+  for (auto [list, temporary] : {std::pair{&files_.newfiles, &newfilestemp_}, std::pair{&files_.catalogue, &cataloguetemp_}})
+    if (!isdevice(*list)) replaced(list->path, *temporary);
+  if (site_) {
+    for (const web::stagedpage& page : site_->staged()) replaced(files_.site->path + "/" + page.name, page.temporary);
+    // Pages of areas no longer listed go last, after the index that linked
+    // to them.
+    for (const std::string& name : site_->gone()) {
+      std::string target = files_.site->path + "/" + name;
+      record.replaced.push_back({target, "", host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old")});
     }
-    return true;
   }
-  fs_.remove(journal);
-  failed(journal, status);
-  return false;
+  return record;
 }
 
-host::Status RunOutputs::keepold(const std::string& list) {
-  std::string backup = backupof(list);
-  fs_.remove(backup);
-  host::Status linked = fs_.link(list, backup);
-  // A list that another program holds can't be replaced either: a copy
-  // would only delay the failure.
-  if (linked.ok || linked.busy) return linked;
-  // A file system without hard links (FAT) gets a copy, made whole under
-  // another name first: an undo must never put half a list in place.
-  std::string copy = backup + kNewSuffix;
-  host::Status status = copyfile(fs_, list, copy, true);
-  if (status.ok) status = fs_.rename(copy, backup);
-  if (status.ok) return status;
-  fs_.remove(copy);
-  return host::Status::failure(linked.error + "; " + status.error);
-}
-
-host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing) {
-  if (!listing) return fs_.rename(part_, files_.listing.path);
+host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record) {
+  if (!listing) return {};
   host::Status status;
-  if (listingsize_ >= 0) {
+  if (const appendedfile* before = findappended(record, files_.listing.path)) {
     // A Ctrl-Z at the end would hide the new part from DOS readers, and an
     // unterminated last line would run into the part's first line.
-    if (tail_.ctrlzlast) status = listing->truncate(listing->size() - 1);
+    if (before->ctrlzlast) status = listing->truncate(listing->size() - 1);
     if (status.ok && tail_.unterminated) status = listing->append("\r\n");
   }
   if (status.ok) status = appendfile(fs_, part_, *listing);
@@ -352,25 +361,42 @@ host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing)
   return status.ok ? closed : status;
 }
 
-host::Status RunOutputs::appendsearchlines() {
-  if (!searchadded_) return {};
+host::Status RunOutputs::appendsearchlines(const journal& record) {
+  const appendedfile* before = findappended(record, files_.searchcontrol.path);
+  if (!before) return {};
   searchlines_.flush();
   host::Status status;
   auto search = fs_.openwrite(files_.searchcontrol.path, host::OpenMode::keep, &status);
   if (!search) return status;
-  if (searchctrlzlast_) status = search->truncate(search->size() - 1);
+  if (before->ctrlzlast) status = search->truncate(search->size() - 1);
   return status.ok ? writeall(*search, searchtext_) : status;
 }
 
-host::Status RunOutputs::putinplace(const std::string& temporary, const outputfile& target) {
-  if (!isdevice(target)) return fs_.rename(temporary, target.path);
-  return copyfile(fs_, temporary, target.path, false);
+host::Status RunOutputs::syncfolders() {
+  std::vector<std::string> folders;
+  for (const outputfile* file : lists()) folders.push_back(host::folderof(file->path));
+  if (files_.site) folders.push_back(files_.site->path);
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    host::Status status = fs_.syncdir(folder);
+    if (!status.ok) return host::Status::failure(folder + ": " + status.error);
+  }
+  return {};
 }
 
-bool RunOutputs::undo(const std::string& journal, const std::string& file, const host::Status& status) {
-  failed(file, status);
-  rollback(journal);
-  return false;
+bool RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
+  if (!file.empty()) failed(file, status);
+  bool mended = undojournal(fs_, record, [&](const std::string& path, const host::Status& why) {
+    console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", path.c_str(), why.error.c_str());
+  });
+  // A journal kept after a failed undo lets the next run try again.
+  if (mended) {
+    host::Status removed = fs_.remove(journalpath());
+    if (!removed.ok) console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", journalpath().c_str(), removed.error.c_str());
+    mended = removed.ok;
+  }
+  return file.empty() && mended;
 }
 
 bool RunOutputs::commit() {
@@ -384,7 +410,6 @@ bool RunOutputs::commit() {
       return false;
     }
   }
-  std::string journal = journalpath();
   // A listing that is new is the part, renamed into place.
   std::unique_ptr<host::WritableFile> listing;
   host::Status status;
@@ -394,109 +419,47 @@ bool RunOutputs::commit() {
       failed(files_.listing.shown, status);
       return false;
     }
-    if (!isdevice(files_.listing)) listingsize_ = static_cast<int64_t>(listing->size());
   }
-  filestate search = stateof(fs_, files_.searchcontrol.path);
-  searchsize_ = search.size;
-  searchctrlzlast_ = search.ctrlzlast;
-  if (!writejournal(journal)) return false;
-
-  status = appendpart(std::move(listing));
-  if (!status.ok) return undo(journal, files_.listing.shown, status);
-  status = appendsearchlines();
-  if (!status.ok) return undo(journal, files_.searchcontrol.shown, status);
-  std::vector<std::string> folders{host::folderof(files_.listing.path)};
-  for (auto [temporary, list] : {std::pair{newfilestemp_, &files_.newfiles}, std::pair{cataloguetemp_, &files_.catalogue}}) {
-    status = putinplace(temporary, *list);
-    if (!status.ok) return undo(journal, list->shown, status);
-    folders.push_back(host::folderof(list->path));
-  }
-  std::sort(folders.begin(), folders.end());
-  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) {
-    status = fs_.syncdir(folder);
-    if (!status.ok) return undo(journal, folder, status);
+  journal record = journalfor(listing);
+  std::string journal = journalpath();
+  status = writejournal(fs_, journal, record);
+  if (!status.ok) {
+    failed(journal, status);
+    return false;
   }
 
-  status = publishsite();
-  if (!status.ok) return undo(journal, files_.site->shown, status);
+  status = appendpart(std::move(listing), record);
+  if (!status.ok) return undo(record, files_.listing.shown, status);
+  status = appendsearchlines(record);
+  if (!status.ok) return undo(record, files_.searchcontrol.shown, status);
+  std::string failedfile;
+  status = replacefiles(fs_, record, failedfile);
+  if (!status.ok) return undo(record, failedfile, status);
+  for (auto [temporary, list] : {std::pair{&newfilestemp_, &files_.newfiles}, std::pair{&cataloguetemp_, &files_.catalogue}}) {
+    if (!isdevice(*list)) continue;
+    status = copyfile(fs_, *temporary, list->path, false);
+    if (!status.ok) return undo(record, list->shown, status);
+  }
+  status = syncfolders();
+  if (!status.ok) return undo(record, files_.listing.shown, status);
 
   // The commit point: without the journal nothing is undone.
   status = fs_.remove(journal);
-  if (!status.ok) return undo(journal, journal, status);
+  if (!status.ok) return undo(record, journal, status);
   committed_ = true;
   // Should the removal not reach the disk, a crash now would undo a whole
   // commit: the outputs as before, which is still one of the two states.
   status = fs_.syncdir(host::folderof(journal));
   if (!status.ok) failed(host::folderof(journal), status);
-  for (const outputfile* list : {&files_.newfiles, &files_.catalogue})
-    if (fs_.kind(backupof(list->path)) == host::FileKind::regular) fs_.remove(backupof(list->path));
+  dropbackups(fs_, record);
   discard();
   return true;
 }
 
-bool RunOutputs::rollback(const std::string& journal) {
-  bool ok = true;
-  auto check = [&](const std::string& file, const host::Status& status) {
-    if (status.ok) return;
-    console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", file.c_str(), status.error.c_str());
-    ok = false;
-  };
-  auto text = host::readall(fs_, journal);
-  int listingz = 0, searchz = 0, newfilesexisted = 1, catalogueexisted = 1;
-  long long listingsize = -1, searchsize = -1;
-  if (!text || std::sscanf(text->c_str(), "%lld %d\n%lld %d\n%d\n%d", &listingsize, &listingz, &searchsize,
-                           &searchz, &newfilesexisted, &catalogueexisted) != 6) {
-    check(journal, host::Status::failure("unreadable journal"));
-    return false;
-  }
-  const std::pair<const std::string*, filestate> appended[] = {
-      {&files_.listing.path, {listingsize, listingz != 0}},
-      {&files_.searchcontrol.path, {searchsize, searchz != 0}}};
-  for (const auto& [path, before] : appended) {
-    if (fs_.kind(*path) != host::FileKind::regular) continue;
-    // A file that did not exist was created by the commit.
-    if (before.size < 0) {
-      check(*path, fs_.remove(*path));
-      continue;
-    }
-    host::Status status;
-    auto file = fs_.openwrite(*path, host::OpenMode::keep, &status);
-    // The append took the Ctrl-Z away first; what is shorter than that is
-    // not what this journal describes.
-    uint64_t kept = static_cast<uint64_t>(before.size - (before.ctrlzlast ? 1 : 0));
-    if (file && file->size() < kept) continue;
-    if (file) status = file->truncate(kept);
-    if (file && status.ok && before.ctrlzlast) status = file->append(std::string(1, host::kCtrlZ));
-    if (file && status.ok) status = file->sync();
-    if (file) {
-      host::Status closed = file->close();
-      if (status.ok) status = closed;
-    }
-    check(*path, status);
-  }
-  for (auto [list, existed] : {std::pair{&files_.newfiles.path, newfilesexisted}, std::pair{&files_.catalogue.path, catalogueexisted}}) {
-    std::string backup = backupof(*list);
-    // Where the list was not replaced yet, both names are one file, and a
-    // rename between them would change nothing.
-    bool kept = fs_.kind(backup) == host::FileKind::regular;
-    if (kept && fs_.identity(backup) == fs_.identity(*list))
-      check(backup, fs_.remove(backup));
-    else if (kept)
-      check(*list, fs_.rename(backup, *list));
-    else if (!existed && fs_.kind(*list) == host::FileKind::regular)
-      check(*list, fs_.remove(*list));
-  }
-  // A journal kept after a failed undo lets the next run try again.
-  if (ok) check(journal, fs_.remove(journal));
-  return ok;
-}
-
 void RunOutputs::discard() {
-  for (const std::string& temporary : temporaries_)
-    if (fs_.kind(temporary) == host::FileKind::regular) fs_.remove(temporary);
-  temporaries_.clear();
-  if (site_) web::discardsite(fs_, files_.site->path, site_->pages());
+  for (const std::string* temporary : {&part_, &newfilestemp_, &cataloguetemp_})
+    if (!temporary->empty() && fs_.isownedfile(*temporary)) fs_.remove(*temporary);
+  if (site_) site_->discard();
 }
 
 }  // namespace driver

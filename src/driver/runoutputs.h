@@ -1,29 +1,35 @@
 // Everything a run writes, and how it gets there. A run adds its whole part
-// to the outputs or nothing, and runs on one board take turns:
+// to the outputs or nothing, and runs on one board take turns. RunOutputs
+// puts the pieces in order:
 //
-// - The folders of the outputs are locked (a lock file in each) before
-//   anything else; a second run waits for the first one to finish.
-// - Then what a killed run left is cleared away: its temporary files, and
-//   the half-done commit that its journal describes is undone.
-// - The listing's part, the new-files list and DUPELST.TXT are written to
-//   temporary files beside their outputs (in the folder of DUPELST.TXT for
-//   an output that is a device, such as /dev/null), the lines for
+// - The site's folder is checked first: a run writes there only into a
+//   folder that is the site's (web/sitefolder.h).
+// - The folders of the outputs are locked (driver/folderlocks.h); a second
+//   run waits for the first one to finish, up to LOCKWAIT.
+// - Then what a killed run left is cleared away: the half-done commit that
+//   its journal describes is undone (driver/journal.h), and its temporary
+//   files are removed.
+// - The listing's part, the new-files list, DUPELST.TXT and the site's
+//   pages are written to temporary files beside their outputs (in the
+//   folder of DUPELST.TXT for an output that is a device, such as
+//   /dev/null), created anew under names no one can guess; the lines for
 //   fdsearch.ctl are kept in memory.
-// - The commit writes a journal (the sizes of the listing and fdsearch.ctl,
-//   which lists existed), keeps the old lists as hard links, appends the
-//   part and the lines, renames the lists over the old ones, flushes every
-//   file and folder to disk and removes the journal. A commit that fails
-//   is undone from the journal; a stop signal after the commit has begun
-//   changes nothing.
+// - The commit writes the journal, appends the part and the lines, puts the
+//   lists and pages in place, flushes every file and folder to disk and
+//   removes the journal. A commit that fails is undone from the journal; a
+//   stop signal after the commit has begun changes nothing.
 #ifndef VELKARO_DRIVER_RUNOUTPUTS_H_
 #define VELKARO_DRIVER_RUNOUTPUTS_H_
 
-#include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "driver/folderlocks.h"
+#include "driver/journal.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/signals.h"
@@ -52,15 +58,17 @@ struct outputfiles {
 class RunOutputs : public listing::SearchControl {
  public:
   // Stop signals are caught from here on.
-  RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files);
+  RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files,
+             std::chrono::seconds lockwait);
   // Removes the temporary files of a run that did not commit.
   ~RunOutputs() override;
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
-  // Refuses outputs that are one file; takes the locks, clears away what a
-  // killed run left, counts the listing's lines and creates the temporary
-  // files. False, after saying why, when the run can't go on.
+  // Refuses outputs that are one file and a site folder that is not the
+  // site's; takes the locks, clears away what a killed run left, counts the
+  // listing's lines and creates the temporary files. False, after saying
+  // why, when the run can't go on.
   bool open();
 
   host::TextOut& listing() { return *listing_; }
@@ -72,7 +80,8 @@ class RunOutputs : public listing::SearchControl {
   host::Status add(const std::string& directory) override;
   const std::string& hostpath() const override { return files_.searchcontrol.path; }
 
-  // False, after saying so, when an output is the input `path`.
+  // False, after saying so, when an output or the site's pages are the
+  // input `path`.
   bool distinctfrom(const std::string& path, const std::string& inputname);
 
   // The web site, written area by area under temporary names and put in
@@ -84,28 +93,28 @@ class RunOutputs : public listing::SearchControl {
   bool commit();
 
  private:
-  bool makesitefolder();
-  bool startsite();
-  std::array<outputfile*, 4> fourfiles();
+  std::vector<outputfile*> lists();
   bool refuse(const outputfile& output, const std::string& other);
   bool refuseoneoutput();
+  bool issitename(const std::string& path);
+  bool checksitefolder();
   bool takelocks();
   bool recover();
+  bool obey(const std::string& path);
+  bool belongshere(const journal& record);
+  void removeleftovers();
   bool countlines();
-  std::unique_ptr<host::TextOut> stage(const outputfile& file, const char* role, const char* suffix,
+  std::unique_ptr<host::TextOut> stage(const outputfile& file, const char* role, const char* kind,
                                        std::string& temporary, int64_t firstline);
   std::string placefor(const outputfile& file, const char* role);
   std::string journalpath();
+  bool startsite();
   bool closestaged();
-  bool writejournal(const std::string& journal);
-  // Keeps the list's old bytes under a second name until the commit is done.
-  host::Status keepold(const std::string& list);
-  host::Status appendpart(std::unique_ptr<host::WritableFile> listing);
-  host::Status appendsearchlines();
-  host::Status putinplace(const std::string& temporary, const outputfile& target);
-  host::Status publishsite();
-  bool undo(const std::string& journal, const std::string& file, const host::Status& status);
-  bool rollback(const std::string& journal);
+  journal journalfor(std::unique_ptr<host::WritableFile>& listing);
+  host::Status appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record);
+  host::Status appendsearchlines(const journal& record);
+  host::Status syncfolders();
+  bool undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
   bool cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
   void failed(const std::string& file, const host::Status& status);
@@ -116,8 +125,10 @@ class RunOutputs : public listing::SearchControl {
   host::Clock& clock_;
   host::StopSignals signals_;
   outputfiles files_;
+  std::chrono::seconds lockwait_;
   std::string here_;  // the folder for the temporaries of devices
-  std::vector<std::unique_ptr<host::FileLock>> locks_;
+  FolderLocks locks_;
+  std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
   host::TextTail tail_;
   bool listingexisted_ = false;
   std::string part_, newfilestemp_, cataloguetemp_;
@@ -126,10 +137,6 @@ class RunOutputs : public listing::SearchControl {
   host::TextOut searchlines_;
   std::optional<host::Status> searchwritable_;
   bool searchadded_ = false;
-  // Taken when the commit begins: the journal's record of the outputs.
-  int64_t listingsize_ = -1, searchsize_ = -1;
-  bool searchctrlzlast_ = false;
-  std::vector<std::string> temporaries_;
   std::optional<web::SiteWriter> site_;
   bool committed_ = false;
 };

@@ -42,6 +42,11 @@ std::optional<settings> readsettings(const std::string& deftext,
     std::string* text;
     const range* numeric;
   };
+  auto outofrange = [&](const std::string& value, const char* key, const range& allowed) {
+    console.printf("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n",
+                   value.c_str(), key, deffile.c_str(), allowed.low, allowed.high);
+    return std::nullopt;
+  };
   std::string fileaccess, newdays;
   const field fields[] = {
       {"OUTPUT", &values.output, nullptr},         {"NEWFIL", &values.newfil, nullptr},
@@ -57,17 +62,20 @@ std::optional<settings> readsettings(const std::string& deftext,
       return std::nullopt;
     }
     *f.text = *value;
-    if (f.numeric && !defnumber(*value, f.numeric->low, f.numeric->high)) {
-      console.printf("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n",
-                     value->c_str(), f.key, deffile.c_str(), f.numeric->low, f.numeric->high);
-      return std::nullopt;
-    }
+    if (f.numeric && !defnumber(*value, f.numeric->low, f.numeric->high))
+      return outofrange(*value, f.key, *f.numeric);
   }
   values.fileaccess = static_cast<uint16_t>(*defnumber(fileaccess, kLevel.low, kLevel.high));
   values.newdays = static_cast<int16_t>(*defnumber(newdays, kDays.low, kDays.high));
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
   values.htmldir = deflookup(deftext, "HTMLDIR");
   values.htmltitle = deflookupline(deftext, "HTMLTITLE").value_or("");
+  constexpr range kSeconds{0, 86400};
+  if (std::optional<std::string> lockwait = deflookup(deftext, "LOCKWAIT")) {
+    std::optional<long> seconds = defnumber(*lockwait, kSeconds.low, kSeconds.high);
+    if (!seconds) return outofrange(*lockwait, "LOCKWAIT", kSeconds);
+    values.lockwait = *seconds;
+  }
   return values;
 }
 

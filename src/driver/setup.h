@@ -25,6 +25,10 @@ struct settings {
   std::string losttext;
   std::optional<std::string> htmldir;  // optional: the web site's folder
   std::string htmltitle;               // optional: the board's name on the site
+  // How long a run waits for another run that holds its outputs, in
+  // seconds (optional key LOCKWAIT).
+  long lockwait = kDefaultLockWait;
+  static constexpr long kDefaultLockWait = 1800;
 };
 
 // The host path of the definition file `deffile`, found with the case

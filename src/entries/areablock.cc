@@ -81,7 +81,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   bool plainpath = area.area.filepath.find('\n') == std::string::npos;
   bool newfileshead = false;
   int64_t count = 0;
-  int64_t bytes = 0;
+  host::bytetotal bytes;
   std::string progress;
   for (const fileentry& file : area.files) {
     packeddate date = unpackdate(file.date);
@@ -95,7 +95,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
       writeentry(out.newfiles, file, marker, context);
     }
     ++count;
-    bytes += file.size;
+    bytes.add(file.size);
     lines.clear();
     writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
@@ -108,11 +108,11 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     }
   }
   out.listing.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10lld "
+                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10s "
                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n",
-                     static_cast<long long>(count), static_cast<long long>(bytes));
+                     static_cast<long long>(count), bytes.text().c_str());
   sums.files += count;
-  sums.bytes += bytes;
+  sums.bytes.add(bytes);
 }
 
 }  // namespace entries

@@ -14,6 +14,7 @@
 #include "entries/entry.h"
 #include "entries/filetable.h"
 #include "host/console.h"
+#include "host/format.h"
 #include "host/textout.h"
 
 namespace entries {
@@ -26,7 +27,7 @@ struct outputs {
 
 struct totals {
   int64_t files = 0;
-  int64_t bytes = 0;
+  host::bytetotal bytes;
 };
 
 // Writes the area header to `out`, in the form without a line number when it

@@ -64,6 +64,30 @@ TEST(WriteArea, EmptyAreaGetsHeaderNotAvailableAndSummary) {
   EXPECT_EQ(block.catalogue, "");
 }
 
+TEST(WriteArea, ByteSumsPastSixtyFourBitsAreWrittenWhole) {
+  // Three files of 4 EiB (sparse files report such sizes) pass the largest
+  // signed 64-bit number, four of the largest size pass the unsigned one.
+  constexpr int64_t kFourExbibytes = int64_t{1} << 62, kLargest = INT64_MAX;
+  struct {
+    std::vector<int64_t> sizes;
+    const char* sum;
+  } const cases[] = {{{kFourExbibytes, kFourExbibytes, kFourExbibytes}, "13835058055282163712"},
+                     {{kLargest, kLargest, kLargest, kLargest}, "36893488147419103228"}};
+  for (const auto& c : cases) {
+    filetable files;
+    std::string name = "F0";
+    for (int64_t size : c.sizes) {
+      files.push_back({name, size, pack(2000, 1, 1), 0});
+      ++name[1];
+    }
+    Block block = writeblock(files, 10, {126, 11, 16});
+    std::string summary = " Bytes: ";
+    summary.append(c.sum).append(" \xC4");
+    EXPECT_NE(block.listing.find(summary), std::string::npos) << c.sum;
+    EXPECT_EQ(block.sums.bytes.text(), c.sum);
+  }
+}
+
 TEST(WriteArea, WritesEntriesNewFilesCatalogueAndTotals) {
   filetable files = {{"NEW.ZIP", 100, pack(2026, 12, 10), 0},
                      {"OLD.ZIP", 3000000000LL, pack(1994, 5, 12), 0}};
@@ -81,7 +105,7 @@ TEST(WriteArea, WritesEntriesNewFilesCatalogueAndTotals) {
   EXPECT_EQ(block.catalogue,
             "NEW.ZIP,126.12.10,100,C:\\UP\\\r\nOLD.ZIP,94.5.12,3000000000,C:\\UP\\\r\n");
   EXPECT_EQ(block.sums.files, 2);
-  EXPECT_EQ(block.sums.bytes, 3000000100LL);
+  EXPECT_EQ(block.sums.bytes.text(), "3000000100");
   EXPECT_EQ(block.lines, 40 + 7 + 2 + 1);
   EXPECT_EQ(block.console, "");  // 48 and 49 lines after the entries: no multiple of 5
   Block landing = writeblock(files, 10, {126, 11, 16}, 41);

@@ -49,4 +49,15 @@ std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> piec
   return out;
 }
 
+std::string bytetotal::text() const {
+  char digits[40];
+  char* at = digits + sizeof digits;
+  wide left = sum_;
+  do {
+    *--at = static_cast<char>('0' + static_cast<int>(left % 10));
+    left /= 10;
+  } while (left != 0);
+  return std::string(at, digits + sizeof digits);
+}
+
 }  // namespace host

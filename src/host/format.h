@@ -60,6 +60,24 @@ void appendnumber(std::string& out, int64_t value, size_t width = 0, char pad = 
 
 // Pieces each repeated a number of times, one after the other: the rules of
 // the boxes, such as {{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}.
+// A sum of file sizes, which a board can take past 64 bits: a file may be
+// as large as 2^63 - 1 bytes, an area holds 2000 of them. 128 bits hold
+// more than any board has files.
+class bytetotal {
+ public:
+  void add(int64_t size) { sum_ += static_cast<uint64_t>(size < 0 ? 0 : size); }
+  void add(const bytetotal& other) { sum_ += other.sum_; }
+  // In decimal digits.
+  std::string text() const;
+  // The sum, or the largest int64_t where it is larger.
+  int64_t capped() const { return sum_ > static_cast<wide>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum_); }
+  bool operator==(const bytetotal&) const = default;
+
+ private:
+  __extension__ typedef unsigned __int128 wide;
+  wide sum_ = 0;
+};
+
 std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,7 @@ struct LockAttempt {
   std::unique_ptr<FileLock> lock;  // null when not taken
   bool busy = false;               // another process holds it
   Status status;
+  long holder = 0;                 // the process that holds it, where the system tells
 };
 
 struct DirEntry {
@@ -86,6 +88,21 @@ class Fs {
   virtual std::unique_ptr<WritableFile> openwrite(const std::string& path,
                                                   OpenMode mode,
                                                   Status* status) = 0;
+  // Creates a file that must not exist yet, never opening one that does
+  // and never following a link at `path`: what another user planted at the
+  // name is not written through.
+  virtual std::unique_ptr<WritableFile> createnew(const std::string& path,
+                                                  Status* status) = 0;
+  // Reads a file only when it is a regular file of the run's own user and
+  // not a link: a file whose content the run obeys, such as its journal.
+  virtual std::unique_ptr<SequentialFile> openowned(const std::string& path,
+                                                    Status* status) = 0;
+  // Whether `path` itself (a link not followed) is a regular file of the
+  // run's own user: a leftover that the run may remove as its own.
+  virtual bool isownedfile(const std::string& path) = 0;
+  // A short word of letters and digits that no one can guess in advance,
+  // for the names of temporary files.
+  virtual std::string uniquetag();
   // The ordinary files of a directory (regular files, symbolic links to
   // them), hidden names left out; nullopt when it can't be read.
   virtual std::optional<std::vector<DirEntry>> listfiles(
@@ -111,9 +128,12 @@ class Fs {
   // changing it: an existing file is opened and closed, for a missing one
   // its folder must be writable.
   virtual Status canwrite(const std::string& path) = 0;
-  // Takes the exclusive lock of the file `path`, created empty if missing;
-  // with `wait` false, a lock held elsewhere is reported busy at once.
-  virtual LockAttempt lock(const std::string& path, bool wait) = 0;
+  // Takes the exclusive lock of the file `path`, created empty if missing
+  // (readable by the folder's group, so that the board's other users can
+  // take it too). The file is opened for reading only and never through a
+  // link. A lock held elsewhere is waited for up to `wait`, then reported
+  // busy.
+  virtual LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) = 0;
   // Flushes a folder's entries (names created, renamed or removed) to disk.
   virtual Status syncdir(const std::string& dir) = 0;
   // Makes `path` and the folders above it that are missing; succeeds when
@@ -124,6 +144,25 @@ class Fs {
 // Flushes the bytes of the files `paths` to disk, one after the other;
 // fails with the first file that fails (and says which in `failed`).
 Status syncfiles(Fs& fs, const std::vector<std::string>& paths, std::string& failed);
+
+// The names of a run's temporary files: beside the file they stand for,
+// hidden, with a tag no one can guess and the kind they are
+// (".FILES.TXT.k3v9x0q2mw.velkaro-part"): `sideprefix` + tag + `sidesuffix`.
+std::string sideprefix(const std::string& target);
+std::string sidesuffix(const char* kind);
+// Whether `path` is such a name for `target`.
+bool issideof(const std::string& path, const std::string& target);
+// The name of the file that `name`, a name in the same folder, is a
+// temporary file of, for the names of this release and of earlier ones
+// ("NAME.velkaro-part", the site's ".NAME.tmp"); nullopt for any other name.
+std::optional<std::string> leftoverof(std::string_view name);
+
+// Creates a new file named `prefix`, a unique tag and `suffix`, and sets
+// `path` to its name; `willcreate` hears of the name before the file is
+// created, so that a stop can remove it.
+std::unique_ptr<WritableFile> createunique(Fs& fs, const std::string& prefix, const std::string& suffix,
+                                           const std::function<void(const std::string&)>& willcreate,
+                                           std::string& path, Status* status);
 
 // A file's time in local time; false when the system can't convert it.
 bool tolocaltime(std::time_t when, std::tm& parts);
@@ -166,6 +205,9 @@ class HostFs : public Fs {
   std::unique_ptr<WritableFile> openwrite(const std::string& path,
                                           OpenMode mode,
                                           Status* status) override;
+  std::unique_ptr<WritableFile> createnew(const std::string& path, Status* status) override;
+  std::unique_ptr<SequentialFile> openowned(const std::string& path, Status* status) override;
+  bool isownedfile(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listfiles(
       const std::string& dir) override;
   std::vector<std::string> listnames(const std::string& dir) override;
@@ -177,7 +219,7 @@ class HostFs : public Fs {
   std::string resolve(const std::string& path) override;
   Status link(const std::string& existing, const std::string& name) override;
   Status canwrite(const std::string& path) override;
-  LockAttempt lock(const std::string& path, bool wait) override;
+  LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override;
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
 

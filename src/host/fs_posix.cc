@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -137,6 +139,42 @@ std::unique_ptr<WritableFile> HostFs::openwrite(const std::string& path,
   return std::make_unique<PosixWritableFile>(fd, size);
 }
 
+std::unique_ptr<WritableFile> HostFs::createnew(const std::string& path, Status* status) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (status) *status = Status::fromerrno(errno);
+    return nullptr;
+  }
+  if (status) *status = {};
+  return std::make_unique<PosixWritableFile>(fd, 0);
+}
+
+std::unique_ptr<SequentialFile> HostFs::openowned(const std::string& path, Status* status) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  Status result;
+  struct stat st;
+  if (fd < 0) {
+    result = errno == ELOOP ? Status::failure("a symbolic link") : Status::fromerrno(errno);
+  } else if (::fstat(fd, &st) != 0) {
+    result = Status::fromerrno(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result = Status::failure("not a regular file");
+  } else if (st.st_uid != ::geteuid()) {
+    result = Status::failure("belongs to another user");
+  }
+  if (status) *status = result;
+  if (!result.ok) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixSequentialFile>(fd);
+}
+
+bool HostFs::isownedfile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 namespace {
 
 // Takes the status of `files[from, to)`, named relative to the open folder
@@ -263,24 +301,88 @@ class PosixFileLock : public FileLock {
 
 }  // namespace
 
-LockAttempt HostFs::lock(const std::string& path, bool wait) {
+namespace {
+
+// The lock file opened for reading, which is all a lock needs, so that the
+// board's other users can lock it too; never through a link, and never a
+// pipe or a device planted at its name. A lock file it creates can be read
+// by the folder's group whatever the umask says.
+int openlockfile(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | S_IRGRP);
+    // Another run created it in between.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Which process holds the flock of the open file `fd`, as Linux tells in
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF");
+// 0 where the system doesn't say.
+long lockholder(int fd) {
+  struct stat st;
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return 0;
+  long holder = 0;
+  if (::fstat(fd, &st) == 0) {
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+      char kind[16];
+      long pid = 0;
+      unsigned major = 0, minor = 0;
+      unsigned long long inode = 0;
+      if (std::sscanf(line, "%*[^:]: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor, &inode) == 5 &&
+          std::strcmp(kind, "FLOCK") == 0 && inode == static_cast<unsigned long long>(st.st_ino) &&
+          major == major(st.st_dev) && minor == minor(st.st_dev) && pid > 0)
+        holder = pid;
+    }
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+}  // namespace
+
+LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait) {
   LockAttempt attempt;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = openlockfile(path);
   if (fd < 0) {
-    attempt.status = Status::fromerrno(errno);
+    attempt.status = errno == ELOOP ? Status::failure("a symbolic link") : Status::fromerrno(errno);
     return attempt;
   }
   // flock locks belong to the open file, so two runs in one process (the
-  // tests) exclude each other as two processes do.
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    attempt.busy = errno == EWOULDBLOCK;
-    if (!attempt.busy) attempt.status = Status::fromerrno(errno);
-    ::close(fd);
-    return attempt;
+  // tests) exclude each other as two processes do. The wait is a poll:
+  // a blocking flock can't be given a time limit without a timer signal.
+  auto giveup = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      attempt.status = Status::fromerrno(errno);
+      ::close(fd);
+      return attempt;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= giveup) {
+      attempt.busy = true;
+      attempt.holder = lockholder(fd);
+      ::close(fd);
+      return attempt;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, giveup - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(250));
   }
   attempt.lock = std::make_unique<PosixFileLock>(fd);
   return attempt;

@@ -160,6 +160,48 @@ std::unique_ptr<WritableFile> HostFs::openwrite(const std::string& path, OpenMod
   return std::make_unique<WindowsWritableFile>(file.release(), static_cast<uint64_t>(size.QuadPart));
 }
 
+std::unique_ptr<WritableFile> HostFs::createnew(const std::string& path, Status* status) {
+  // CREATE_NEW fails on any name that exists, a reparse point included.
+  Handle file(openhandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!file.ok()) {
+    if (status) *status = fromwin32(GetLastError());
+    return nullptr;
+  }
+  if (status) *status = {};
+  return std::make_unique<WindowsWritableFile>(file.release(), 0);
+}
+
+namespace {
+
+// Whether an open file is an ordinary file and no reparse point (a link or
+// a junction); Windows has no owner check of the POSIX kind here: a folder
+// that other users can write to is not one a Windows board shares.
+bool isplainfile(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) && isdisk(handle);
+}
+
+}  // namespace
+
+std::unique_ptr<SequentialFile> HostFs::openowned(const std::string& path, Status* status) {
+  Handle file(openhandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  Status result;
+  if (!file.ok())
+    result = fromwin32(GetLastError());
+  else if (!isplainfile(file.get()))
+    result = Status::failure("not a regular file");
+  if (status) *status = result;
+  if (!result.ok) return nullptr;
+  return std::make_unique<WindowsSequentialFile>(file.release());
+}
+
+bool HostFs::isownedfile(const std::string& path) {
+  Handle file(openhandle(path, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+  return file.ok() && isplainfile(file.get());
+}
+
 std::optional<std::vector<DirEntry>> HostFs::listfiles(const std::string& dir) {
   std::vector<DirEntry> files;
   // Ordinary files only, as DOS listed them: no folders, no hidden or
@@ -299,22 +341,38 @@ class WindowsFileLock : public FileLock {
 
 }  // namespace
 
-LockAttempt HostFs::lock(const std::string& path, bool wait) {
+LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait) {
   LockAttempt attempt;
-  Handle file(openhandle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+  // Read access is all a lock needs; a reparse point at the name is not
+  // followed but refused.
+  Handle file(openhandle(path, GENERIC_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
   if (!file.ok()) {
     attempt.status = fromwin32(GetLastError());
     return attempt;
   }
+  if (!isplainfile(file.get())) {
+    attempt.status = Status::failure("not a regular file");
+    return attempt;
+  }
   // Locks belong to the handle, so two runs in one process (the tests)
   // exclude each other as two processes do.
-  OVERLAPPED whole{};
-  DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  if (!LockFileEx(file.get(), flags, 0, 1, 0, &whole)) {
+  auto giveup = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    OVERLAPPED whole{};
+    if (LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) break;
     DWORD error = GetLastError();
-    attempt.busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
-    if (!attempt.busy) attempt.status = fromwin32(error);
-    return attempt;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      attempt.status = fromwin32(error);
+      return attempt;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= giveup) {
+      attempt.busy = true;
+      return attempt;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, giveup - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(250));
   }
   attempt.lock = std::make_unique<WindowsFileLock>(file.release());
   return attempt;

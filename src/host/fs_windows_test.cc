@@ -116,13 +116,13 @@ TEST(WindowsFs, LocksExcludeEachOtherAndNamesOfOneFolderResolveAlike) {
   // Spelt in two ways, one folder has one lock.
   std::string one = fs.resolve(dir.at("Lists")), other = fs.resolve(dir.at("LISTS"));
   EXPECT_EQ(one, other);
-  LockAttempt first = fs.lock(one + "/.velkaro-lock", false);
+  LockAttempt first = fs.lock(one + "/.velkaro-lock", std::chrono::milliseconds(0));
   ASSERT_TRUE(first.lock);
-  LockAttempt second = fs.lock(other + "/.velkaro-lock", false);
+  LockAttempt second = fs.lock(other + "/.velkaro-lock", std::chrono::milliseconds(0));
   EXPECT_TRUE(second.busy);
   EXPECT_FALSE(second.lock);
   first.lock.reset();
-  EXPECT_TRUE(fs.lock(other + "/.velkaro-lock", false).lock);
+  EXPECT_TRUE(fs.lock(other + "/.velkaro-lock", std::chrono::milliseconds(0)).lock);
 }
 
 TEST(WindowsPaths, DrivesAreTheHostsOwnUnlessAKeyMapsThem) {

@@ -20,7 +20,8 @@ namespace host {
 // process started (as nohup does with SIGHUP) stays ignored. One object at a
 // time. On Windows, Ctrl-C and Ctrl-Break stop as SIGINT does (status 130),
 // closing the console window, logging off and shutting down as SIGTERM
-// does (status 143).
+// does (status 143). On POSIX, SIGXFSZ is ignored from here on, so that a
+// file-size limit makes a write fail instead of killing the run.
 class StopSignals {
  public:
   explicit StopSignals(const char* message);

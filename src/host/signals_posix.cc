@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -43,6 +44,10 @@ StopSignals::StopSignals(const char* message) {
     sigaction(kStopSignals[i], nullptr, &previous_[i]);
     if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
   }
+  // A file-size limit (ulimit -f) would kill the run in the middle of a
+  // write; ignored, it is a write that fails with EFBIG, which the run
+  // reports and undoes like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A parent may have started us with the signals blocked.
   sigset_t set = stopset();
   sigprocmask(SIG_UNBLOCK, &set, &previousmask_);

@@ -67,8 +67,8 @@ class SiteArea {
 void writeclosing(host::TextOut& listing, const entries::totals& sums) {
   listing.write("\n");
   listing.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
-  listing.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12lld           \xBA\n",
-                 static_cast<long long>(sums.files), static_cast<long long>(sums.bytes));
+  listing.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12s           \xBA\n",
+                 static_cast<long long>(sums.files), sums.bytes.text().c_str());
   listing.write(host::runs({{"\xC8", 1}, {"\xCD", 75}, {"\xBC\n", 1}}));
   listing.write("Created with VELKARO - Proboard Version 1.0\n");
 }
@@ -110,6 +110,13 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
     console.status("Read Directory");
     auto directory = context.paths.tohost(areadirectory(area.filepath));
+    if (directory && context.site && context.site->overlaps(*directory)) {
+      console.printf("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
+                     "brauchen einen Ordner fuer sich.\n",
+                     areanumber, area.filepath.c_str());
+      console.detail(*directory, "the site's folder is, holds or lies in this folder");
+      return passresult::nosite;
+    }
     if (directory)
       sayleftout(console, area.name, loadfiles(context.fs, *directory, table));
     else

@@ -18,7 +18,7 @@ sitetotals totals(const sitearea& area) {
   sitetotals sums;
   for (const sitefile& file : area.files) {
     sums.files += 1;
-    sums.bytes += file.size;
+    sums.bytes.add(file.size);
     sums.newfiles += file.isnew ? 1 : 0;
   }
   return sums;
@@ -234,13 +234,10 @@ char* putdate(char* at, const sitedate& date) {
   return host::putnumber(at, date.day, 2, '0');
 }
 
-// A count of bytes with commas between groups of three digits: 2,394,102.
-char* putgrouped(char* at, int64_t value) {
-  char digits[host::kNumberChars];
-  size_t count = static_cast<size_t>(host::putnumber(digits, value) - digits);
-  size_t sign = digits[0] == '-' ? 1 : 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i > sign && (count - i) % 3 == 0) *at++ = ',';
+// The digits of a count with commas between groups of three: 2,394,102.
+char* putgrouped(char* at, std::string_view digits) {
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) *at++ = ',';
     *at++ = digits[i];
   }
   return at;
@@ -281,20 +278,32 @@ char* putreadable(char* at, int64_t bytes) {
   return at + 2;
 }
 
-constexpr size_t kSizeRoom = 96;
+constexpr size_t kSizeRoom = 128;
 
-// A size readable, with the exact count as its title where it is rounded:
-// `open` is the start of the element, such as "<td" or "<span".
+// A size readable, with the exact count, `digits`, as its title where it is
+// rounded: `open` is the start of the element, such as "<td" or "<span".
 template <size_t N>
-char* putsize(char* at, const char (&open)[N], int64_t bytes) {
+char* putsize(char* at, const char (&open)[N], int64_t bytes, std::string_view digits) {
   at = put(at, open);
   if (bytes >= 1024) {
     at = put(at, " title=\"");
-    at = putgrouped(at, bytes);
+    at = putgrouped(at, digits);
     at = put(at, " bytes\"");
   }
   *at++ = '>';
   return putreadable(at, bytes);
+}
+
+template <size_t N>
+char* putsize(char* at, const char (&open)[N], int64_t bytes) {
+  char digits[host::kNumberChars];
+  return putsize(at, open, bytes, std::string_view(digits, static_cast<size_t>(host::putnumber(digits, bytes) - digits)));
+}
+
+template <size_t N>
+std::string sizecell(const char (&open)[N], const host::bytetotal& bytes) {
+  char text[kSizeRoom];
+  return std::string(text, putsize(text, open, bytes.capped(), bytes.text()));
 }
 
 // The most bytes the row of `file` takes in a page or in files.json: its
@@ -316,11 +325,15 @@ std::string number(int64_t value) {
   return out;
 }
 
+std::string number(const host::bytetotal& value) { return value.text(); }
+
 // "<span title="11,570,350 bytes">11 MB</span>", or "812 bytes".
-std::string sizetext(int64_t bytes) {
-  char text[kSizeRoom];
-  if (bytes < 1024) return std::string(text, putreadable(text, bytes));
-  return std::string(text, putsize(text, "<span", bytes)) + "</span>";
+std::string sizetext(const host::bytetotal& bytes) {
+  if (bytes.capped() < 1024) {
+    char text[kSizeRoom];
+    return std::string(text, putreadable(text, bytes.capped()));
+  }
+  return sizecell("<span", bytes) + "</span>";
 }
 
 // The policy of a page: its own script and style and nothing else; the
@@ -367,8 +380,10 @@ std::string areatitle(int number, const std::string& name) {
   return named(name) ? title + ": " + htmlescape(name) : title;
 }
 
-std::string plural(int64_t count, const char* one, const char* many) {
-  return number(count) + " " + (count == 1 ? one : many);
+template <typename Count>
+std::string plural(const Count& count, const char* one, const char* many) {
+  std::string text = number(count);
+  return text + " " + (text == "1" ? one : many);
 }
 
 // "3 files, 2.3 MB, 1 new"
@@ -447,7 +462,7 @@ void appendjsonarea(TextBuffer& out, const sitearea& area, bool first) {
 
 sitetotals sum(sitetotals a, const sitetotals& b) {
   a.files += b.files;
-  a.bytes += b.bytes;
+  a.bytes.add(b.bytes);
   a.newfiles += b.newfiles;
   return a;
 }
@@ -537,8 +552,10 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
   areas_.push_back({area.number, area.name, sums});
 
   std::erase_if(files, [](const sitefile* file) { return !file->isnew; });
-  if (files.empty()) return {page_.view(), json_.view()};
-  appendnewsection(newsections_, area, files);
+  newsection_.clear();
+  feed_.clear();
+  if (files.empty()) return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
+  appendnewsection(newsection_, area, files);
   newcount_ += static_cast<int64_t>(files.size());
   // The entry's id is named by the board, the area, the file and its date:
   // the same in every run while the file is there, and a new one for a file
@@ -552,43 +569,38 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
       if (i) description += '\n';
       description += htmlescape(file->description[i]);
     }
-    feedentries_.append("<entry>\n<id>" + uuidurn(idname + file->name + '\0' + isodate(file->date)) +
-                        "</id>\n<title>" + htmlescape(file->name) + entrytail + feeddate(file->date) +
-                        "</updated>\n<content type=\"text\">" + description + "</content>\n</entry>\n");
+    feed_.append("<entry>\n<id>" + uuidurn(idname + file->name + '\0' + isodate(file->date)) + "</id>\n<title>" +
+                 htmlescape(file->name) + entrytail + feeddate(file->date) + "</updated>\n<content type=\"text\">" +
+                 description + "</content>\n</entry>\n");
   }
-  return {page_.view(), json_.view()};
+  return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
 }
 
-page SiteRenderer::newpage() const {
-  std::string out = pagestart("New files", false, true) + kNav + "<h1>New files</h1>\n<p>" +
-                    plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
-                    ". <a href=\"new.xml\">Feed of the new files</a> (Atom).</p>\n" + filterbox("Filter files") +
-                    std::string(newsections_.view());
-  if (newcount_ == 0) out += "<p>No new files.</p>\n";
-  out += kNav;
-  out += pagefoot();
-  return {"new.html", std::move(out)};
+std::string SiteRenderer::newhead() const {
+  return pagestart("New files", false, true) + kNav + "<h1>New files</h1>\n<p>" +
+         plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
+         ". <a href=\"new.xml\">Feed of the new files</a> (Atom).</p>\n" + filterbox("Filter files");
 }
 
-page SiteRenderer::feedpage() const {
+std::string SiteRenderer::newtail() const {
+  std::string out = newcount_ == 0 ? "<p>No new files.</p>\n" : "";
+  return out + kNav + pagefoot();
+}
+
+std::string SiteRenderer::feedhead() const {
   // Text escaped for HTML is XML text as well: its references are XML's
   // too, and it holds no control character that XML forbids. The feed's
   // id is named by the board's name alone, its one name for itself: a site
   // has no address of its own to go by. It was last updated when the list
   // was made.
-  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<id>" +
-                    uuidurn("feed\n" + boardname_) + "</id>\n<title>" + titled("New files") +
-                    "</title>\n<updated>" + feeddate(rundate_) + "</updated>\n<author><name>" +
-                    (named(boardname_) ? board_ : "File list") +
-                    "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>\n"
-                    "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n";
-  // The entries are most of it: copied once, into room made for them.
-  constexpr std::string_view kEnd = "</feed>\n";
-  out.reserve(out.size() + feedentries_.view().size() + kEnd.size());
-  out += feedentries_.view();
-  out += kEnd;
-  return {"new.xml", std::move(out)};
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<id>" +
+         uuidurn("feed\n" + boardname_) + "</id>\n<title>" + titled("New files") + "</title>\n<updated>" +
+         feeddate(rundate_) + "</updated>\n<author><name>" + (named(boardname_) ? board_ : "File list") +
+         "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>\n"
+         "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n";
 }
+
+std::string SiteRenderer::feedtail() { return "</feed>\n"; }
 
 page SiteRenderer::indexpage() const {
   sitetotals all;
@@ -605,16 +617,14 @@ page SiteRenderer::indexpage() const {
       "<th class=\"num\">Files</th><th class=\"num\">Size</th><th class=\"num\">New</th></tr></thead>\n"
       "<tbody>\n";
   for (const areasummary& row : areas_) {
-    char size[kSizeRoom];
     out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", row.number) +
            areapage(row.number) + "\">" + (named(row.name) ? htmlescape(row.name) : areatitle(row.number, row.name)) +
            "</a>" + (row.sums.files ? "" : std::string(" ") + kNotAvailable) + "</td><td class=\"num\">" +
-           number(row.sums.files) + "</td>" + std::string(size, putsize(size, "<td class=\"num\"", row.sums.bytes)) +
+           number(row.sums.files) + "</td>" + sizecell("<td class=\"num\"", row.sums.bytes) +
            "</td><td class=\"num\">" + number(row.sums.newfiles) + "</td></tr>\n";
   }
-  char size[kSizeRoom];
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) + "</td>" +
-         std::string(size, putsize(size, "<td class=\"num\"", all.bytes)) + "</td><td class=\"num\">" +
+         sizecell("<td class=\"num\"", all.bytes) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n</section>\n";
   out += pagefoot();
   return {"index.html", std::move(out)};
@@ -623,15 +633,17 @@ page SiteRenderer::indexpage() const {
 std::vector<page> rendersite(const site& board) {
   SiteRenderer renderer(board.rundate, board.boardname);
   std::vector<page> pages;
-  std::string json = renderer.jsonhead();
+  std::string json = renderer.jsonhead(), newsections, feed = renderer.feedhead();
   for (const sitearea& area : board.areas) {
     SiteRenderer::areatext text = renderer.addarea(area);
     pages.push_back({areapage(area.number), std::string(text.page)});
     json += text.json;
+    newsections += text.newsection;
+    feed += text.feed;
   }
   json += renderer.jsontail();
-  pages.push_back(renderer.newpage());
-  pages.push_back(renderer.feedpage());
+  pages.push_back({"new.html", renderer.newhead() + newsections + renderer.newtail()});
+  pages.push_back({"new.xml", feed + SiteRenderer::feedtail()});
   pages.push_back({"files.json", std::move(json)});
   pages.push_back(renderer.indexpage());
   return pages;

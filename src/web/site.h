@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/format.h"
+
 namespace web {
 
 struct sitedate {
@@ -44,7 +46,7 @@ struct site {
 
 struct sitetotals {
   int64_t files = 0;
-  int64_t bytes = 0;
+  host::bytetotal bytes;
   int64_t newfiles = 0;
 };
 
@@ -83,10 +85,10 @@ class TextBuffer {
 };
 
 // Renders a site area by area, so that a run holds one area at a time:
-// each area's page, its piece of files.json and its section of new.html
-// and entries of new.xml at once, new.html, new.xml and the index at the
-// end from the little they need (the new files' sections and entries, the
-// areas' totals).
+// each area's page, its piece of files.json, its section of new.html and
+// its entries of new.xml at once, the head of new.html and the index at the
+// end from the little they need (the count of new files, the areas'
+// totals).
 class SiteRenderer {
  public:
   // `boardname` heads every page; empty for none.
@@ -94,16 +96,23 @@ class SiteRenderer {
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
-  // The area's page (named by areapage) and its piece of files.json, both
-  // kept until the next area.
+  // The area's page (named by areapage), its piece of files.json, its
+  // section of new.html and its entries of new.xml (both empty without new
+  // files), kept until the next area.
   struct areatext {
     std::string_view page;
     std::string_view json;
+    std::string_view newsection;
+    std::string_view feed;
   };
   areatext addarea(const sitearea& area);
-  page newpage() const;
-  // The Atom feed of the new files, new.xml.
-  page feedpage() const;
+  // new.html is its head, the areas' sections and its tail.
+  std::string newhead() const;
+  std::string newtail() const;
+  // new.xml, the Atom feed of the new files, is its head, the areas'
+  // entries and its tail.
+  std::string feedhead() const;
+  static std::string feedtail();
   page indexpage() const;
 
  private:
@@ -122,9 +131,7 @@ class SiteRenderer {
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
   // fresh memory for each would cost more than the writing.
-  TextBuffer page_, json_;
-  TextBuffer newsections_;  // of the areas with new files
-  TextBuffer feedentries_;
+  TextBuffer page_, json_, newsection_, feed_;
   int64_t newcount_ = 0;
 };
 

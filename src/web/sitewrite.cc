@@ -1,76 +1,52 @@
 #include "web/sitewrite.h"
 
 #include <algorithm>
+#include <tuple>
+
+#include "host/readpieces.h"
+#include "web/sitefolder.h"
 
 namespace web {
 
 namespace {
 
-constexpr char kIndex[] = "index.html";
 constexpr char kJson[] = "files.json";
-constexpr size_t kReadPiece = size_t{1} << 14;
+constexpr char kNew[] = "new.html";
+constexpr char kFeed[] = "new.xml";
+constexpr size_t kComparePiece = size_t{1} << 14;
 
 std::string pathof(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Hidden, so that a web server serving the folder doesn't show it.
-std::string temporaryof(const std::string& name) { return "." + name + ".tmp"; }
-
 host::Status failure(const std::string& path, const host::Status& status) {
   return host::Status::failure(path + ": " + status.error);
 }
 
-// The names a site's pages can have: the fixed pages and "area-N.html".
-bool issitepage(const std::string& name) {
-  if (name == kIndex || name == "new.html" || name == "new.xml" || name == kJson) return true;
-  const std::string prefix = "area-", suffix = ".html";
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return false;
-  return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool isleftover(const std::string& name) {
-  const std::string suffix = ".tmp";
-  return name.size() > 1 + suffix.size() && name[0] == '.' &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-         issitepage(name.substr(1, name.size() - 1 - suffix.size()));
-}
-
-// The pages in the order they are put in place: the index after all others,
-// so that it never links to a page that isn't there yet.
-std::vector<const std::string*> indexlast(const std::vector<std::string>& names) {
-  std::vector<const std::string*> order;
-  for (const std::string& name : names) order.push_back(&name);
-  std::stable_partition(order.begin(), order.end(), [](const std::string* name) { return *name != kIndex; });
-  return order;
+void removeifowned(host::Fs& fs, const std::string& path) {
+  // A temporary file of this run; a stop may have removed it already.
+  if (fs.isownedfile(path)) fs.remove(path);
 }
 
 }  // namespace
 
-std::string stagedpath(const std::string& folder, const std::string& name) {
-  return pathof(folder, temporaryof(name));
-}
+SiteFile::SiteFile(host::Fs& fs, std::string inplace, const std::function<void(const std::string& path)>& willcreate)
+    : fs_(fs), inplace_(std::move(inplace)), willcreate_(willcreate), old_(fs_.openread(inplace_, nullptr)) {}
 
-SiteFile::SiteFile(host::Fs& fs, std::string inplace, std::string temporary,
-                   const std::function<void(const std::string& path)>& willcreate)
-    : fs_(fs),
-      inplace_(std::move(inplace)),
-      temporary_(std::move(temporary)),
-      willcreate_(willcreate),
-      old_(fs_.openread(inplace_, nullptr)) {}
+SiteFile::~SiteFile() {
+  out_.reset();
+  if (!staged_ && !temporary_.empty()) removeifowned(fs_, temporary_);
+}
 
 // Whether the file in place goes on with `bytes`; a file that can't be read
 // is taken to differ. It is read a piece at a time, so that a page that
 // differs near its start, as one whose counts changed does, is not read
 // whole.
 bool SiteFile::same(std::string_view bytes) {
-  compared_.resize(kReadPiece);
+  compared_.resize(kComparePiece);
   while (!bytes.empty()) {
-    long count = old_->read(compared_.data(), std::min(kReadPiece, bytes.size()));
+    long count = old_->read(compared_.data(), std::min(kComparePiece, bytes.size()));
     if (count <= 0) return false;
     size_t got = static_cast<size_t>(count);
     if (bytes.substr(0, got) != std::string_view(compared_.data(), got)) return false;
@@ -81,14 +57,14 @@ bool SiteFile::same(std::string_view bytes) {
 
 host::Status SiteFile::diverge() {
   old_.reset();
-  willcreate_(temporary_);
   host::Status status;
-  out_ = fs_.openwrite(temporary_, host::OpenMode::create, &status);
+  out_ = host::createunique(fs_, host::sideprefix(inplace_), host::sidesuffix("new"), willcreate_, temporary_,
+                            &status);
   if (!out_) return status;
   if (matched_ == 0) return status;
   auto inplace = fs_.openread(inplace_, &status);
   if (!inplace) return status;
-  compared_.resize(kReadPiece);
+  compared_.resize(kComparePiece);
   for (uint64_t left = matched_; left > 0 && status.ok;) {
     long count = inplace->read(compared_.data(), std::min<uint64_t>(left, compared_.size()));
     if (count <= 0) return host::Status::failure(inplace_ + ": changed while it was read");
@@ -122,14 +98,17 @@ host::Status SiteFile::close(bool& staged) {
   if (!out_) return status;
   host::Status closed = out_->close();
   out_.reset();
-  return status.ok ? closed : status;
+  if (status.ok) status = closed;
+  staged_ = status.ok;
+  return status;
 }
 
 SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
-                       std::function<void(const std::string& path)> willcreate)
+                       std::set<std::string> written, std::function<void(const std::string& path)> willcreate)
     : fs_(fs),
       folder_(std::move(folder)),
       renderer_(rundate, std::move(boardname)),
+      written_(std::move(written)),
       willcreate_(std::move(willcreate)) {}
 
 host::Status SiteWriter::begin() {
@@ -137,88 +116,156 @@ host::Status SiteWriter::begin() {
     host::Status made = fs_.makefolders(folder_);
     if (!made.ok) return made;
   }
-  pages_.push_back(kJson);
-  json_ = std::make_unique<SiteFile>(fs_, pathof(folder_, kJson), stagedpath(folder_, kJson), willcreate_);
-  host::Status status = json_->append(renderer_.jsonhead());
-  return status.ok ? status : failure(stagedpath(folder_, kJson), status);
+  for (std::string above = folder_;; above = host::folderof(above)) {
+    if (auto id = fs_.identity(above)) folderandabove_.push_back(*id);
+    if (host::folderof(above) == above) break;
+  }
+  // files.json and the feed are written as the areas go, each at once
+  // after its head.
+  for (auto [name, file, head] : {std::tuple{kJson, &json_, renderer_.jsonhead()},
+                                  std::tuple{kFeed, &feed_, renderer_.feedhead()}}) {
+    host::Status status = mayreplace(name);
+    if (!status.ok) return status;
+    pages_.push_back(name);
+    *file = std::make_unique<SiteFile>(fs_, pathof(folder_, name), willcreate_);
+    status = (*file)->append(head);
+    if (!status.ok) return failure(pathof(folder_, name), status);
+  }
+  return {};
+}
+
+bool SiteWriter::overlaps(const std::string& dir) {
+  auto id = fs_.identity(dir);
+  if (id && std::find(folderandabove_.begin(), folderandabove_.end(), *id) != folderandabove_.end()) return true;
+  std::string inside = folder_.ends_with('/') ? folder_ : folder_ + "/";
+  return dir.starts_with(inside);
+}
+
+host::Status SiteWriter::mayreplace(const std::string& name) {
+  if (written_.count(name) || fs_.kind(pathof(folder_, name)) == host::FileKind::missing) return {};
+  return host::Status::failure(pathof(folder_, name) +
+                               ": not written by velkaro; HTMLDIR should name an empty folder of its own");
 }
 
 host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
   bool staged = false;
   host::Status status = file.close(staged);
-  if (staged) staged_.push_back(name);
-  return status.ok ? status : failure(stagedpath(folder_, name), status);
+  if (staged && !file.temporary().empty()) staged_.push_back({name, file.temporary()});
+  return status.ok ? status : failure(pathof(folder_, name), status);
 }
 
 host::Status SiteWriter::stage(const std::string& name, std::string_view bytes) {
+  host::Status status = mayreplace(name);
+  if (!status.ok) return status;
   pages_.push_back(name);
-  SiteFile file(fs_, pathof(folder_, name), stagedpath(folder_, name), willcreate_);
-  host::Status status = file.append(bytes);
-  if (!status.ok) return failure(stagedpath(folder_, name), status);
+  SiteFile file(fs_, pathof(folder_, name), willcreate_);
+  status = file.append(bytes);
+  if (!status.ok) return failure(pathof(folder_, name), status);
   return close(file, name);
 }
 
 host::Status SiteWriter::addarea(const sitearea& area) {
   SiteRenderer::areatext text = renderer_.addarea(area);
   host::Status status = json_->append(text.json);
-  if (!status.ok) return failure(stagedpath(folder_, kJson), status);
+  if (!status.ok) return failure(pathof(folder_, kJson), status);
+  if (!text.feed.empty() && !(status = feed_->append(text.feed)).ok) return failure(pathof(folder_, kFeed), status);
+  if (!text.newsection.empty()) {
+    if (!newsections_)
+      newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
+                                        willcreate_, newspill_, &status);
+    if (newsections_) status = newsections_->append(text.newsection);
+    if (!status.ok) return failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, status);
+  }
   return stage(areapage(area.number), text.page);
+}
+
+host::Status SiteWriter::writenewpage() {
+  host::Status status = mayreplace(kNew);
+  if (!status.ok) return status;
+  pages_.push_back(kNew);
+  SiteFile file(fs_, pathof(folder_, kNew), willcreate_);
+  status = file.append(renderer_.newhead());
+  if (status.ok && newsections_) {
+    status = newsections_->close();
+    newsections_.reset();
+    auto sections = status.ok ? fs_.openread(newspill_, &status) : nullptr;
+    if (sections && !host::readpieces(*sections, [&](std::string_view piece) {
+          status = file.append(piece);
+          return status.ok;
+        }) && status.ok)
+      status = host::Status::failure("read error");
+    removeifowned(fs_, newspill_);
+  }
+  if (status.ok) status = file.append(renderer_.newtail());
+  if (!status.ok) return failure(pathof(folder_, kNew), status);
+  return close(file, kNew);
 }
 
 host::Status SiteWriter::finish() {
   host::Status status = json_->append(renderer_.jsontail());
-  if (!status.ok) return failure(stagedpath(folder_, kJson), status);
+  if (!status.ok) return failure(pathof(folder_, kJson), status);
   status = close(*json_, kJson);
+  if (status.ok) status = writenewpage();
   if (!status.ok) return status;
-  page written = renderer_.newpage();
-  status = stage(written.name, written.bytes);
-  if (status.ok) written = renderer_.feedpage();
-  if (status.ok) status = stage(written.name, written.bytes);
-  if (status.ok) written = renderer_.indexpage();
-  if (status.ok) status = stage(written.name, written.bytes);
+  status = feed_->append(SiteRenderer::feedtail());
+  if (!status.ok) return failure(pathof(folder_, kFeed), status);
+  status = close(*feed_, kFeed);
   if (!status.ok) return status;
+  page index = renderer_.indexpage();
+  status = stage(index.name, index.bytes);
+  if (!status.ok) return status;
+  std::set<std::string> names(pages_.begin(), pages_.end());
+  if (names != written_ || fs_.kind(pathof(folder_, kRecordName)) != host::FileKind::regular) {
+    // The record is no page: stage() would count it as one.
+    SiteFile record(fs_, pathof(folder_, kRecordName), willcreate_);
+    status = record.append(formatrecord(names));
+    if (status.ok) status = close(record, kRecordName);
+    if (!status.ok) return status;
+  }
   // Every page on the disk before any is renamed into place, so that a
   // crash never leaves a page half there. The disk has been writing each
   // since it was staged, so the syncs at the end find little to wait for.
   std::vector<std::string> paths;
-  for (const std::string& name : staged_) paths.push_back(stagedpath(folder_, name));
+  for (const stagedpage& page : staged_) paths.push_back(page.temporary);
   std::string failed;
   status = host::syncfiles(fs_, paths, failed);
   return status.ok ? status : failure(failed, status);
 }
 
-host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& staged,
-                         const std::vector<std::string>& pages) {
-  for (const std::string* name : indexlast(staged)) {
-    std::string path = pathof(folder, *name);
-    host::Status renamed = fs.rename(stagedpath(folder, *name), path);
-    if (!renamed.ok) {
-      discardsite(fs, folder, staged);
-      return failure(path, renamed);
-    }
-  }
-  for (const std::string& name : fs.listnames(folder)) {
-    bool current = std::find(pages.begin(), pages.end(), name) != pages.end();
-    if ((issitepage(name) && !current) || isleftover(name)) fs.remove(pathof(folder, name));
-  }
-  return {};
+std::vector<std::string> SiteWriter::gone() const {
+  std::vector<std::string> names;
+  for (const std::string& name : written_)
+    if (std::find(pages_.begin(), pages_.end(), name) == pages_.end() &&
+        fs_.kind(pathof(folder_, name)) == host::FileKind::regular)
+      names.push_back(name);
+  return names;
+}
+
+void SiteWriter::discard() {
+  for (const stagedpage& page : staged_) removeifowned(fs_, page.temporary);
+  staged_.clear();
+  json_.reset();
+  feed_.reset();
+  newsections_.reset();
+  if (!newspill_.empty()) removeifowned(fs_, newspill_);
 }
 
 host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
-  SiteWriter writer(fs, folder, board.rundate, board.boardname, [](const std::string&) {});
+  SiteWriter writer(fs, folder, board.rundate, board.boardname, readsitefolder(fs, folder).written,
+                    [](const std::string&) {});
   host::Status status = writer.begin();
   for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
   if (status.ok) status = writer.finish();
-  if (status.ok) return publishsite(fs, folder, writer.staged(), writer.pages());
-  discardsite(fs, folder, writer.pages());
-  return status;
-}
-
-void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& pages) {
-  for (const std::string& name : pages) {
-    std::string path = stagedpath(folder, name);
-    if (fs.kind(path) == host::FileKind::regular) fs.remove(path);
+  for (const stagedpage& page : writer.staged()) {
+    if (!status.ok) break;
+    status = fs.rename(page.temporary, pathof(folder, page.name));
   }
+  if (!status.ok) {
+    writer.discard();
+    return status;
+  }
+  for (const std::string& name : writer.gone()) fs.remove(pathof(folder, name));
+  return {};
 }
 
 }  // namespace web

@@ -1,16 +1,16 @@
-// Putting a rendered site into its folder so that a browser never finds half
-// of it: every page is first written to a temporary name, and only when all
-// are written and on the disk are they renamed over the old pages,
-// index.html last. Area pages of areas that are no longer listed go after
-// that. A page that holds exactly the bytes it would get is left as it is:
-// a run that changes nothing on the board writes nothing, and the pages
-// keep their times, which is what web caches and mirrors go by.
+// Writing a site into its folder so that a browser never finds half of it:
+// every page that differs from the one in place is written under a
+// temporary name as the run goes, and put in place by the run's commit,
+// index.html last. A page that holds exactly the bytes it would get is left
+// as it is: a run that changes nothing on the board writes nothing, and the
+// pages keep their times, which is what web caches and mirrors go by.
 #ifndef VELKARO_WEB_SITEWRITE_H_
 #define VELKARO_WEB_SITEWRITE_H_
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +20,6 @@
 
 namespace web {
 
-// Where a page waits, written, for the commit.
-std::string stagedpath(const std::string& folder, const std::string& name);
-
 // A file of the site as it is written: under its temporary name, unless the
 // file in place holds exactly the same bytes. While the bytes so far are
 // those of the file in place nothing is written; at the first that differs,
@@ -30,12 +27,16 @@ std::string stagedpath(const std::string& folder, const std::string& name);
 class SiteFile {
  public:
   // `willcreate` hears of the temporary file before it is created.
-  SiteFile(host::Fs& fs, std::string inplace, std::string temporary,
-           const std::function<void(const std::string& path)>& willcreate);
+  SiteFile(host::Fs& fs, std::string inplace, const std::function<void(const std::string& path)>& willcreate);
+  // A temporary file that was not staged by `close` goes with the object.
+  ~SiteFile();
+  SiteFile(const SiteFile&) = delete;
+  SiteFile& operator=(const SiteFile&) = delete;
   host::Status append(std::string_view bytes);
   // Ends the file; `staged` tells whether it differs from the file in place
-  // and so waits under its temporary name.
+  // and so waits under its temporary name, `temporary()`.
   host::Status close(bool& staged);
+  const std::string& temporary() const { return temporary_; }
 
  private:
   bool same(std::string_view bytes);
@@ -47,52 +48,69 @@ class SiteFile {
   std::unique_ptr<host::SequentialFile> old_;  // while the bytes match it
   uint64_t matched_ = 0;
   std::unique_ptr<host::WritableFile> out_;    // once they differ
+  bool staged_ = false;
   std::string compared_;
+};
+
+// A page that differs from the one in place, waiting under a temporary
+// name for the commit.
+struct stagedpage {
+  std::string name;
+  std::string temporary;
 };
 
 // Writes a site into `folder` as a run goes, area by area, each page to its
 // temporary name at once, so that a run holds one area at a time.
 class SiteWriter {
  public:
-  // `willcreate` hears of every temporary file before it is created;
-  // `boardname` heads every page.
+  // `boardname` heads every page. `written` are the names that runs wrote
+  // into the folder (its record): no other name that exists there is
+  // replaced. `willcreate` hears of every temporary file before it is
+  // created.
   SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
-             std::function<void(const std::string& path)> willcreate);
-  // Makes the folder if it is missing and begins files.json.
+             std::set<std::string> written, std::function<void(const std::string& path)> willcreate);
+  // Makes the folder if it is missing and begins files.json and new.xml.
   host::Status begin();
   host::Status addarea(const sitearea& area);
-  // Writes the rest of files.json, new.html, new.xml and the index, and syncs every
-  // staged page to the disk.
+  // Writes the rest of files.json, new.html, new.xml, the index and the
+  // record of the names written, and syncs every staged page to the disk.
   host::Status finish();
-  // Every page of the site, index.html last.
-  const std::vector<std::string>& pages() const { return pages_; }
-  // The pages that differ from those in place, staged under temporary names.
-  const std::vector<std::string>& staged() const { return staged_; }
+  // Removes the temporary files of a site that is not put in place.
+  void discard();
+
+  const std::string& folder() const { return folder_; }
+  // The pages that differ from those in place, index.html and the record
+  // last, in the order they are put in place.
+  const std::vector<stagedpage>& staged() const { return staged_; }
+  // The pages that runs wrote and this one no longer has.
+  std::vector<std::string> gone() const;
+  // Whether an area's folder `dir` is the site's folder, holds it or lies
+  // in it: the site would overwrite its uploads, or be listed with them.
+  bool overlaps(const std::string& dir);
 
  private:
   host::Status stage(const std::string& name, std::string_view bytes);
   host::Status close(SiteFile& file, const std::string& name);
+  host::Status mayreplace(const std::string& name);
+  host::Status writenewpage();
 
   host::Fs& fs_;
   std::string folder_;
   SiteRenderer renderer_;
+  std::set<std::string> written_;
   std::function<void(const std::string& path)> willcreate_;
-  std::unique_ptr<SiteFile> json_;
-  std::vector<std::string> pages_, staged_;
+  std::unique_ptr<SiteFile> json_, feed_;
+  // The sections of new.html, kept on the disk until the page's head,
+  // which counts them, can be written.
+  std::string newspill_;
+  std::unique_ptr<host::WritableFile> newsections_;
+  std::vector<std::string> pages_;
+  std::vector<stagedpage> staged_;
+  std::vector<std::pair<uint64_t, uint64_t>> folderandabove_;
 };
 
-// Renames the `staged` pages over the old ones, index.html last, then
-// removes the area pages that are not among the site's `pages` and
-// temporaries that stopped runs left behind. A failed rename leaves the old
-// index and the pages not yet renamed, and removes the staged rest.
-host::Status publishsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& staged,
-                         const std::vector<std::string>& pages);
-
-// Removes whatever of the `pages` a run that does not publish them staged.
-void discardsite(host::Fs& fs, const std::string& folder, const std::vector<std::string>& pages);
-
-// A whole site written and published at once; on failure its staged pages
-// are removed.
+// A whole site written and put in place at once, without a journal; on
+// failure its staged pages are removed.
 host::Status writesite(host::Fs& fs, const std::string& folder, const site& board);
 
 }  // namespace web

@@ -28,10 +28,11 @@ using testutil::Board;
 // on would let a third run lock a new one at the same time.
 std::map<std::string, std::string> snapshot(const Board& board) {
   std::map<std::string, std::string> files;
-  for (const std::string& dir : {board.at(""), board.at("cdrive/LISTS")})
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.is_regular_file() && entry.path().filename() != ".velkaro-lock")
-        files[entry.path().string()] = testutil::readfile(entry.path().string());
+  for (const std::string& dir : {board.at(""), board.at("cdrive/LISTS"), board.at("cdrive/WWW")})
+    if (std::filesystem::is_directory(dir))
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename() != ".velkaro-lock")
+          files[entry.path().string()] = testutil::readfile(entry.path().string());
   return files;
 }
 
@@ -41,6 +42,16 @@ class FailedWrite : public testing::TestWithParam<testutil::FailingFs::links> {}
 
 TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
   Board board;
+  // A site whose every page gets new bytes, and one page of an area no
+  // longer listed, which goes.
+  board.setfirst("HTMLDIR C:\\WWW");
+  ASSERT_EQ(board.run(), 0) << board.console();
+  for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
+    if (entry.path().filename().string()[0] != '.')
+      testutil::writefile(entry.path().string(), testutil::readfile(entry.path().string()) + "earlier");
+  testutil::writefile(board.at("cdrive/WWW/area-99.html"), "gone");
+  std::string record = testutil::readfile(board.at("cdrive/WWW/.velkaro-site"));
+  testutil::writefile(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
   testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n\x1A");
   testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
   testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
@@ -60,13 +71,14 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
     auto after = snapshot(board);
     // fdsearch.ctl may be created by the check that it can be opened; its
     // content stays.
-    ASSERT_EQ(after, before) << "write " << failat;
+    ASSERT_EQ(after, before) << "write " << failat << "\n" << board.console();
   }
   EXPECT_GT(failat, 10);
   std::string listing = board.listing();
   EXPECT_EQ(listing.substr(0, 15), "Earlier run\r\n\r\n");
   EXPECT_EQ(testutil::readfile(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
-  EXPECT_EQ(snapshot(board).size(), before.size()) << "no backup or copy is left";
+  EXPECT_EQ(snapshot(board).size(), before.size() - 1) << "no backup or copy is left, area-99.html is gone";
+  EXPECT_EQ(testutil::readfile(board.at("cdrive/WWW/.velkaro-site")), record);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
@@ -148,24 +160,76 @@ TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// Outputs of an earlier run, for the failure cases to keep.
+void writeearlieroutputs(const Board& board) {
+  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
+  testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
+  testutil::writefile(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n");
+}
+
 TEST(Outputs, ANextRunUndoesAHalfDoneAppendAndRemovesLeftovers) {
   Board board;
   std::string listing = board.at("cdrive/LISTS/FILES.TXT");
   testutil::writefile(listing, "Old\r\n\x1A" "half of a part");
-  // Sizes and final Ctrl-Z of the listing and fdsearch.ctl, whether the two
-  // lists existed.
-  testutil::writefile(listing + ".velkaro-journal", "6 1\n-1 0\n1\n1\n");
-  testutil::writefile(listing + ".velkaro-part", "stale");
-  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT.velkaro-new"), "stale");
-  testutil::writefile(board.at("DUPELST.TXT.velkaro-new"), "stale");
-  ASSERT_EQ(board.run(), 0);
+  std::string real = std::filesystem::canonical(listing).string();
+  // The listing's size and final Ctrl-Z before the commit that was cut short.
+  testutil::writefile(listing + ".velkaro-journal", "velkaro journal 2\nappend 6 1 " + real + "\nend\n");
+  // What killed runs leave: temporary files of this release and of earlier
+  // ones, and a journal that never got its name.
+  const char* leftovers[] = {"cdrive/LISTS/.FILES.TXT.a1b2c3d4e5.velkaro-part",
+                             "cdrive/LISTS/.FILES.TXT.velkaro-journal.k2k2k2k2k2.velkaro-journal",
+                             "cdrive/LISTS/FILES.TXT.velkaro-part", "cdrive/LISTS/NEW.TXT.velkaro-new",
+                             "cdrive/LISTS/.NEW.TXT.0123456789.velkaro-old", "DUPELST.TXT.velkaro-new"};
+  for (const char* leftover : leftovers) testutil::writefile(board.at(leftover), "stale");
+  // Files of the same shape for other names are someone else's.
+  const char* others[] = {"cdrive/LISTS/.NOTES.TXT.a1b2c3d4e5.velkaro-part", "cdrive/LISTS/NOTES.velkaro-new"};
+  for (const char* other : others) testutil::writefile(board.at(other), "kept");
+  ASSERT_EQ(board.run(), 0) << board.console();
+  EXPECT_NE(board.console().find("Ein abgebrochener Lauf wird zurueckgenommen."), std::string::npos);
   std::string expected = testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT");
   // The Ctrl-Z is back before the run, which then removes it again.
   EXPECT_EQ(board.listing().substr(0, 5), "Old\r\n");
   EXPECT_EQ(board.listing().size(), 5 + expected.size());
-  for (const char* leftover : {"cdrive/LISTS/FILES.TXT.velkaro-journal", "cdrive/LISTS/FILES.TXT.velkaro-part",
-                               "cdrive/LISTS/NEW.TXT.velkaro-new", "DUPELST.TXT.velkaro-new"})
-    EXPECT_FALSE(std::filesystem::exists(board.at(leftover))) << leftover;
+  EXPECT_FALSE(std::filesystem::exists(listing + ".velkaro-journal"));
+  for (const char* leftover : leftovers) EXPECT_FALSE(std::filesystem::exists(board.at(leftover))) << leftover;
+  for (const char* other : others) EXPECT_TRUE(std::filesystem::exists(board.at(other))) << other;
+}
+
+// A journal is obeyed only when it is the run's own: a journal that
+// another user planted, or a link, would truncate and delete files.
+TEST(Outputs, AJournalThatIsNotTheRunsOwnIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const Board&)> journal;  // its text
+  } const cases[] = {
+      {"empty", [](const Board&) { return std::string(); }},
+      {"of an earlier release", [](const Board&) { return std::string("0 0\n0 0\n0\n0\n"); }},
+      {"cut short", [](const Board& b) {
+         return "velkaro journal 2\nappend 0 0 " + std::filesystem::canonical(b.at("cdrive/LISTS/FILES.TXT")).string();
+       }},
+      {"naming another file", [](const Board& b) {
+         return "velkaro journal 2\nappend 0 0 " + b.at("victim.txt") + "\nend\n";
+       }},
+      {"replacing another file", [](const Board& b) {
+         return "velkaro journal 2\nreplace " + b.at("victim.txt") + " - -\nend\n";
+       }},
+      {"larger than the listing", [](const Board& b) {
+         return "velkaro journal 2\nappend 999999 0 " +
+                std::filesystem::canonical(b.at("cdrive/LISTS/FILES.TXT")).string() + "\nend\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    writeearlieroutputs(board);
+    testutil::writefile(board.at("victim.txt"), "the victim's");
+    testutil::writefile(board.at("cdrive/LISTS/FILES.TXT.velkaro-journal"), c.journal(board));
+    auto before = snapshot(board);
+    EXPECT_EQ(board.run(), 1) << c.what;
+    EXPECT_NE(board.console().find("Das Journal "), std::string::npos) << c.what << board.console();
+    EXPECT_NE(board.console().find("FILES.TXT.velkaro-journal wird nicht befolgt"), std::string::npos) << c.what;
+    EXPECT_EQ(snapshot(board), before) << c.what;
+  }
 }
 
 #ifndef _WIN32  // devices, FIFOs, symbolic links, signals
@@ -180,13 +244,50 @@ TEST(Outputs, SymbolicLinksToTheListsStay) {
 }
 #endif  // POSIX
 
-// Outputs of an earlier run, for the failure cases to keep.
-void writeearlieroutputs(const Board& board) {
-  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
-  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
-  testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
-  testutil::writefile(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n");
+#ifndef _WIN32
+// Links planted at the names the run creates are neither followed nor
+// obeyed: nothing is created or changed where they point.
+TEST(Outputs, LinksPlantedAtTheRunsNamesAreNotFollowed) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool dangling;
+    int status;
+  } const cases[] = {
+      {"journal to a file", "cdrive/LISTS/FILES.TXT.velkaro-journal", false, 1},
+      {"journal dangling", "cdrive/LISTS/FILES.TXT.velkaro-journal", true, 0},
+      {"lock to a file", ".velkaro-lock", false, 1},
+      {"lock dangling", ".velkaro-lock", true, 1},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    writeearlieroutputs(board);
+    std::string victim = board.at("victim/.bashrc");
+    if (!c.dangling) testutil::writefile(victim, "the victim's");
+    ASSERT_EQ(symlink(victim.c_str(), board.at(c.name).c_str()), 0);
+    EXPECT_EQ(board.run(), c.status) << c.what << board.console();
+    if (c.dangling)
+      EXPECT_FALSE(std::filesystem::exists(victim)) << c.what;
+    else
+      EXPECT_EQ(testutil::readfile(victim), "the victim's") << c.what;
+  }
 }
+
+TEST(Outputs, AJournalOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal away";
+  Board board;
+  writeearlieroutputs(board);
+  std::string listing = board.at("cdrive/LISTS/FILES.TXT");
+  std::string journal = listing + ".velkaro-journal";
+  testutil::writefile(journal, "velkaro journal 2\nappend 0 0 " + std::filesystem::canonical(listing).string() + "\nend\n");
+  ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+  auto before = snapshot(board);
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_NE(board.console().find("belongs to another user"), std::string::npos) << board.console();
+  EXPECT_EQ(snapshot(board), before);
+}
+#endif  // POSIX
+
 
 // Every run that ends with status 1 leaves every file as it was, whatever
 // the cause and however far it got.
@@ -220,7 +321,7 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
        "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
-       "cdrive/NOWHERE: No such file or directory\n"},
+       "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -253,7 +354,11 @@ class RecordingFs : public host::HostFs {
     if (kind(path) != host::FileKind::other) created.push_back(path);
     return HostFs::openwrite(path, mode, status);
   }
-  host::LockAttempt lock(const std::string& path, bool wait) override {
+  std::unique_ptr<host::WritableFile> createnew(const std::string& path, host::Status* status) override {
+    created.push_back(path);
+    return HostFs::createnew(path, status);
+  }
+  host::LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override {
     created.push_back(path);
     return HostFs::lock(path, wait);
   }
@@ -382,8 +487,10 @@ TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
   auto site = sitesnapshot(board);
   std::set<std::string> names;
   for (const auto& [name, bytes] : site) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{".velkaro-lock", "area-1.html", "area-4.html", "area-5.html", "area-8.html",
-                                          "files.json", "index.html", "new.html", "new.xml"}));
+  EXPECT_EQ(names, (std::set<std::string>{".velkaro-lock", ".velkaro-site", "area-1.html", "area-4.html", "area-5.html",
+                                          "area-8.html", "files.json", "index.html", "new.html", "new.xml"}));
+  EXPECT_EQ(site[".velkaro-site"], "velkaro site 1\narea-1.html\narea-4.html\narea-5.html\narea-8.html\nfiles.json\n"
+                                   "index.html\nnew.html\nnew.xml\n");
   EXPECT_NE(site["index.html"].find("<title>File list - The \xC3\xA4rger &amp; &lt;Co&gt; BBS #1</title>"),
             std::string::npos);
   // The texts are the listing's: wrapped at 46 columns, the lost text.
@@ -459,7 +566,7 @@ TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
     auto before = snapshot(board);
     // Another run holds the lock of the board's folder.
     host::HostFs fs;
-    host::LockAttempt other = fs.lock(board.at(".velkaro-lock"), false);
+    host::LockAttempt other = fs.lock(board.at(".velkaro-lock"), std::chrono::milliseconds(0));
     ASSERT_TRUE(other.lock);
     Child child = start(board);
     std::string seen;

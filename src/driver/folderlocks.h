@@ -1,0 +1,44 @@
+// The locks that make runs on one board take turns: one lock file
+// (".velkaro-lock", which stays) in every folder a run writes in. A folder
+// is one lock however it is reached (two spellings, a link, a bind mount),
+// and every run takes its locks in one order, so that two runs can't each
+// wait for the other. A lock held by another run is waited for, up to a
+// time the sysop sets.
+#ifndef VELKARO_DRIVER_FOLDERLOCKS_H_
+#define VELKARO_DRIVER_FOLDERLOCKS_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/fs.h"
+
+namespace driver {
+
+class FolderLocks {
+ public:
+  // A folder to lock, and the output it is locked for, as the sysop wrote
+  // it: the messages name it.
+  struct folder {
+    std::string path;
+    std::string shown;
+  };
+
+  FolderLocks(host::Fs& fs, host::Console& console) : fs_(fs), console_(console) {}
+  // Locks every folder, waiting up to `wait` for each; false, after saying
+  // why, when one can't be had.
+  bool take(const std::vector<folder>& folders, std::chrono::seconds wait);
+
+ private:
+  bool waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited, host::LockAttempt& attempt);
+
+  host::Fs& fs_;
+  host::Console& console_;
+  std::vector<std::unique_ptr<host::FileLock>> held_;
+};
+
+}  // namespace driver
+
+#endif  // VELKARO_DRIVER_FOLDERLOCKS_H_

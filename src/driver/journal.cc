@@ -1,0 +1,257 @@
+#include "driver/journal.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdlib>
+
+#include "host/format.h"
+#include "host/readpieces.h"
+#include "host/textin.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view kHeading = "velkaro journal 2";
+
+std::string encodepath(const std::string& path) {
+  if (path.empty()) return "-";
+  std::string out;
+  for (unsigned char c : path) {
+    if (c <= ' ' || c == '%' || c == 0x7F)
+      out += host::format("%%%02X", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::optional<std::string> decodepath(std::string_view word) {
+  if (word == "-") return std::string();
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '%') {
+      out += word[i];
+      continue;
+    }
+    if (i + 2 >= word.size()) return std::nullopt;
+    char hex[3] = {word[i + 1], word[i + 2], 0};
+    char* end = nullptr;
+    long value = std::strtol(hex, &end, 16);
+    if (end != hex + 2) return std::nullopt;
+    out += static_cast<char>(value);
+    i += 2;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// The words of a line, split at single blanks.
+std::vector<std::string_view> wordsof(std::string_view line) {
+  std::vector<std::string_view> words;
+  while (!line.empty()) {
+    size_t blank = line.find(' ');
+    words.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  return words;
+}
+
+std::optional<int64_t> numberof(std::string_view word) {
+  if (word.empty() || word.size() > 20) return std::nullopt;
+  std::string text(word);
+  char* end = nullptr;
+  long long value = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || (text[0] != '-' && (text[0] < '0' || text[0] > '9'))) return std::nullopt;
+  return value;
+}
+
+bool removeifowned(host::Fs& fs, const std::string& path) {
+  return fs.isownedfile(path) && fs.remove(path).ok;
+}
+
+// Where the file system has no hard links (FAT), the old bytes are copied,
+// whole under a second temporary name first: an undo must never put half a
+// file in place.
+host::Status keepold(host::Fs& fs, const replacedfile& file) {
+  host::Status linked = fs.link(file.target, file.backup);
+  // A file that another program holds can't be replaced either: a copy
+  // would only delay the failure.
+  if (linked.ok || linked.busy) return linked;
+  std::string copy;
+  host::Status status;
+  auto out = host::createunique(fs, host::sideprefix(file.target), host::sidesuffix("copy"), [](const std::string&) {}, copy,
+                                &status);
+  if (out) {
+    status = appendfile(fs, file.target, *out);
+    if (status.ok) status = out->sync();
+    host::Status closed = out->close();
+    if (status.ok) status = closed;
+    if (status.ok) status = fs.rename(copy, file.backup);
+    if (status.ok) return status;
+    removeifowned(fs, copy);
+  }
+  return host::Status::failure(linked.error + "; " + status.error);
+}
+
+host::Status undoappend(host::Fs& fs, const appendedfile& before) {
+  if (fs.kind(before.path) != host::FileKind::regular) return {};
+  // A file that did not exist was created by the commit.
+  if (before.size < 0) return fs.remove(before.path);
+  host::Status status;
+  auto file = fs.openwrite(before.path, host::OpenMode::keep, &status);
+  if (!file) return status;
+  // The append took the Ctrl-Z away first; what is shorter than that is
+  // not what this journal describes.
+  uint64_t kept = static_cast<uint64_t>(before.size - (before.ctrlzlast ? 1 : 0));
+  if (file->size() < kept) return file->close();
+  status = file->truncate(kept);
+  if (status.ok && before.ctrlzlast) status = file->append(std::string(1, host::kCtrlZ));
+  if (status.ok) status = file->sync();
+  host::Status closed = file->close();
+  return status.ok ? closed : status;
+}
+
+host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
+  host::Status status;
+  bool renamed = !file.staged.empty() && !fs.isownedfile(file.staged);
+  if (!file.backup.empty() && fs.isownedfile(file.backup)) {
+    // Before the target was replaced, both names are one file.
+    if (fs.identity(file.backup) == fs.identity(file.target))
+      status = fs.remove(file.backup);
+    else
+      status = fs.rename(file.backup, file.target);
+  } else if (file.backup.empty() && renamed && fs.isownedfile(file.target)) {
+    status = fs.remove(file.target);
+  }
+  if (!file.staged.empty() && fs.isownedfile(file.staged)) fs.remove(file.staged);
+  return status;
+}
+
+}  // namespace
+
+std::string formatjournal(const journal& record) {
+  std::string text = std::string(kHeading) + "\n";
+  for (const appendedfile& file : record.appended)
+    text += host::format("append %" PRId64 " %d ", file.size, file.ctrlzlast ? 1 : 0) + encodepath(file.path) + "\n";
+  for (const replacedfile& file : record.replaced)
+    text += "replace " + encodepath(file.target) + " " + encodepath(file.staged) + " " + encodepath(file.backup) +
+            "\n";
+  return text + "end\n";
+}
+
+std::optional<journal> parsejournal(std::string_view text) {
+  journal record;
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (lines.size() < 2 || lines.front() != kHeading || lines.back() != "end") return std::nullopt;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    std::vector<std::string_view> words = wordsof(lines[i]);
+    if (words.size() == 4 && words[0] == "append") {
+      auto size = numberof(words[1]);
+      auto path = decodepath(words[3]);
+      if (!size || *size < -1 || (words[2] != "0" && words[2] != "1") || !path || path->empty()) return std::nullopt;
+      record.appended.push_back({*path, *size, words[2] == "1"});
+    } else if (words.size() == 4 && words[0] == "replace") {
+      auto target = decodepath(words[1]), staged = decodepath(words[2]), backup = decodepath(words[3]);
+      if (!target || !staged || !backup || target->empty()) return std::nullopt;
+      record.replaced.push_back({*target, *staged, *backup});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return record;
+}
+
+host::Status writejournal(host::Fs& fs, const std::string& path, const journal& record) {
+  std::string temporary;
+  host::Status status;
+  auto file = host::createunique(fs, host::sideprefix(path), host::sidesuffix("journal"), [](const std::string&) {},
+                                 temporary, &status);
+  if (!file) return status;
+  status = file->append(formatjournal(record));
+  if (status.ok) status = file->sync();
+  host::Status closed = file->close();
+  if (status.ok) status = closed;
+  if (status.ok) status = fs.rename(temporary, path);
+  if (!status.ok) {
+    removeifowned(fs, temporary);
+    return status;
+  }
+  // Nothing was changed yet: a journal that may not be on the disk goes,
+  // and the commit with it.
+  status = fs.syncdir(host::folderof(path));
+  if (!status.ok) removeifowned(fs, path);
+  return status;
+}
+
+host::Status replacefiles(host::Fs& fs, const journal& record, std::string& failed) {
+  // Every old file kept first; then each in place in its order, a file
+  // that goes renamed to its backup when its turn comes.
+  for (const replacedfile& file : record.replaced) {
+    host::Status status = file.staged.empty() || file.backup.empty() ? host::Status{} : keepold(fs, file);
+    if (!status.ok) {
+      failed = file.target;
+      return status;
+    }
+  }
+  for (const replacedfile& file : record.replaced) {
+    host::Status status =
+        file.staged.empty() ? fs.rename(file.target, file.backup) : fs.rename(file.staged, file.target);
+    if (!status.ok) {
+      failed = file.target;
+      return status;
+    }
+  }
+  return {};
+}
+
+bool undojournal(host::Fs& fs, const journal& record,
+                 const std::function<void(const std::string&, const host::Status&)>& report) {
+  bool ok = true;
+  auto check = [&](const std::string& path, const host::Status& status) {
+    if (status.ok) return;
+    report(path, status);
+    ok = false;
+  };
+  for (const appendedfile& file : record.appended) check(file.path, undoappend(fs, file));
+  for (auto file = record.replaced.rbegin(); file != record.replaced.rend(); ++file)
+    check(file->target, undoreplace(fs, *file));
+  return ok;
+}
+
+void dropbackups(host::Fs& fs, const journal& record) {
+  // The commit is done whatever happens here: a backup left behind is a
+  // leftover that the next run removes.
+  for (const replacedfile& file : record.replaced)
+    if (!file.backup.empty()) removeifowned(fs, file.backup);
+}
+
+host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFile& to) {
+  host::Status status;
+  auto source = fs.openread(from, &status);
+  if (!source) return status;
+  bool read = host::readpieces(*source, [&](std::string_view piece) {
+    status = to.append(piece);
+    return status.ok;
+  });
+  return read || !status.ok ? status : host::Status::failure("read error on " + from);
+}
+
+host::Status copyfile(host::Fs& fs, const std::string& from, const std::string& to, bool todisk) {
+  host::Status status;
+  auto file = fs.openwrite(to, host::OpenMode::create, &status);
+  if (!file) return status;
+  status = appendfile(fs, from, *file);
+  if (status.ok && todisk) status = file->sync();
+  host::Status closed = file->close();
+  return status.ok ? closed : status;
+}
+
+}  // namespace driver

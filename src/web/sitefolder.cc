@@ -1,0 +1,82 @@
+#include "web/sitefolder.h"
+
+#include <algorithm>
+
+#include "host/readpieces.h"
+
+namespace web {
+
+namespace {
+
+constexpr std::string_view kRecordHeading = "velkaro site 1";
+
+std::string pathof(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+sitefolder refuse(std::string name, std::string why) { return {{}, std::move(name), std::move(why)}; }
+
+}  // namespace
+
+bool issitepage(std::string_view name) {
+  if (name == "index.html" || name == "new.html" || name == "new.xml" || name == "files.json") return true;
+  constexpr std::string_view prefix = "area-", suffix = ".html";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits[0] != '0' && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string formatrecord(const std::set<std::string>& names) {
+  std::string text = std::string(kRecordHeading) + "\n";
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
+std::optional<std::set<std::string>> parserecord(std::string_view text) {
+  if (!text.starts_with(kRecordHeading) || !text.ends_with('\n')) return std::nullopt;
+  text.remove_prefix(kRecordHeading.size());
+  if (!text.starts_with('\n')) return std::nullopt;
+  text.remove_prefix(1);
+  std::set<std::string> names;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view name = text.substr(0, end);
+    if (!issitepage(name)) return std::nullopt;
+    names.emplace(name);
+    text.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
+  host::FileKind kind = fs.kind(folder);
+  if (kind == host::FileKind::missing) return {};
+  if (kind != host::FileKind::directory) return refuse(folder, "not a folder");
+  std::vector<std::string> names = fs.listnames(folder);
+  std::sort(names.begin(), names.end());
+  if (std::binary_search(names.begin(), names.end(), kRecordName)) {
+    host::Status status;
+    auto file = fs.openowned(pathof(folder, kRecordName), &status);
+    std::string text;
+    if (file && !host::readpieces(*file, [&text](std::string_view piece) {
+          text.append(piece);
+          return true;
+        }))
+      status = host::Status::failure("read error");
+    if (!file || !status.ok) return refuse(kRecordName, status.error);
+    std::optional<std::set<std::string>> written = parserecord(text);
+    if (!written) return refuse(kRecordName, "not a record of the site's pages");
+    return {std::move(*written), {}, {}};
+  }
+  // A site written before there was a record, or an empty folder.
+  sitefolder found;
+  for (const std::string& name : names) {
+    if (name == kLockName) continue;
+    std::optional<std::string> leftover = host::leftoverof(name);
+    if (!issitepage(name) && !(leftover && issitepage(*leftover))) return refuse(name, "not written by velkaro");
+    if (!fs.isownedfile(pathof(folder, name))) return refuse(name, "not a file of the run's user");
+    if (issitepage(name)) found.written.insert(name);
+  }
+  return found;
+}
+
+}  // namespace web
