@@ -4,7 +4,11 @@
 Kills runs of the program with SIGKILL at random moments on a large
 generated board (bench.py's generator, about 100,000 files) and checks what
 each killed run left in the four outputs: the listing, the new-files list,
-DUPELST.TXT and fdsearch.ctl.
+DUPELST.TXT and fdsearch.ctl, and in its web site (HTMLDIR www, unless
+--no-site), whose every page is changed between iterations so that a kill
+shows which pages a run put in place. Without a journal left the site is
+wholly as before or wholly as after, as the lists are; after the follow-up
+run it is the site a run gives.
 
 Method. The state is prepared once: a normal run creates the four outputs,
 then a Ctrl-Z is put at the end of the listing and of fdsearch.ctl, as DOS
@@ -50,7 +54,7 @@ listing, which keeps the file small and its line numbers within the seven
 digits that a contents entry has room for.
 
     python3 bench/killtest.py [--program build-kill/velkaro]
-        [--dir build-kill/killboard] [--iterations 20] [--seed N]
+        [--dir build-kill/killboard] [--iterations 20] [--seed N] [--no-site]
 
 Prints one row per iteration and exits non-zero if any check fails.
 """
@@ -58,6 +62,7 @@ Prints one row per iteration and exits non-zero if any check fails.
 import argparse
 import os
 import random
+import shutil
 import re
 import signal
 import subprocess
@@ -71,7 +76,9 @@ import bench  # noqa: E402  (the board generator)
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CTRLZ = b"\x1a"
 LISTING, NEWFILES, CATALOGUE, SEARCH = bench.OUTPUTS
-TEMPORARY_SUFFIXES = (".velkaro-part", ".velkaro-new", ".velkaro-journal", ".velkaro-old")
+TEMPORARY_SUFFIXES = (".velkaro-part", ".velkaro-new", ".velkaro-journal", ".velkaro-old", ".velkaro-copy")
+SITE = "www"  # the web site's folder in the run folder, with --site
+SITEOWN = (".velkaro-lock",)
 JOURNAL = LISTING + ".velkaro-journal"
 HEADING = (b"\r\n\r\n\xda" + b"\xc4" * 76 + b"\xbf\r\n"
            b"\xb3 INHALTSVERZEICHNIS" + b" " * 51 + b"=Line=\xb3\r\n"
@@ -95,7 +102,36 @@ def writeoutputs(rundir, state):
 
 
 def temporaries(rundir):
-    return sorted(name for name in os.listdir(rundir) if name.endswith(TEMPORARY_SUFFIXES))
+    names = [name for name in os.listdir(rundir) if name.endswith(TEMPORARY_SUFFIXES)]
+    site = os.path.join(rundir, SITE)
+    if os.path.isdir(site):
+        names += [SITE + "/" + name for name in os.listdir(site) if name.endswith(TEMPORARY_SUFFIXES)]
+    return sorted(names)
+
+
+def readsite(rundir):
+    """The site's files but the lock and temporaries, as one value."""
+    site = os.path.join(rundir, SITE)
+    if not os.path.isdir(site):
+        return {}
+    state = {}
+    for name in os.listdir(site):
+        if name not in SITEOWN and not name.endswith(TEMPORARY_SUFFIXES):
+            with open(os.path.join(site, name), "rb") as f:
+                state[name] = f.read()
+    return state
+
+
+def writesite(rundir, state):
+    site = os.path.join(rundir, SITE)
+    if not os.path.isdir(site):
+        return
+    for name in os.listdir(site):
+        if name not in SITEOWN and name not in state:
+            os.remove(os.path.join(site, name))
+    for name, data in state.items():
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(data)
 
 
 def appendbase(text, addlineend):
@@ -258,6 +294,8 @@ def dressup(rundir, number, prepared, maxparts):
         if not search.endswith(CTRLZ):
             search += CTRLZ
     marker = f"(list kept from before iteration {number})\r\n".encode()
+    site = readsite(rundir)
+    writesite(rundir, {name: data + marker if not name.startswith(".") else data for name, data in site.items()})
     writeoutputs(rundir, {LISTING: listing, SEARCH: search, NEWFILES: state[NEWFILES] + marker,
                           CATALOGUE: state[CATALOGUE] + marker})
     ending = "^Z" if listing.endswith(CTRLZ) else "CRLF"
@@ -266,10 +304,14 @@ def dressup(rundir, number, prepared, maxparts):
     return f"{listing.count(HEADING)}p {ending}"
 
 
-def prepare(program, rundir):
+def prepare(program, rundir, site):
     for name in bench.OUTPUTS + tuple(temporaries(rundir)):
         if os.path.exists(os.path.join(rundir, name)):
             os.remove(os.path.join(rundir, name))
+    shutil.rmtree(os.path.join(rundir, SITE), ignore_errors=True)
+    if site:
+        with open(os.path.join(rundir, "VELKARO.DEF"), "a") as f:
+            f.write(f"HTMLDIR {SITE}\n")
     normalrun(program, rundir)
     state = readoutputs(rundir)
     prepared = state[LISTING] + CTRLZ
@@ -289,6 +331,8 @@ def main():
     parser.add_argument("--seed", type=int, help="for the delays; default: from the clock")
     parser.add_argument("--max-parts", type=int, default=4,
                         help="set the listing back to one part when it holds more")
+    parser.add_argument("--no-site", dest="site", action="store_false",
+                        help="without the web site (HTMLDIR), which is written by default")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
@@ -304,21 +348,24 @@ def main():
     rng.shuffle(fractions)
     print(f"board: {args.areas * args.files} files, run folder {rundir}, seed {seed}")
 
-    prepared = prepare(program, rundir)
+    prepared = prepare(program, rundir, args.site)
     print(f"{'it':>3} {'before':<14} {'ref s':>6} {'delay s':>8} {'%run':>5} {'ended':<7} "
           f"{'left after kill':<21} {'listing':<9} {'newfil':<9} {'dupelst':<9} {'fdsearch':<9} "
-          f"{'follow-up':<9} strays after follow-up")
+          + (f"{'site':<9} " if args.site else "") + f"{'follow-up':<9} strays after follow-up")
     failures = 0
     for number, fraction in enumerate(fractions, 1):
         label = dressup(rundir, number, prepared, args.max_parts)
         before = readoutputs(rundir)
+        beforesite = readsite(rundir)
         wall = normalrun(program, rundir)
         complete = readoutputs(rundir)
+        completesite = readsite(rundir)
         if temporaries(rundir):
             sys.exit(f"the reference run left {', '.join(temporaries(rundir))}")
         checkreference(before, complete)
         iteration = Iteration(before, complete)
         writeoutputs(rundir, before)
+        writesite(rundir, beforesite)
 
         delay = fraction * wall
         ended = killedrun(program, rundir, delay)
@@ -326,19 +373,27 @@ def main():
         killstate = readoutputs(rundir)
         journal = JOURNAL in left
         outcomes = {name: iteration.outcome(name, killstate[name], journal) for name in bench.OUTPUTS}
+        if args.site:
+            killsite = readsite(rundir)
+            outcomes[SITE] = ("unchanged" if killsite == beforesite else
+                              "complete" if killsite == completesite else "mixed")
+            if outcomes[SITE] == "mixed" and not journal:
+                iteration.problems.append("no journal left, yet the site is a mix of old and new pages")
         if not journal and len(set(outcomes.values())) > 1:
             iteration.problems.append("no journal left, yet the outputs are a mix of "
                                       + ", ".join(f"{n} {o}" for n, o in outcomes.items()))
 
         # A journal makes the follow-up run undo the commit, however far it got.
-        killcomplete = not journal and all(outcomes[name] == "complete" for name in bench.OUTPUTS)
+        killcomplete = not journal and all(outcome == "complete" for outcome in outcomes.values())
         normalrun(program, rundir)
         strays = ", ".join(temporaries(rundir)) or "none"
         followup = checkfollowup(rundir, iteration, killstate, killcomplete)
+        if args.site and readsite(rundir) != completesite:
+            followup.append("after follow-up, the site is not the one a run gives")
         shortleft = ",".join(suffix[len(".velkaro-"):] for suffix in TEMPORARY_SUFFIXES
                              if any(name.endswith(suffix) for name in left)) or "-"
         print(f"{number:>3} {label:<14} {wall:>6.3f} {delay:>8.3f} {100 * fraction:>5.1f} {ended:<7} "
-              f"{shortleft:<21} " + " ".join(f"{outcomes[name]:<9}" for name in bench.OUTPUTS)
+              f"{shortleft:<21} " + " ".join(f"{outcome:<9}" for outcome in outcomes.values())
               + f" {'ok' if not followup else 'BAD':<9} {strays}", flush=True)
         for problem in iteration.problems + followup:
             print(f"    iteration {number}: {problem}")

@@ -20,6 +20,7 @@
 #include "host/textout.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
+#include "tests/desclookup.h"
 #include "tests/testutil.h"
 
 namespace fuzz {
@@ -225,7 +226,6 @@ void entriesinput(std::string_view data) {
   entries::descfile desc;
   desc.loadtext(raw);
   entries::descindex index = entries::indexdesc(desc, table);
-  std::string descbuf;
   for (const entries::fileentry& entry : table) {
     require(entry.descpos >= 0 && (entry.descpos == 0 || static_cast<size_t>(entry.descpos) < raw.size()),
             "an indexed position lies in the file");
@@ -234,8 +234,8 @@ void entriesinput(std::string_view data) {
             "a description fits its buffer and begins with the name");
     // The index follows every lookup at once; a search from the position
     // alone must find the same.
-    bool searched = entries::getdesc(descbuf, entry.name, entry.descpos, desc);
-    require(found.has_value() == searched && (!found || *found == descbuf),
+    testutil::lookupresult searched = testutil::plainlookup(raw, entry.name, entry.descpos);
+    require(found.has_value() == searched.found && (!found || *found == searched.text),
             "the index keeps what a search from the position finds");
   }
 
@@ -243,7 +243,7 @@ void entriesinput(std::string_view data) {
   host::TextOut listing(std::make_unique<host::MemoryFile>(&listingtext), "LISTING");
   host::TextOut newfiles(std::make_unique<host::MemoryFile>(&newfilestext), "NEWFILES");
   host::TextOut catalogue(std::make_unique<host::MemoryFile>(&cataloguetext), "DUPELST.TXT");
-  entries::entrycontext context{&index, losttext, {}};
+  entries::entrycontext context{&index, losttext};
   for (const entries::fileentry& entry : table) {
     int64_t before = listing.lines();
     int written = entries::writeentry(listing, entry, ' ', context);

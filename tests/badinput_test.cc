@@ -439,12 +439,16 @@ TEST_F(BadInput, FileNamesWithControlCharactersAndForeignBytes) {
 
 TEST_F(BadInput, AreaNamesWithLineEnds) {
   // A line feed in a name would widen its contents entry and move every
-  // later placeholder.
+  // later placeholder; an escape sequence would reach the sysop's
+  // terminal.
   writedef();
-  writeareas(arearecord("One\nTwo", "", "NONE", 0, 0) + arearecord("Three", "", "NONE", 0, 0));
+  writeareas(arearecord("One\nTwo", "", "NONE", 0, 0) + arearecord("Three", "", "NONE", 0, 0) +
+             arearecord("Esc\x1B]0;owned\x07", "", "NONE", 0, 0));
   EXPECT_EQ(run(), 0);
   expectcomplete();
   expectlinenumbers(false);
+  EXPECT_EQ(console().find_first_of("\x1B\x07"), std::string::npos) << console();
+  EXPECT_NE(console().find("Esc\\x1B]0;owned\\x07"), std::string::npos) << console();
 }
 
 TEST_F(BadInput, FileNameWithCtrlZOverTwoRuns) {

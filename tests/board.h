@@ -21,7 +21,8 @@ inline constexpr uint32_t kFlagX = 0x00000100;  // X is bit 8
 
 class Board {
  public:
-  Board() {
+  // `terminal` makes the console stand for a terminal rather than a log.
+  explicit Board(bool terminal = false) : console_(terminal) {
     std::string c = dir_.at("cdrive");
     std::string bbs = c + "/BBS";
     writefile(dir_.at("VELKARO.DEF"),

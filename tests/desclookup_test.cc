@@ -1,8 +1,7 @@
 // The index follows the lookups of all files of an area in one pass over the
 // description file, read in pieces of any size. These tests hold what it
-// keeps, and the search in a file held whole, to the plain scan from each
-// file's position, written out here on its own, over many generated
-// description files.
+// keeps to the plain scan from each file's position (tests/desclookup.h),
+// over many generated description files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,90 +10,15 @@
 #include <vector>
 
 #include "entries/description.h"
+#include "tests/desclookup.h"
 #include "tests/testutil.h"
 
 namespace entries {
 namespace {
 
-struct lookupresult {
-  bool found = false;
-  std::string text;
-  bool operator==(const lookupresult&) const = default;
-};
-
-struct rawpiece {
-  uint64_t position;
-  std::string text;
-};
-
-// The pieces of a DOS text stream from byte `from`: the text ends at the
-// first Ctrl-Z, CRs are dropped, and a piece ends after a line end or at
-// 255 characters; a piece is taken up to its first NUL.
-std::vector<rawpiece> plainpieces(std::string_view raw, uint64_t from) {
-  std::string_view text = raw.substr(0, raw.find('\x1A'));
-  std::vector<rawpiece> pieces;
-  size_t at = static_cast<size_t>(std::min<uint64_t>(from, text.size()));
-  while (at < text.size()) {
-    uint64_t position = at;
-    std::string line;
-    while (at < text.size() && line.size() < kDescLine) {
-      char c = text[at++];
-      if (c == '\r') continue;
-      line += c;
-      if (c == '\n') break;
-    }
-    if (line.empty()) break;
-    pieces.push_back({position, line.substr(0, line.find('\0'))});
-  }
-  return pieces;
-}
-
-// Where the last entry line of `name` begins: a piece whose text up to its
-// first blank is the name, a name that DOS could have.
-int64_t plainposition(std::string_view raw, const std::string& name) {
-  int64_t position = 0;
-  bool dosname = name.size() <= 12 && (name.size() <= 8 || name.find('.') != std::string::npos);
-  for (const rawpiece& line : plainpieces(raw, 0))
-    if (dosname && line.text.find(' ') == name.size() && line.text.starts_with(name))
-      position = static_cast<int64_t>(line.position);
-  return position;
-}
-
-lookupresult plainlookup(std::string_view raw, const std::string& name, int64_t descpos) {
-  lookupresult result;
-  auto append = [&](std::string_view text) {
-    result.text.append(text.substr(0, kDescCapacity - std::min(kDescCapacity, result.text.size())));
-  };
-  const std::string indent(18, ' ');
-  for (const rawpiece& line : plainpieces(raw, static_cast<uint64_t>(std::max<int64_t>(descpos, 0)))) {
-    const std::string& piece = line.text;
-    if (piece.compare(0, name.size(), name) == 0) {
-      result.text.clear();
-      append(piece);
-      result.found = true;
-    } else if (result.found) {
-      if (piece.size() >= 13 && piece.find_first_not_of(' ') >= 13) {
-        append(piece);
-      } else if (piece.starts_with(" +")) {
-        append(indent);
-        append(piece.substr(2));
-      } else if (piece.starts_with('+') || piece.starts_with('!')) {
-        append(indent);
-        append(piece.substr(1));
-      } else {
-        return result;
-      }
-    }
-  }
-  result.found = !result.text.empty();
-  return result;
-}
-
-lookupresult filelookup(const descfile& desc, const std::string& name, int64_t descpos) {
-  lookupresult result;
-  result.found = getdesc(result.text, name, descpos, desc);
-  return result;
-}
+using testutil::lookupresult;
+using testutil::plainlookup;
+using testutil::plainposition;
 
 lookupresult indexlookup(const descindex& index, const std::string& name) {
   std::optional<std::string_view> text = getdesc(index, name);
@@ -196,11 +120,8 @@ TEST(DescLookup, MatchesThePlainScanOnGeneratedFiles) {
       ASSERT_EQ(indexlookup(index, entry.name), expected);
       ASSERT_EQ(indexlookup(streamed, entry.name), expected);
       ASSERT_EQ(streamedtable[i].descpos, entry.descpos);
-      ASSERT_EQ(filelookup(desc, entry.name, entry.descpos), expected);
       if (entry.descpos == 0 && expected.found) ++startedlater;
     }
-    for (const std::string& name : kNames)
-      ASSERT_EQ(filelookup(desc, name, 0), plainlookup(raw, name, 0)) << name;
   }
   EXPECT_GT(startedlater, 1000);
 }

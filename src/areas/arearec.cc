@@ -88,7 +88,8 @@ verdict judgearea(const arearec& area, const selection& rule) {
 bool areaselect(const arearec& area, const selection& rule,
                 host::Console& console) {
   verdict result = judgearea(area, rule);
-  if (result == verdict::abovelevel) console.printf("%s\n", area.name.c_str());
+  // In a log the area pass says it once, with the area's number.
+  if (result == verdict::abovelevel && console.terminal()) console.printf("%s\n", host::printable(area.name).c_str());
   return result == verdict::listed;
 }
 

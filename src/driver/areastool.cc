@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "areas/arearec.h"
 #include "driver/areaselection.h"
@@ -31,9 +32,9 @@ constexpr const char* kUsage =
     "  dump FILECFG.PRO          print the text source of an area file\n"
     "  list DEFFILE              show every area record and whether a run of\n"
     "                            velkaro with this definition file lists it\n"
-    "  check DEFFILE             show the files of the listed areas that would\n"
-    "                            get the lost text, and entry lines of the\n"
-    "                            description files that name no file\n"
+    "  check DEFFILE             show every line of the listed areas'\n"
+    "                            description files whose text doesn't reach\n"
+    "                            the listing, and why; exit status 1 if any\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n"
     "\n"
@@ -123,7 +124,9 @@ int build(const std::string& sourcename, const std::string& target, host::Fs& fs
     err << "velkaro-areas: can't write " << target << ": " << status.error << "\n";
     return 1;
   }
-  out << target << ": " << parsed.records.size() << " area records\n";
+  out << host::format(host::plural(static_cast<long long>(parsed.records.size()), "%s: %zu area record\n",
+                                   "%s: %zu area records\n"),
+                      target.c_str(), parsed.records.size());
   return 0;
 }
 
@@ -222,25 +225,35 @@ void listareas(board& view, std::ostream& out) {
   std::string text = host::format(
       "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
       view.values.fileaccess, view.values.notfileflags.c_str(), view.values.fileflags.c_str());
-  const char* row = "%4s  %-28s %5s  %-6s  %-28s %-20s  %s\n";
-  text += host::format(row, "No.", "Name", "Level", "Flags", "Listpath", "Filepath", "Listed");
+  // Columns as wide as their longest text, so that long names keep the
+  // rows in line.
+  int name = 4, listpath = 8, filepath = 8;
+  for (const areas::arearec& area : view.records) {
+    name = std::max(name, static_cast<int>(area.name.size()));
+    listpath = std::max(listpath, static_cast<int>(area.listpath.size()));
+    filepath = std::max(filepath, static_cast<int>(area.filepath.size()));
+  }
+  const char* row = "%4s  %-*s %5s  %-6s  %-*s %-*s  %s\n";
+  text += host::format(row, "No.", name, "Name", "Level", "Flags", listpath, "Listpath", filepath, "Filepath",
+                       "Listed");
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    text += host::format(row, std::to_string(number).c_str(), area.name.c_str(),
+    text += host::format(row, std::to_string(number).c_str(), name, area.name.c_str(),
                          std::to_string(area.level).c_str(), flagletters(area.flags).c_str(),
-                         area.listpath.c_str(), area.filepath.c_str(),
+                         listpath, area.listpath.c_str(), filepath, area.filepath.c_str(),
                          verdicttext(view, area).c_str());
   }
   out << host::cp437toutf8(text);
 }
 
 // One piece of the description file as the index reads it, without its
-// line end; `number` is its line in the file, and `linestart` says whether
-// the piece begins that line (the rest of a line longer than a read is a
-// piece of its own).
+// line end and up to its first NUL; `number` is its line in the file, and
+// `linestart` says whether the piece begins that line (the rest of a line
+// longer than a read is a piece of its own).
 struct descline {
   int number;
+  uint64_t position;
   std::string text;
   bool linestart;
 };
@@ -251,9 +264,9 @@ std::vector<descline> readdesclines(const entries::descfile& desc) {
   std::string piece;
   int number = 1;
   bool linestart = true;
-  while (reader.readline(entries::kDescLine, piece)) {
-    std::string_view text = host::cstring(piece);
-    lines.push_back({number, std::string(text.substr(0, text.find('\n'))), linestart});
+  for (uint64_t position = reader.tell(); reader.readline(entries::kDescLine, piece); position = reader.tell()) {
+    std::string_view text = entries::cstring(piece);
+    lines.push_back({number, position, std::string(text.substr(0, text.find('\n'))), linestart});
     linestart = piece.ends_with('\n');
     if (linestart) ++number;
   }
@@ -263,6 +276,22 @@ std::vector<descline> readdesclines(const entries::descfile& desc) {
 // The first word of a line, for a name spelt in other letter case.
 std::string firstword(std::string_view text) {
   return std::string(text.substr(0, text.find_first_of(" \t")));
+}
+
+// The start of a line's text for a report: control bytes spelt out, a
+// long text cut.
+std::string quoted(std::string_view text) {
+  constexpr size_t kShown = 32;
+  std::string shown = "\"";
+  for (char c : text.substr(0, kShown)) {
+    if (c == '\t')
+      shown += "\\t";
+    else if ((c >= 0 && c < 0x20) || c == 0x7F)
+      shown += host::format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    else
+      shown += c;
+  }
+  return shown + (text.size() > kShown ? "...\"" : "\"");
 }
 
 // Whether the file's entry shows the lost text. The entry is written twice
@@ -313,6 +342,13 @@ struct checktotals {
   int cut = 0;
   int leftout = 0;
   int straylines = 0;
+  int lostlines = 0;  // lines that are neither entry nor continuation, and the like
+  int utf8 = 0;
+  int unavailable = 0;
+
+  int all() const {
+    return lostfiles + lostwords + longlines + cut + leftout + straylines + lostlines + utf8 + unavailable;
+  }
 };
 
 std::vector<std::string_view> wordsof(std::string_view text) {
@@ -328,14 +364,15 @@ std::vector<std::string_view> wordsof(std::string_view text) {
 // The words of a description text (the name and a download counter left
 // aside) that the entry the listing shows doesn't hold, in order.
 std::string lostwords(std::string_view text, const std::string& name, const std::vector<std::string_view>& shown) {
-  std::vector<std::string_view> raw = wordsof(text.substr(std::min(name.size(), text.size())));
-  if (!raw.empty() && raw[0].size() == 4 && raw[0][0] == '[' && raw[0][3] == ']') raw.erase(raw.begin());
+  std::string_view rest = text.substr(std::min(name.size(), text.size()));
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
+  if (entries::startscounter(rest)) rest.remove_prefix(entries::kCounterSize);
   std::vector<std::string_view> written;
   for (std::string_view line : shown)
     for (std::string_view word : wordsof(line)) written.push_back(word);
   std::string lost;
   size_t next = 0;
-  for (std::string_view word : raw) {
+  for (std::string_view word : wordsof(rest)) {
     size_t found = next;
     while (found < written.size() && written[found] != word) ++found;
     if (found < written.size()) {
@@ -348,29 +385,188 @@ std::string lostwords(std::string_view text, const std::string& name, const std:
   return lost;
 }
 
-// Whether a line would go on a description, as the lookup reads it.
-bool continues(std::string_view text) {
-  return (text.size() >= 13 && text.find_first_not_of(' ') >= 13) || text.starts_with(" +") ||
-         text.starts_with('+') || text.starts_with('!');
+// The names of a directory, for the one a line begins with, as the lookup
+// takes a line that begins with a file's name for that file's entry line.
+class namestarts {
+ public:
+  explicit namestarts(const entries::filetable& table) {
+    for (const entries::fileentry& file : table) {
+      names_.insert(file.name);
+      lengths_.insert(file.name.size());
+    }
+  }
+  // The longest name that `text` begins with; nullptr for none.
+  const std::string* of(std::string_view text) const {
+    for (auto length = lengths_.rbegin(); length != lengths_.rend(); ++length) {
+      if (*length > text.size()) continue;
+      auto found = names_.find(text.substr(0, *length));
+      if (found != names_.end()) return &*found;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::set<std::string, std::less<>> names_;
+  std::set<size_t> lengths_;
+};
+
+// Whether DOS would take every character of `token` in a file name: a
+// heading such as "===" is no entry line of a file that is gone.
+bool namecharacters(std::string_view token) {
+  return std::none_of(token.begin(), token.end(), [](char c) {
+    return (c >= 0 && c < 0x20) || c == 0x7F || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
+  });
+}
+
+// Walks the lines of the description file as the lookups do and reports
+// every line whose text doesn't reach the listing: the rest of a line too
+// long for one read, entry lines of files that are gone, earlier entry
+// lines of a file, and lines that are neither entry nor continuation line,
+// or that continue no description.
+void checklines(const std::vector<descline>& lines, const entries::filetable& table, std::string& report,
+                checktotals& sums) {
+  namestarts names(table);
+  const std::string* current = nullptr;  // the file whose description goes on
+  const std::string* above = nullptr;    // the last entry line above, and its line
+  int aboveline = 0;
+  // The file of the entry line that the lines since are below, with no
+  // empty line or other entry line between: lines meant to continue it.
+  const std::string* under = nullptr;
+  std::string endedby;  // why the last description above ended
+  struct strayentry {
+    int line;
+    std::string word;
+    std::string hint;
+    int continuations = 0;
+  };
+  std::optional<strayentry> stray;
+  auto endstray = [&] {
+    if (!stray) return;
+    ++sums.straylines;
+    std::string more = stray->continuations == 0
+                           ? ""
+                           : host::format(host::plural(stray->continuations, " (with %d continuation line)",
+                                                       " (with %d continuation lines)"),
+                                          stray->continuations);
+    report += host::format("  line %-4d %-12s  names no file in the directory%s%s\n", stray->line,
+                           stray->word.c_str(), stray->hint.c_str(), more.c_str());
+    stray.reset();
+  };
+  auto byposition = [&](int64_t position) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const descline& line) { return static_cast<int64_t>(line.position) == position; });
+  };
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const descline& line = lines[i];
+    std::string_view text = line.text;
+    if (!line.linestart) {
+      // The rest of a line longer than a read, a line of its own: it goes
+      // on the description only when it looks like a continuation line.
+      if (!current || entries::continuationof(text)) continue;
+      size_t restsize = 0;
+      for (size_t j = i; j < lines.size() && !lines[j].linestart; ++j) restsize += lines[j].text.size();
+      ++sums.longlines;
+      report += host::format("  %-12s  line %d is longer than %zu characters: its last %zu, %s, don't reach "
+                             "the listing\n",
+                             current->c_str(), line.number, entries::kDescLine, restsize, quoted(text).c_str());
+      endedby = host::format("line %d, too long, ended the description of %s", line.number, current->c_str());
+      current = nullptr;
+      continue;
+    }
+    if (const std::string* name = names.of(text)) {
+      endstray();
+      auto file = std::lower_bound(table.begin(), table.end(), *name,
+                                   [](const entries::fileentry& entry, const std::string& key) { return entry.name < key; });
+      if (entries::entrylinename(text) == *name && file->descpos != static_cast<int64_t>(line.position)) {
+        ++sums.lostlines;
+        report += host::format("  %-12s  line %d is an earlier entry line: the one on line %d is used\n",
+                               name->c_str(), line.number, byposition(file->descpos)->number);
+      }
+      current = above = under = name;
+      aboveline = line.number;
+      continue;
+    }
+    if (entries::continuationof(text)) {
+      if (current) continue;
+      if (stray) {
+        ++stray->continuations;
+        continue;
+      }
+      ++sums.lostlines;
+      report += host::format("  line %-4d %s continues no description: %s\n", line.number, quoted(text).c_str(),
+                             endedby.empty() ? "no entry line is above it" : endedby.c_str());
+      continue;
+    }
+    // Any other line ends the description above.
+    endstray();
+    const std::string* ended = current;
+    current = nullptr;
+    if (ended) endedby = host::format("line %d ended the description of %s", line.number, ended->c_str());
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {  // holds no text
+      under = nullptr;
+      continue;
+    }
+    if (std::optional<std::string_view> named = entries::entrylinename(text); named && namecharacters(*named)) {
+      std::string word(*named);
+      auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
+        return host::sameignoringcase(file.name, word);
+      });
+      stray = strayentry{line.number, word, other == table.end() ? "" : " (the directory has " + other->name + ")"};
+      under = nullptr;
+      continue;
+    }
+    ++sums.lostlines;
+    if (under)
+      report += host::format("  line %-4d %s under %s (line %d) is no continuation line: %s\n", line.number,
+                             quoted(text).c_str(), under->c_str(), aboveline, entries::kContinuationRule);
+    else if (above)
+      report += host::format("  line %-4d %s below %s (line %d) belongs to no entry\n", line.number,
+                             quoted(text).c_str(), above->c_str(), aboveline);
+    else
+      report += host::format("  line %-4d %s belongs to no entry\n", line.number, quoted(text).c_str());
+  }
+  endstray();
+}
+
+// A command that a POSIX shell takes `path` in as it is.
+std::string shellword(const std::string& path) {
+  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+      std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 // The report of one listed area; empty when all is well.
 std::string checkarea(board& view, const areas::arearec& area, checktotals& sums) {
   std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
-  if (!dir || view.fs.kind(*dir) != host::FileKind::directory)
-    return "  " + whereis(view, listing::areadirectory(area.filepath), "directory", host::FileKind::directory) + "\n";
+  if (!dir || view.fs.kind(*dir) != host::FileKind::directory) {
+    ++sums.unavailable;
+    return "  " + whereis(view, listing::areadirectory(area.filepath), "directory", host::FileKind::directory) +
+           "\n";
+  }
   entries::filetable table;
   listing::leftout left = listing::loadfiles(view.fs, *dir, table);
   listing::sortfiles(table);
   entries::descfile desc;
-  if (std::optional<std::string> listpath = view.paths.tohost(area.listpath))
-    desc.load(view.fs, *listpath);
+  std::optional<std::string> listpath = view.paths.tohost(area.listpath);
+  if (listpath) desc.load(view.fs, *listpath);
   entries::descindex index = entries::indexdesc(desc, table);
   std::vector<descline> lines = readdesclines(desc);
 
   std::string report;
-  if (!desc.readable())
+  if (!desc.readable()) {
+    ++sums.unavailable;
     report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
+  } else if (host::looksutf8(desc.text())) {
+    ++sums.utf8;
+    std::string path = shellword(*listpath);
+    report += host::format("  %s is UTF-8 text, which the listing shows as code page 437; convert it with\n"
+                           "    iconv -f UTF-8 -t CP437 %s > %s.437 && mv %s.437 %s\n",
+                           area.listpath.c_str(), path.c_str(), path.c_str(), path.c_str(), path.c_str());
+  }
   if (!left.overflown.empty()) {
     sums.leftout += static_cast<int>(left.overflown.size());
     std::string names;
@@ -378,10 +574,12 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
       names += ' ';
       names += name;
     }
-    report += host::format("  %zu files beyond the %zu of an area are left out:%s\n", left.overflown.size(),
-                           entries::kMaxFiles, names.c_str());
+    report += host::format(host::plural(static_cast<long long>(left.overflown.size()),
+                                        "  %zu file beyond the %zu of an area is left out:%s\n",
+                                        "  %zu files beyond the %zu of an area are left out:%s\n"),
+                           left.overflown.size(), entries::kMaxFiles, names.c_str());
   }
-  entries::entrycontext context{&index, {}, {}};
+  entries::entrycontext context{&index, {}};
   for (const entries::fileentry& file : table) {
     if (getslosttext(file, context)) {
       ++sums.lostfiles;
@@ -389,7 +587,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
       report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
       continue;
     }
-    std::optional<std::string_view> text = entries::getdesc(index, file.name);
+    std::optional<std::string_view> text = entries::getdesc(index, file);
     if (!text) continue;
     if (text->size() >= entries::kDescCapacity) {
       ++sums.cut;
@@ -404,43 +602,36 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
     report += host::format("  %-12s  line %d: \"%s\" doesn't reach the listing\n", file.name.c_str(),
                            entryline == lines.end() ? 0 : entryline->number, lost.c_str());
   }
-  // The rest of a line longer than a read is read as a line of its own,
-  // which ends the description it was part of.
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const descline& rest = lines[i];
-    if (rest.linestart || continues(rest.text)) continue;
-    size_t first = i;
-    while (first > 0 && !lines[first].linestart) --first;
-    bool described = continues(lines[first].text) ||
-                     std::any_of(table.begin(), table.end(), [&](const entries::fileentry& file) {
-                       return lines[first].text.starts_with(file.name);
-                     });
-    if (!described || (i + 1 < lines.size() && !lines[i + 1].linestart)) continue;
-    ++sums.longlines;
-    report += host::format("  line %-4d is longer than %zu characters: its last %zu, \"%s\", don't reach the listing\n",
-                           rest.number, entries::kDescLine, rest.text.size(), rest.text.c_str());
-  }
-  for (const descline& line : lines) {
-    std::optional<std::string_view> named = entries::entrylinename(line.text);
-    if (!named || !line.linestart) continue;
-    std::string word(*named);
-    auto byname = [](const entries::fileentry& file, const std::string& key) { return file.name < key; };
-    auto found = std::lower_bound(table.begin(), table.end(), word, byname);
-    if (found != table.end() && found->name == word) continue;
-    // A line that the lookup takes for a file all the same (a tab after
-    // the name) names that file.
-    if (std::any_of(table.begin(), table.end(),
-                    [&](const entries::fileentry& file) { return line.text.starts_with(file.name); }))
-      continue;
-    ++sums.straylines;
-    auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
-      return host::sameignoringcase(file.name, word);
-    });
-    std::string hint = other == table.end() ? "" : " (the directory has " + other->name + ")";
-    report += host::format("  line %-4d %-12s  names no file in the directory%s\n", line.number,
-                           word.c_str(), hint.c_str());
-  }
+  checklines(lines, table, report, sums);
   return report;
+}
+
+// The closing line of check: each count with its words.
+std::string checksummary(const checktotals& sums) {
+  std::string parts[] = {
+      host::format(host::plural(sums.lostfiles, "%d file would get the lost text", "%d files would get the lost text"),
+                   sums.lostfiles),
+      host::format(host::plural(sums.lostwords, "%d file loses words", "%d files lose words"), sums.lostwords),
+      host::format(host::plural(sums.longlines, "%d line is longer than %zu characters",
+                                "%d lines are longer than %zu characters"),
+                   sums.longlines, entries::kDescLine),
+      host::format(host::plural(sums.cut, "%d description is cut", "%d descriptions are cut"), sums.cut),
+      host::format(host::plural(sums.leftout, "%d file is left out beyond %zu", "%d files are left out beyond %zu"),
+                   sums.leftout, entries::kMaxFiles),
+      host::format(host::plural(sums.straylines, "%d entry line names no file", "%d entry lines name no file"),
+                   sums.straylines),
+      host::format(host::plural(sums.lostlines, "%d other line doesn't reach the listing",
+                                "%d other lines don't reach the listing"),
+                   sums.lostlines),
+      host::format(host::plural(sums.utf8, "%d description file is UTF-8", "%d description files are UTF-8"),
+                   sums.utf8),
+      host::format(host::plural(sums.unavailable, "%d area misses its directory or description file",
+                                "%d areas miss their directory or description file"),
+                   sums.unavailable),
+  };
+  std::string text = "\n";
+  for (const std::string& part : parts) text += (text.size() > 1 ? "; " : "") + part;
+  return text + ".\n";
 }
 
 // 0 when every text reaches the listing, 1 when some doesn't.
@@ -453,17 +644,12 @@ int checkareas(board& view, std::ostream& out) {
     if (areas::judgearea(area, areaselection(view.values)) != areas::verdict::listed) continue;
     std::string report = checkarea(view, area, sums);
     text += host::format("Area %d %s (%s)%s\n", number, area.name.c_str(), area.filepath.c_str(),
-                         report.empty() ? ": all files have a description" : "");
+                         report.empty() ? ": every line reaches the listing" : "");
     text += report;
   }
-  text += host::format(
-      "\n%d files would get the lost text; %d lose words; %d lines are longer than %zu characters; "
-      "%d descriptions are cut; %d files are left out beyond %zu; %d entry lines name no file.\n",
-      sums.lostfiles, sums.lostwords, sums.longlines, entries::kDescLine, sums.cut, sums.leftout,
-      entries::kMaxFiles, sums.straylines);
+  text += checksummary(sums);
   out << host::cp437toutf8(text);
-  int found = sums.lostfiles + sums.lostwords + sums.longlines + sums.cut + sums.leftout + sums.straylines;
-  return found > 0 ? 1 : 0;
+  return sums.all() > 0 ? 1 : 0;
 }
 
 bool takes(const std::vector<std::string>& args, std::string_view command, size_t count) {

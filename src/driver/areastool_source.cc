@@ -231,7 +231,8 @@ std::string writesource(const std::vector<areas::arearec>& records) {
   std::string text =
       "# Area records for \"velkaro-areas build\": one block per record, in file order.\n"
       "# Keys: name (or empty for an empty slot), listpath, filepath, level, flags,\n"
-      "# reserved. Names and paths are code page 437 bytes.\n";
+      "# reserved. Names and paths are UTF-8 here; the area file holds them in\n"
+      "# code page 437.\n";
   int number = 0;
   for (const areas::arearec& area : records) {
     text += host::format("\n# area %d\n", ++number);

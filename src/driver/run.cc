@@ -32,7 +32,7 @@ void printusage(host::Console& console) {
   console.printf("Einschr\x84nkung: Nicht mehr als %ld Dateien pro Verzeichnis\n",
                  static_cast<long>(entries::kMaxFiles));
   console.printf("               Nicht mehr als %ld Zeichen / Description\n",
-                 static_cast<long>(entries::kDescCapacity + 1));
+                 static_cast<long>(entries::kDescCapacity));
 }
 
 // The settings and what they name on this host.
@@ -95,16 +95,29 @@ bool descfilesdistinct(RunOutputs& outputs, const std::vector<std::string>& desc
 
 // Both passes into the run's outputs; false when one ended early.
 bool writepart(host::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
-               std::vector<std::string>& descfiles) {
+               std::vector<std::string>& descfiles, listing::passtotals& totals) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
   listing::passcontext context{host.fs,  paths,   host.console, host.clock,
                                passvalues, out, outputs,     descfiles,
                                outputs.site()};
   listing::contentsplace place;
-  entries::totals sums;
   return listing::writecontents(context, place) == listing::passresult::complete &&
-         listing::listareas(context, place, sums) == listing::passresult::complete;
+         listing::listareas(context, place, totals) == listing::passresult::complete;
+}
+
+// The closing summary: one line per figure, for a person and for a script
+// that reads the log.
+void printsummary(host::Console& console, const listing::passtotals& totals, const settings& values) {
+  console.printf("\nBereiche gelistet:        %10lld\n", static_cast<long long>(totals.areas));
+  console.printf("Bereiche nicht verf\x81gbar: %10lld\n", static_cast<long long>(totals.unavailable));
+  console.printf("Dateien:                  %10lld\n", static_cast<long long>(totals.sums.files));
+  console.printf("Bytes:                    %10s\n", totals.sums.bytes.text().c_str());
+  console.printf("Neue Dateien:             %10lld\n", static_cast<long long>(totals.sums.newfiles));
+  console.printf("Dateien nicht gelistet:   %10lld\n", static_cast<long long>(totals.leftout));
+  std::string written = values.output + ", " + values.newfil + ", " + kCatalogueName + ", " + kSearchControlName;
+  if (values.htmldir) written += ", " + *values.htmldir;
+  console.printf("Geschrieben: %s\n", written.c_str());
 }
 
 }  // namespace
@@ -141,20 +154,27 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   try {
     RunOutputs outputs(host.fs, console, host.clock, std::move(*files), std::chrono::seconds(setup->values.lockwait));
     std::vector<std::string> descfiles;
+    listing::passtotals totals;
     if (!inputsdistinct(host.fs, outputs, paths, *setup) || !outputs.open()) return 1;
     console.write("\n");
     console.status("scanning file");
-    if (!writepart(paths, host, setup->values, outputs, descfiles) ||
+    if (!writepart(paths, host, setup->values, outputs, descfiles, totals) ||
         !descfilesdistinct(outputs, descfiles) || !outputs.commit()) {
       console.write("Keine Ausgabedatei wurde veraendert.\n");
       return 1;
     }
+    printsummary(console, totals, setup->values);
   } catch (const std::bad_alloc&) {
     console.write("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n");
     return 1;
   }
-  console.status("ready.");
-  console.write("\n");
+  // On a terminal the last status, as the run has always ended there.
+  if (console.terminal()) {
+    console.status("ready.");
+    console.write("\n");
+  } else {
+    console.write("ready.\n");
+  }
   return 0;
 }
 

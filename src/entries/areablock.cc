@@ -82,12 +82,15 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
   bool newfileshead = false;
   int64_t count = 0;
   host::bytetotal bytes;
-  std::string progress;
+  int64_t newcount = 0;
+  bool progress = console.terminal();
+  std::string number;
   for (const fileentry& file : area.files) {
     packeddate date = unpackdate(file.date);
     char marker = ' ';
     if (ageindays(todaynumber, date) <= newdays) {
       marker = kNewMarker;
+      ++newcount;
       if (!newfileshead) {
         writehead(out.newfiles, area.areanumber, area.area.name, true);
         newfileshead = true;
@@ -100,11 +103,11 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
     writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
     if (shown) (*shown)(file, marker == kNewMarker, lines);
-    if (out.listing.lines() % 5 == 0) {
-      progress.clear();
-      host::appendnumber(progress, out.listing.lines(), 6);
-      progress += " \r";
-      console.write(progress);
+    if (progress && out.listing.lines() % 5 == 0) {
+      number.clear();
+      host::appendnumber(number, out.listing.lines(), 6);
+      number += " \r";
+      console.write(number);
     }
   }
   out.listing.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
@@ -113,6 +116,7 @@ void writearea(const areaview& area, int16_t newdays, entrycontext& context,
                      static_cast<long long>(count), bytes.text().c_str());
   sums.files += count;
   sums.bytes.add(bytes);
+  sums.newfiles += newcount;
 }
 
 }  // namespace entries

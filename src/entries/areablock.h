@@ -28,6 +28,7 @@ struct outputs {
 struct totals {
   int64_t files = 0;
   host::bytetotal bytes;
+  int64_t newfiles = 0;
 };
 
 // Writes the area header to `out`, in the form without a line number when it

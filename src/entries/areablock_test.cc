@@ -17,15 +17,15 @@ struct Block {
 
 // Writes one area block with the listing holding `firstline` lines before it.
 Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
-                 int64_t firstline = 0, const std::string& desctext = "") {
+                 int64_t firstline = 0, const std::string& desctext = "", bool terminal = false) {
   Block block;
   descfile desc;
   desc.loadtext(desctext);
   filetable table = files;
   descindex index = indexdesc(desc, table);
-  entrycontext context{&index, "Lost", {}};
+  entrycontext context{&index, "Lost"};
   host::FixedClock clock(today);
-  host::CapturingConsole console;
+  host::CapturingConsole console(terminal);
   areas::arearec area;
   area.name = "My_Uploads";
   area.filepath = "C:\\UP\\";
@@ -108,8 +108,10 @@ TEST(WriteArea, WritesEntriesNewFilesCatalogueAndTotals) {
   EXPECT_EQ(block.sums.bytes.text(), "3000000100");
   EXPECT_EQ(block.lines, 40 + 7 + 2 + 1);
   EXPECT_EQ(block.console, "");  // 48 and 49 lines after the entries: no multiple of 5
-  Block landing = writeblock(files, 10, {126, 11, 16}, 41);
+  Block landing = writeblock(files, 10, {126, 11, 16}, 41, "", true);
   EXPECT_EQ(landing.console, "    50 \r");
+  EXPECT_EQ(writeblock(files, 10, {126, 11, 16}, 41).console, "") << "no progress in a log";
+  EXPECT_EQ(landing.sums.newfiles, 1);
 }
 
 TEST(WriteArea, NewFileTestUsesTheCoarseCalendar) {

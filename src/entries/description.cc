@@ -11,47 +11,6 @@ namespace entries {
 
 namespace {
 
-// A token that can't be a DOS file name: longer than 12 characters, or
-// longer than 8 without an extension.
-bool cannotbename(std::string_view token) {
-  if (token.empty() || token.size() > 12) return true;
-  return token.size() > 8 && token.find('.') == std::string_view::npos;
-}
-
-}  // namespace
-
-std::optional<std::string_view> entrylinename(std::string_view piece) {
-  std::string_view text = cstring(piece);
-  size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || cannotbename(text.substr(0, blank))) return std::nullopt;
-  return text.substr(0, blank);
-}
-
-namespace {
-
-void appendbounded(std::string& text, std::string_view piece) {
-  size_t room = kDescCapacity - std::min(kDescCapacity, text.size());
-  text.append(piece.substr(0, room));
-}
-
-constexpr std::string_view kContinuationIndent = "                  ";  // 18 blanks
-
-// What a continuation piece adds to a text: `rest`, after 18 blanks when
-// `indented`. nullopt for a piece that is no continuation and so ends it.
-struct continuation {
-  bool indented;
-  std::string_view rest;
-};
-
-constexpr std::string_view kThirteenBlanks = "             ";
-
-std::optional<continuation> continuationof(std::string_view piece) {
-  if (piece.starts_with(kThirteenBlanks)) return continuation{false, piece};
-  if (piece.starts_with(" +")) return continuation{true, piece.substr(2)};
-  if (piece.starts_with('+') || piece.starts_with('!')) return continuation{true, piece.substr(1)};
-  return std::nullopt;
-}
-
 uint64_t littleendian(const char* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
@@ -228,7 +187,7 @@ class indexbuilder {
     auto prefixhash = [&](size_t length) { return length <= 16 ? head.hash(length) : prefixhashes_[length]; };
 
     std::optional<uint32_t> entryline;
-    bool tokenlooked = blank < cut && !cannotbename(piece.substr(0, blank));
+    bool tokenlooked = blank < cut && dosname(piece.substr(0, blank));
     if (tokenlooked) entryline = lookup(piece.substr(0, blank), head.hash(blank));
 
     std::string_view text;
@@ -435,30 +394,6 @@ descindex indexdesc(const descfile& desc, filetable& table) {
   auto reader = host::TextReader::ofcuttext(desc.text());
   addpieces<host::TextReader, std::string>(reader, builder);
   return builder.finish(table, true);
-}
-
-bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
-             const descfile& desc) {
-  descbuf.clear();
-  if (!desc.readable()) return false;
-  auto reader = host::TextReader::ofcuttext(desc.text());
-  reader.seek(static_cast<uint64_t>(std::max<int64_t>(descpos, 0)));
-  std::string line;
-  bool found = false;
-  while (reader.readline(kDescLine, line)) {
-    std::string_view text = cstring(line);
-    if (text.starts_with(name)) {
-      descbuf.clear();
-      appendbounded(descbuf, text);
-      found = true;
-    } else if (found) {
-      std::optional<continuation> more = continuationof(text);
-      if (!more) return true;
-      if (more->indented) appendbounded(descbuf, kContinuationIndent);
-      appendbounded(descbuf, more->rest);
-    }
-  }
-  return !descbuf.empty();
 }
 
 }  // namespace entries

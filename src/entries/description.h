@@ -1,8 +1,5 @@
-// The description file of an area (FILES.BBS): an entry line per file that
-// begins with the file's name, continued by lines that begin with 13 blanks,
-// with " +", or with "+" or "!" in the first column. It is read with the
-// rules of a DOS text stream (CRs dropped, Ctrl-Z ends the file, at most 255
-// characters per read, positions as byte offsets).
+// The description texts of an area's files, from its FILES.BBS (whose
+// lines are read by the rules of entries/filesbbs.h).
 //
 // The index reads it once, piece by piece, and keeps what a lookup of each
 // file of the area would find, so no file has to be held whole or read again.
@@ -15,15 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "entries/filesbbs.h"
 #include "entries/filetable.h"
 #include "host/fs.h"
 
 namespace entries {
-
-// The most characters of one description text.
-inline constexpr size_t kDescCapacity = 3999;
-// The most characters of one line read.
-inline constexpr size_t kDescLine = 255;
 
 // A description file held whole, for looking at it line by line.
 class descfile {
@@ -81,30 +74,12 @@ class descindex {
 descindex indexdesc(host::SequentialFile* file, filetable& table);
 descindex indexdesc(const descfile& desc, filetable& table);
 
-// Collects the description text of `name` into `descbuf`, searching `desc`
-// from `descpos`; false when none was found. The search reads the text piece
-// by piece from `descpos` (from the start when it is 0 or less): a piece
-// that starts with `name` replaces the text collected so far; after one, a
-// continuation piece (13 blanks, " +", "+" or "!" first) is appended and any
-// other piece ends the search.
-bool getdesc(std::string& descbuf, const std::string& name, int64_t descpos,
-             const descfile& desc);
 // The text that a search of `name` from its `descpos` finds in the file
 // indexed; nullopt when there is none or the name wasn't in the table.
 std::optional<std::string_view> getdesc(const descindex& index, std::string_view name);
 // The same for an entry of the table the index was built from, found by its
 // `descslot`.
 std::optional<std::string_view> getdesc(const descindex& index, const fileentry& entry);
-
-// The name that an entry line gives as the index reads it: the text before
-// its first blank, when that can be a DOS file name; nullopt for a line
-// that names no file.
-std::optional<std::string_view> entrylinename(std::string_view piece);
-
-// A line read as the C string it was: cut at its first NUL.
-inline std::string_view cstring(std::string_view line) {
-  return line.substr(0, line.find('\0'));
-}
 
 }  // namespace entries
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/format.h"
+#include "tests/desclookup.h"
 #include "tests/testutil.h"
 
 namespace entries {
@@ -124,10 +125,10 @@ TEST(IndexDesc, TextsStayWholeWhenEntriesComeAgainAndAgain) {
   desc.loadtext(text);
   filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP"});
   descindex index = indexdesc(desc, table);
-  std::string expected;
   for (const fileentry& entry : table) {
-    ASSERT_TRUE(getdesc(expected, entry.name, entry.descpos, desc));
-    EXPECT_EQ(textof(index, entry.name), expected);
+    testutil::lookupresult expected = testutil::plainlookup(text, entry.name, entry.descpos);
+    ASSERT_TRUE(expected.found);
+    EXPECT_EQ(textof(index, entry.name), expected.text);
   }
   EXPECT_EQ(textof(index, "B.ZIP"), "B.ZIP 5999" + std::string(200, 'b') + "\n" + std::string(18, ' ') + "more\n");
 }
@@ -143,72 +144,56 @@ TEST(IndexDesc, AFileThatFailsToReadGivesNoDescriptions) {
   EXPECT_EQ(textof(none, "A.ZIP"), "(none)");
 }
 
+// The text that the index of a directory holding only `name` keeps for it.
+std::string lookup(const std::string& text, const std::string& name) {
+  descfile desc;
+  desc.loadtext(text);
+  filetable table = tableof({name.c_str()});
+  return textof(indexdesc(desc, table), name);
+}
+
 struct LookupCase {
   const char* what;
   std::string text;
   std::string name;
-  bool found;
-  std::string descbuf;
+  std::string found;  // "(none)" for none
 };
 
 TEST(GetDesc, CollectsTheEntryAndItsContinuationLines) {
   const std::string blanks18(18, ' ');
   const std::string blanks13(13, ' ');
   LookupCase cases[] = {
-      {"plain", "X.ZIP one\r\nY.ZIP two\r\n", "Y.ZIP", true, "Y.ZIP two\n"},
-      {"missing", "X.ZIP one\r\n", "Y.ZIP", false, ""},
+      {"plain", "X.ZIP one\r\nY.ZIP two\r\n", "Y.ZIP", "Y.ZIP two\n"},
+      {"missing", "X.ZIP one\r\n", "Y.ZIP", "(none)"},
       {"thirteen blanks appended whole",
-       "X.ZIP one\r\n" + blanks13 + "two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks13 + "two\n"},
-      {"blank plus", "X.ZIP one\r\n +two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
-      {"plus", "X.ZIP one\r\n+two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
-      {"bang", "X.ZIP one\r\n!two\r\n", "X.ZIP", true, "X.ZIP one\n" + blanks18 + "two\n"},
-      {"twelve blanks end it", "X.ZIP one\r\n            two\r\n+three\r\n", "X.ZIP", true,
-       "X.ZIP one\n"},
-      {"two blanks and plus end it", "X.ZIP one\r\n  +two\r\n", "X.ZIP", true, "X.ZIP one\n"},
-      {"empty line ends it", "X.ZIP one\r\n\r\n+two\r\n", "X.ZIP", true, "X.ZIP one\n"},
-      {"prefix match replaces", "README one\r\n+more\r\nREADME.TXT two\r\n", "README", true,
-       "README.TXT two\n"},
-      {"tab after the name is found by prefix", "A.ZIP\tdesc\r\n", "A.ZIP", true, "A.ZIP\tdesc\n"},
-      {"other letter case is not found", "x.zip one\r\n", "X.ZIP", false, ""},
-      {"no line end at the end", "X.ZIP one", "X.ZIP", true, "X.ZIP one"},
-      {"Ctrl-Z ends the file", "X.ZIP one\r\n\x1A+two\r\n", "X.ZIP", true, "X.ZIP one\n"},
-      {"NUL cuts a line", std::string("X.ZIP one\0junk\r\n+two\r\n", 22), "X.ZIP", true,
-       "X.ZIP one" + blanks18 + "two\n"},
+       "X.ZIP one\r\n" + blanks13 + "two\r\n", "X.ZIP", "X.ZIP one\n" + blanks13 + "two\n"},
+      {"blank plus", "X.ZIP one\r\n +two\r\n", "X.ZIP", "X.ZIP one\n" + blanks18 + "two\n"},
+      {"plus", "X.ZIP one\r\n+two\r\n", "X.ZIP", "X.ZIP one\n" + blanks18 + "two\n"},
+      {"bang", "X.ZIP one\r\n!two\r\n", "X.ZIP", "X.ZIP one\n" + blanks18 + "two\n"},
+      {"twelve blanks end it", "X.ZIP one\r\n            two\r\n+three\r\n", "X.ZIP", "X.ZIP one\n"},
+      {"two blanks and plus end it", "X.ZIP one\r\n  +two\r\n", "X.ZIP", "X.ZIP one\n"},
+      {"a tab ends it", "X.ZIP one\r\n\ttwo\r\n", "X.ZIP", "X.ZIP one\n"},
+      {"empty line ends it", "X.ZIP one\r\n\r\n+two\r\n", "X.ZIP", "X.ZIP one\n"},
+      {"prefix match replaces", "README one\r\n+more\r\nREADME.TXT two\r\n", "README", "README.TXT two\n"},
+      {"tab after the name is found by prefix", "A.ZIP\tdesc\r\n", "A.ZIP", "A.ZIP\tdesc\n"},
+      {"other letter case is not found", "x.zip one\r\n", "X.ZIP", "(none)"},
+      {"no line end at the end", "X.ZIP one", "X.ZIP", "X.ZIP one"},
+      {"Ctrl-Z ends the file", "X.ZIP one\r\n\x1A+two\r\n", "X.ZIP", "X.ZIP one\n"},
+      {"NUL cuts a line", std::string("X.ZIP one\0junk\r\n+two\r\n", 22), "X.ZIP", "X.ZIP one" + blanks18 + "two\n"},
   };
-  for (const LookupCase& c : cases) {
-    descfile desc;
-    desc.loadtext(c.text);
-    std::string descbuf = "stale";
-    EXPECT_EQ(getdesc(descbuf, c.name, 0, desc), c.found) << c.what;
-    EXPECT_EQ(descbuf, c.descbuf) << c.what;
-  }
+  for (const LookupCase& c : cases) EXPECT_EQ(lookup(c.text, c.name), c.found) << c.what;
 }
 
-TEST(GetDesc, StartsAtThePositionAndSplitsLongLines) {
-  descfile desc;
+TEST(GetDesc, StartsAtTheLastEntryLineAndSplitsLongLines) {
   std::string longline = "X.ZIP " + std::string(300, 'a');
-  desc.loadtext("X.ZIP old\r\n" + longline + "\r\n");
-  std::string descbuf;
-  ASSERT_TRUE(getdesc(descbuf, "X.ZIP", 11, desc));
   // The second piece of the long line is no continuation: it ends the text.
-  EXPECT_EQ(descbuf, longline.substr(0, 255));
+  EXPECT_EQ(lookup("X.ZIP old\r\n" + longline + "\r\n", "X.ZIP"), longline.substr(0, 255));
 }
 
 TEST(GetDesc, KeepsAtMost3999Characters) {
   std::string text = "X.ZIP start\r\n";
   for (int i = 0; i < 100; ++i) text += "+" + std::string(80, 'c') + "\r\n";
-  descfile desc;
-  desc.loadtext(text);
-  std::string descbuf;
-  ASSERT_TRUE(getdesc(descbuf, "X.ZIP", 0, desc));
-  EXPECT_EQ(descbuf.size(), kDescCapacity);
-}
-
-TEST(GetDesc, UnreadableFileFindsNothing) {
-  descfile desc;
-  std::string descbuf = "stale";
-  EXPECT_FALSE(getdesc(descbuf, "X.ZIP", 0, desc));
-  EXPECT_EQ(descbuf, "");
+  EXPECT_EQ(lookup(text, "X.ZIP").size(), kDescCapacity);
 }
 
 }  // namespace

@@ -51,8 +51,7 @@ size_t skipblanks(std::string_view text, size_t at) {
 // counter such as "[03]". The end of the text when nothing follows.
 size_t descriptionstart(std::string_view text, size_t blank) {
   size_t at = skipblanks(text, blank);
-  if (at < text.size() && text[at] == '[' && at + 3 < text.size() && text[at + 3] == ']')
-    at = skipblanks(text, at + 4);
+  if (startscounter(text.substr(at))) at = skipblanks(text, at + kCounterSize);
   return at;
 }
 
@@ -83,17 +82,6 @@ void writehead(host::TextOut& out, const fileentry& entry, char marker) {
   out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
-}  // namespace
-
-std::optional<std::string_view> descsource::lookup(const fileentry& entry,
-                                                   std::string& descbuf) const {
-  if (index_) return getdesc(*index_, entry);
-  if (file_ && getdesc(descbuf, entry.name, entry.descpos, *file_)) return descbuf;
-  return std::nullopt;
-}
-
-namespace {
-
 // Calls `put(line, indented)` for each line of the entry after its head,
 // without the indentation that `indented` asks for and without its line
 // end. The views are into the description text or the lost text. A text
@@ -101,7 +89,8 @@ namespace {
 // it that is not indented.
 template <typename Put>
 void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
-  std::optional<std::string_view> found = context.desc.lookup(entry, context.descbuf);
+  std::optional<std::string_view> found;
+  if (context.desc) found = getdesc(*context.desc, entry);
   size_t blank = found ? firstblank(*found) : std::string_view::npos;
   if (blank == std::string_view::npos) return put(context.losttext, false);
   // The text's lines in turn; a last one without a line end is laid out as

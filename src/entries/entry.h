@@ -17,28 +17,10 @@ namespace entries {
 
 inline constexpr char kNewMarker = '\xFB';  // the check mark of code page 437
 
-// Where the entries of an area find their descriptions: the area's index,
-// or a description file held whole and searched from each file's `descpos`
-// (for looking into one area, where the file is at hand anyway).
-class descsource {
- public:
-  descsource() = default;
-  descsource(const descindex* index) : index_(index) {}  // NOLINT: implicit
-  descsource(const descfile* file) : file_(file) {}      // NOLINT: implicit
-  // The description text of `entry`; one searched in a file is left in
-  // `descbuf`.
-  std::optional<std::string_view> lookup(const fileentry& entry, std::string& descbuf) const;
-
- private:
-  const descindex* index_ = nullptr;
-  const descfile* file_ = nullptr;
-};
-
 // What every entry of an area needs besides the file itself.
 struct entrycontext {
-  descsource desc;
-  std::string losttext;  // written where a file has no description
-  std::string descbuf;   // reused for every search in a description file
+  const descindex* desc = nullptr;  // the area's description texts
+  std::string losttext;              // written where a file has no description
 };
 
 // Writes the entry of `entry` to `out` and returns the number of lines

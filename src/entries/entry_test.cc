@@ -14,16 +14,13 @@ struct Written {
   int lines;
 };
 
-// The entry as the index of the area gives its text or, with `indexed`
-// false, as a search in the file held whole does.
 Written layout(const std::string& description, char marker = ' ',
-               fileentry file = {"X.ZIP", 12345, kMay12of1994, 0}, bool indexed = true) {
+               fileentry file = {"X.ZIP", 12345, kMay12of1994, 0}) {
   descfile desc;
   desc.loadtext(description);
   filetable table = {file};
   descindex index = indexdesc(desc, table);
-  entrycontext context{&index, "No description", {}};
-  if (!indexed) context.desc = &desc;
+  entrycontext context{&index, "No description"};
   std::string bytes;
   int lines;
   {
@@ -75,7 +72,6 @@ TEST(WriteEntry, LaysOutTheDescription) {
   for (const LayoutCase& c : cases) {
     Written written = layout(c.description);
     EXPECT_EQ(written.bytes, kHead + c.expected) << c.what;
-    EXPECT_EQ(layout(c.description, ' ', {"X.ZIP", 12345, kMay12of1994, 0}, false).bytes, written.bytes) << c.what;
     int lineends = 0;
     for (size_t at = written.bytes.find("\r\n"); at != std::string::npos; at = written.bytes.find("\r\n", at + 2))
       ++lineends;
@@ -88,18 +84,6 @@ TEST(WriteEntry, LineHeadCarriesMarkerAndWidensForLateDates) {
   Written written = layout("", kNewMarker, {"LONGER_NAME.TXT", 1234567890, kJan1of2000, 0});
   EXPECT_EQ(written.bytes, "LONGER_NAME.TXT 1234567890 100-01-01\xFB No description\r\n");
   EXPECT_EQ(written.lines, 1);
-}
-
-TEST(WriteEntry, ReusesTheBufferWithoutLeaks) {
-  descfile desc;
-  desc.loadtext("A.ZIP first\r\n+second\r\nB.ZIP\r\n");
-  entrycontext context{&desc, "Lost", {}};
-  std::string bytes;
-  host::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
-  EXPECT_EQ(writeentry(out, {"A.ZIP", 1, kMay12of1994, 0}, ' ', context), 2);
-  EXPECT_EQ(writeentry(out, {"B.ZIP", 1, kMay12of1994, 0}, ' ', context), 1);
-  out.close();
-  EXPECT_NE(bytes.find("B.ZIP               1 94-05-12  Lost\r\n"), std::string::npos);
 }
 
 }  // namespace

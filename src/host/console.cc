@@ -16,6 +16,7 @@ void Console::printf(const char* fmt, ...) {
 }
 
 void Console::status(std::string_view text) {
+  if (!terminal()) return;
   std::string line(text);
   if (line.size() < 40) line.append(40 - line.size(), ' ');
   line += '\r';
@@ -91,6 +92,21 @@ size_t utf8length(std::string_view text) {
 
 }  // namespace
 
+bool looksutf8(std::string_view text) {
+  bool multibyte = false;
+  for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t length = utf8length(text.substr(at));
+    if (length == 0) return false;
+    multibyte = true;
+    at += length;
+  }
+  return multibyte;
+}
+
 cp437result utf8tocp437(std::string_view text) {
   cp437result result;
   Cp437Codec codec;
@@ -122,6 +138,17 @@ cp437result utf8tocp437(std::string_view text) {
     at += length;
   }
   return result;
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if ((c >= 0 && c < 0x20) || c == 0x7F)
+      shown += format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    else
+      shown += c;
+  }
+  return shown;
 }
 
 }  // namespace host

@@ -15,15 +15,23 @@ class Console {
   virtual ~Console() = default;
   // `text` is in code page 437.
   virtual void write(std::string_view text) = 0;
+  // Whether a person watches it: then progress overwrites itself with
+  // carriage returns. In a log or a pipe every line stands on its own.
+  virtual bool terminal() const { return false; }
 
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A status text: left-aligned in 40 columns, ended by a carriage return so
-  // the next status overwrites it.
+  // the next status overwrites it; shown on a terminal only.
   void status(std::string_view text);
   // The line under a message about a file: the host path that was tried
   // and the system's reason.
   void detail(std::string_view path, std::string_view reason);
 };
+
+// A text from the board (an area's name, a file name) as the console shows
+// it: control bytes as \xNN, so that no escape sequence in a FILECFG.PRO
+// or a file name reaches the terminal.
+std::string printable(std::string_view text);
 
 // Standard output, shown in UTF-8; in a Windows console as its own
 // characters, redirected there as the bytes of code page 437.
@@ -34,18 +42,24 @@ class TerminalConsole : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
   void write(std::string_view text) override;
+  bool terminal() const override { return terminal_; }
 
  private:
   [[maybe_unused]] bool windowsconsole_ = false;
+  bool terminal_ = false;
 };
 
-// Keeps what was written, in code page 437, for tests.
+// Keeps what was written, in code page 437, for tests; as a log keeps it
+// unless made to stand for a terminal.
 class CapturingConsole : public Console {
  public:
+  explicit CapturingConsole(bool terminal = false) : terminal_(terminal) {}
   void write(std::string_view text) override { text_.append(text); }
+  bool terminal() const override { return terminal_; }
   const std::string& text() const { return text_; }
 
  private:
+  bool terminal_;
   std::string text_;
 };
 
@@ -64,6 +78,11 @@ struct cp437result {
   std::string problem;  // empty when the whole text converted
 };
 cp437result utf8tocp437(std::string_view text);
+
+// Whether bytes read as text were written as UTF-8: they hold multi-byte
+// sequences and nothing that is not UTF-8. Code page 437 text with bytes
+// above 127 seldom does.
+bool looksutf8(std::string_view text);
 
 struct CivilDate {
   int year1900 = 0;  // years since 1900

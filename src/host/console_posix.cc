@@ -1,4 +1,5 @@
 #include <iconv.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -54,7 +55,7 @@ std::optional<char> Cp437Codec::fromutf8(std::string_view character) {
   return (*byte)[0];
 }
 
-TerminalConsole::TerminalConsole() = default;
+TerminalConsole::TerminalConsole() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 
 TerminalConsole::~TerminalConsole() { std::fflush(stdout); }
 

@@ -42,6 +42,7 @@ std::optional<char> Cp437Codec::fromutf8(std::string_view character) {
 TerminalConsole::TerminalConsole() {
   DWORD mode = 0;
   windowsconsole_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  terminal_ = windowsconsole_;
   // The line ends as the program writes them, not doubled to CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
 }

@@ -41,6 +41,12 @@ std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
   return path ? std::optional<std::string>(matchcase(*path)) : std::nullopt;
 }
 
+std::string DosPaths::keyof(std::string_view dospath) {
+  if (dospath.size() < 2 || dospath[1] != ':' || !isletter(dospath[0]) || !lookup_ || !lookup_(upper(dospath[0])))
+    return "";
+  return drivekey(dospath[0]);
+}
+
 std::string DosPaths::casenote(std::string_view dospath) {
   std::optional<std::string> asspelt = spelt(dospath);
   std::optional<std::string> found = tohost(dospath);

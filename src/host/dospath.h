@@ -36,6 +36,9 @@ class DosPaths {
   // letter case, as " (found by letter case: LISTS as lists)"; empty when
   // none was.
   std::string casenote(std::string_view dospath);
+  // The key of the definition file that maps the drive of `dospath`, as
+  // "DRIVE_C"; empty when the path names no drive or its drive has no key.
+  std::string keyof(std::string_view dospath);
 
  private:
   // The host path as the DOS path spells it, before letter case is matched.

@@ -20,6 +20,15 @@ std::string format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string vformat(const char* format, va_list args);
 
+// The form of a message for `count`: `one` for 1, `other` for every other
+// count. Both are whole format strings, so that a translation can take
+// ngettext's place here.
+inline const char* plural(long long count, const char* one, const char* other)
+    __attribute__((format_arg(2))) __attribute__((format_arg(3)));
+inline const char* plural(long long count, const char* one, const char* other) {
+  return count == 1 ? one : other;
+}
+
 // Writes `value` at `at` as "%<width>lld" writes it, or as "%0<width>lld"
 // when `pad` is '0', and returns the end; there must be room for `width`
 // characters and for kNumberChars.

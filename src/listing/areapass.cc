@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "host/console.h"
 #include "host/format.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
@@ -8,28 +9,67 @@ namespace listing {
 
 namespace {
 
-// A name as the console shows it: control bytes as \xNN.
-std::string escapedname(const std::string& name) {
-  std::string shown;
-  for (char c : name) {
-    if ((c >= 0 && c < 0x20) || c == 0x7F)
-      shown += host::format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    else
-      shown += c;
-  }
-  return shown;
-}
-
-void sayleftout(host::Console& console, const std::string& areaname, const leftout& left) {
+// Says which files of the area are left out; returns how many.
+size_t sayleftout(host::Console& console, const std::string& areaname, const leftout& left) {
   if (!left.unservable.empty()) {
     std::string names;
-    for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + escapedname(name);
+    for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + host::printable(name);
     console.printf("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n", areaname.c_str(),
                    left.unservable.size(), names.c_str());
   }
   if (left.overflow > 0)
     console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n", areaname.c_str(),
                    left.overflow, entries::kMaxFiles);
+  return left.unservable.size() + left.overflow;
+}
+
+// Reads the area's directory into `table`; a directory that doesn't exist
+// (a mistyped drive key, a CD-ROM not mounted) leaves it empty and gets a
+// line that tells where it was looked for. Returns the files left out, or
+// nullopt when the directory doesn't exist.
+std::optional<size_t> readdirectory(passcontext& context, int areanumber, const areas::arearec& area,
+                                    entries::filetable& table) {
+  host::Console& console = context.console;
+  std::string dospath = areadirectory(area.filepath);
+  std::string name = host::printable(area.name);
+  auto directory = context.paths.tohost(dospath);
+  if (directory && context.fs.kind(*directory) == host::FileKind::directory)
+    return sayleftout(console, name, loadfiles(context.fs, *directory, table));
+  table.clear();
+  std::string key = context.paths.keyof(dospath);
+  if (!directory)
+    console.printf("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n", areanumber, name.c_str(),
+                   dospath.c_str(), host::drivekey(dospath[0]).c_str());
+  else if (key.empty())
+    console.printf("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n", areanumber, name.c_str(),
+                   dospath.c_str(), directory->c_str());
+  else
+    console.printf("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s (Laufwerk %c: laut %s)\n",
+                   areanumber, name.c_str(), dospath.c_str(), directory->c_str(), dospath[0], key.c_str());
+  return std::nullopt;
+}
+
+// Whether the site's folder is the area's folder, holds it or lies in it,
+// after saying so: the site would replace uploads named like its pages, or
+// its pages would be listed as uploads.
+bool overlapssite(passcontext& context, int areanumber, const areas::arearec& area) {
+  if (!context.site) return false;
+  std::optional<std::string> directory = context.paths.tohost(areadirectory(area.filepath));
+  if (!directory || !context.site->overlaps(*directory)) return false;
+  context.console.printf("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
+                         "brauchen einen Ordner fuer sich.\n",
+                         areanumber, host::printable(area.filepath).c_str());
+  context.console.detail(*directory, "the site's folder is, holds or lies in this folder");
+  return true;
+}
+
+// The line of an area in a log, in place of the progress on a terminal.
+void sayarea(host::Console& console, int areanumber, const std::string& name, const entries::totals& area,
+             size_t leftout) {
+  console.printf(host::plural(area.files, "Bereich %d %s: %lld Datei, %lld neu, %zu nicht gelistet\n",
+                              "Bereich %d %s: %lld Dateien, %lld neu, %zu nicht gelistet\n"),
+                 areanumber, host::printable(name).c_str(), static_cast<long long>(area.files),
+                 static_cast<long long>(area.newfiles), leftout);
 }
 
 // The area as the site shows it: its name as its header in the listing
@@ -81,8 +121,9 @@ void fillplaceholder(host::TextOut& listing, const contentsplace& place, uint64_
   listing.overwrite(place.start + entry * kContentsEntryBytes + kPlaceholderColumn, number);
 }
 
-passresult listareas(passcontext& context, const contentsplace& place,
-                     entries::totals& sums) {
+passresult listareas(passcontext& context, const contentsplace& place, passtotals& totals) {
+  entries::totals& sums = totals.sums;
+  bool terminal = context.console.terminal();
   host::Console& console = context.console;
   host::TextOut& listing = context.out.listing;
   host::Status status;
@@ -99,7 +140,13 @@ passresult listareas(passcontext& context, const contentsplace& place,
   uint64_t listed = 0;
   while (file->next(area)) {
     ++areanumber;
-    if (!areas::areaselect(area, context.settings.rule, console)) continue;
+    if (!areas::areaselect(area, context.settings.rule, console)) {
+      if (!terminal && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
+        console.printf("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n", areanumber,
+                       host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
+      continue;
+    }
+    ++totals.areas;
 
     if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
     if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
@@ -109,18 +156,12 @@ passresult listareas(passcontext& context, const contentsplace& place,
     }
 
     console.status("Read Directory");
-    auto directory = context.paths.tohost(areadirectory(area.filepath));
-    if (directory && context.site && context.site->overlaps(*directory)) {
-      console.printf("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
-                     "brauchen einen Ordner fuer sich.\n",
-                     areanumber, area.filepath.c_str());
-      console.detail(*directory, "the site's folder is, holds or lies in this folder");
-      return passresult::nosite;
-    }
-    if (directory)
-      sayleftout(console, area.name, loadfiles(context.fs, *directory, table));
+    if (overlapssite(context, areanumber, area)) return passresult::nosite;
+    std::optional<size_t> leftout = readdirectory(context, areanumber, area, table);
+    if (leftout)
+      totals.leftout += static_cast<int64_t>(*leftout);
     else
-      table.clear();
+      ++totals.unavailable;
     console.status("Sorting...");
     sortfiles(table);
     console.status("Indexing...");
@@ -132,9 +173,12 @@ passresult listareas(passcontext& context, const contentsplace& place,
 
     fillplaceholder(listing, place, listed++);
 
-    console.printf("%60s\r", area.name.c_str());
-    console.printf("%6lld\r", static_cast<long long>(listing.lines()));
-    entries::entrycontext entrytext{&descs, context.settings.losttext, {}};
+    if (terminal) {
+      console.printf("%60s\r", host::printable(area.name).c_str());
+      console.printf("%6lld\r", static_cast<long long>(listing.lines()));
+    }
+    entries::totals before = sums;
+    entries::entrycontext entrytext{&descs, context.settings.losttext};
     if (context.site) site.begin(areanumber, area.name);
     entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
                        context.out, context.clock, console, sums, context.site ? &show : nullptr);
@@ -145,7 +189,12 @@ passresult listareas(passcontext& context, const contentsplace& place,
         return passresult::nosite;
       }
     }
-    console.write("\n");
+    if (terminal) {
+      console.write("\n");
+    } else {
+      entries::totals own{sums.files - before.files, {}, sums.newfiles - before.newfiles};
+      sayarea(console, areanumber, area.name, own, leftout.value_or(0));
+    }
   }
   if (file->failed()) return areafilemissing(context, kReadError);
   writeclosing(listing, sums);

@@ -62,9 +62,16 @@ struct contentsplace {
 inline constexpr uint64_t kContentsEntryBytes = 81;
 inline constexpr uint64_t kPlaceholderColumn = 72;
 
+// What the area pass saw, for the run's closing summary.
+struct passtotals {
+  entries::totals sums;     // files, bytes and new files, of the totals box
+  int64_t areas = 0;        // listed
+  int64_t unavailable = 0;  // listed areas whose directory doesn't exist
+  int64_t leftout = 0;      // files of listed areas left out of the lists
+};
+
 passresult writecontents(passcontext& context, contentsplace& place);
-passresult listareas(passcontext& context, const contentsplace& place,
-                     entries::totals& sums);
+passresult listareas(passcontext& context, const contentsplace& place, passtotals& totals);
 
 // The area file, or nullptr (with the reason) when it can't be opened; the
 // message that it can't be opened or read, which ends a pass.

@@ -576,6 +576,14 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
   return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
 }
 
+void SiteRenderer::drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection,
+                           TextBuffer::drain feed) {
+  page_.drainto(std::move(page));
+  json_.drainto(std::move(json));
+  newsection_.drainto(std::move(newsection));
+  feed_.drainto(std::move(feed));
+}
+
 std::string SiteRenderer::newhead() const {
   return pagestart("New files", false, true) + kNav + "<h1>New files</h1>\n<p>" +
          plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +

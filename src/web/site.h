@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +66,14 @@ std::string areapage(int number);
 // Text that grows at its end, written through a pointer into room made
 // ahead, so that its room is neither checked nor filled for every piece.
 // Emptied, it keeps its room: a buffer used again for every area is
-// neither allocated nor filled again.
+// neither allocated nor filled again. With a drain, the text is handed on
+// whenever it passes a limit, so that a page of any size takes no more
+// memory than that.
 class TextBuffer {
  public:
+  using drain = std::function<void(std::string_view text)>;
+  static constexpr size_t kDrainAt = size_t{1} << 18;
+  void drainto(drain to) { drain_ = std::move(to); }
   void clear() { used_ = 0; }
   std::string_view view() const { return {bytes_.data(), used_}; }
   void append(std::string_view text);
@@ -77,11 +83,16 @@ class TextBuffer {
   void write(size_t room, Write write) {
     if (bytes_.size() - used_ < room) bytes_.resize(std::max(used_ + room, 2 * bytes_.size()));
     used_ = static_cast<size_t>(write(bytes_.data() + used_) - bytes_.data());
+    if (drain_ && used_ >= kDrainAt) {
+      drain_(view());
+      used_ = 0;
+    }
   }
 
  private:
   std::string bytes_;
   size_t used_ = 0;
+  drain drain_;
 };
 
 // Renders a site area by area, so that a run holds one area at a time:
@@ -106,6 +117,9 @@ class SiteRenderer {
     std::string_view feed;
   };
   areatext addarea(const sitearea& area);
+  // Hands the texts of an area on as they grow, each of the four to its
+  // own drain, so that addarea keeps only their last pieces.
+  void drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection, TextBuffer::drain feed);
   // new.html is its head, the areas' sections and its tail.
   std::string newhead() const;
   std::string newtail() const;

@@ -164,19 +164,50 @@ host::Status SiteWriter::stage(const std::string& name, std::string_view bytes) 
   return close(file, name);
 }
 
+host::Status SiteWriter::spill(std::string_view newsection) {
+  host::Status status;
+  if (!newsections_)
+    newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
+                                      willcreate_, newspill_, &status);
+  if (newsections_) status = newsections_->append(newsection);
+  return status.ok ? status : failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, status);
+}
+
 host::Status SiteWriter::addarea(const sitearea& area) {
+  std::string name = areapage(area.number);
+  host::Status status = mayreplace(name);
+  if (!status.ok) return status;
+  pages_.push_back(name);
+  SiteFile page(fs_, pathof(folder_, name), willcreate_);
+  // Each text goes where it belongs as it grows; after the first failure
+  // nothing more is written.
+  auto topage = [&](std::string_view text) {
+    host::Status appended = page.append(text);
+    return appended.ok ? appended : failure(pathof(folder_, name), appended);
+  };
+  auto tojson = [&](std::string_view text) {
+    host::Status appended = json_->append(text);
+    return appended.ok ? appended : failure(pathof(folder_, kJson), appended);
+  };
+  auto tonew = [&](std::string_view text) { return text.empty() ? host::Status{} : spill(text); };
+  auto tofeed = [&](std::string_view text) {
+    host::Status appended = feed_->append(text);
+    return appended.ok ? appended : failure(pathof(folder_, kFeed), appended);
+  };
+  auto drain = [&status](auto to) {
+    return [&status, to](std::string_view text) {
+      if (status.ok) status = to(text);
+    };
+  };
+  renderer_.drainto(drain(topage), drain(tojson), drain(tonew), drain(tofeed));
   SiteRenderer::areatext text = renderer_.addarea(area);
-  host::Status status = json_->append(text.json);
-  if (!status.ok) return failure(pathof(folder_, kJson), status);
-  if (!text.feed.empty() && !(status = feed_->append(text.feed)).ok) return failure(pathof(folder_, kFeed), status);
-  if (!text.newsection.empty()) {
-    if (!newsections_)
-      newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
-                                        willcreate_, newspill_, &status);
-    if (newsections_) status = newsections_->append(text.newsection);
-    if (!status.ok) return failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, status);
-  }
-  return stage(areapage(area.number), text.page);
+  // The drains refer to this call's files.
+  renderer_.drainto({}, {}, {}, {});
+  if (status.ok) status = topage(text.page);
+  if (status.ok) status = tojson(text.json);
+  if (status.ok) status = tonew(text.newsection);
+  if (status.ok && !text.feed.empty()) status = tofeed(text.feed);
+  return status.ok ? close(page, name) : status;
 }
 
 host::Status SiteWriter::writenewpage() {

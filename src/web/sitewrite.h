@@ -93,6 +93,7 @@ class SiteWriter {
   host::Status close(SiteFile& file, const std::string& name);
   host::Status mayreplace(const std::string& name);
   host::Status writenewpage();
+  host::Status spill(std::string_view newsection);
 
   host::Fs& fs_;
   std::string folder_;

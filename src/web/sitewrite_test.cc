@@ -133,6 +133,24 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
   }
 }
 
+// Large pages are written as they are rendered, a piece at a time: the
+// same bytes as rendered whole.
+TEST(WriteSite, LargePagesAreWrittenInPieces) {
+  sitefile file{"BIG.ZIP", 1, {2024, 5, 3}, true, {std::string(200, 'x'), "<&>"}};
+  site board;
+  board.rundate = {2024, 5, 3};
+  board.areas = {{1, "Large", std::vector<sitefile>(3000, file)}, {2, "Small", {file}}};
+  testutil::TempDir dir;
+  host::HostFs fs;
+  ASSERT_TRUE(writesite(fs, dir.at("site"), board).ok);
+  for (const page& p : rendersite(board)) {
+    if (p.name == "area-1.html" || p.name == "new.html" || p.name == "files.json") {
+      EXPECT_GT(p.bytes.size(), 2 * TextBuffer::kDrainAt) << p.name;
+    }
+    EXPECT_EQ(testutil::readfile(dir.at("site/" + p.name)), p.bytes) << p.name;
+  }
+}
+
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
   testutil::TempDir dir;
   host::HostFs fs;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,51 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
   EXPECT_EQ(testutil::readfile(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
   EXPECT_EQ(snapshot(board).size(), before.size() - 1) << "no backup or copy is left, area-99.html is gone";
   EXPECT_EQ(testutil::readfile(board.at("cdrive/WWW/.velkaro-site")), record);
+}
+
+// A run killed at any change it makes to the disk (a file system that
+// dies there, so that the run's own undo can't act either) leaves what the
+// next run needs to find the lists and the site as before the killed run
+// or as after it: the next run succeeds, and leaves them as one run or two
+// runs after the state before would.
+TEST(Outputs, AKillAtAnyMomentIsMendedByTheNextRun) {
+  Board board;
+  board.setfirst("HTMLDIR C:\\WWW");
+  ASSERT_EQ(board.run(), 0) << board.console();
+  // Every page differs, one goes: the commit has all its kinds of work.
+  for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
+    if (entry.path().filename().string()[0] != '.')
+      testutil::writefile(entry.path().string(), testutil::readfile(entry.path().string()) + "earlier");
+  testutil::writefile(board.at("cdrive/WWW/area-99.html"), "gone");
+  std::string record = testutil::readfile(board.at("cdrive/WWW/.velkaro-site"));
+  testutil::writefile(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
+  auto before = snapshot(board);
+  auto restore = [&] {
+    for (const auto& [path, bytes] : snapshot(board))
+      if (!before.count(path)) std::filesystem::remove(path);
+    for (const auto& [path, bytes] : before) testutil::writefile(path, bytes);
+  };
+  // Runs that never fail, with no flush to wait for.
+  auto run = [&] {
+    testutil::FailingFs never(-1);
+    return board.run(never);
+  };
+  ASSERT_EQ(run(), 0);
+  auto onerun = snapshot(board);
+  ASSERT_EQ(run(), 0);
+  auto tworuns = snapshot(board);
+  long killat = 0;
+  for (;; ++killat) {
+    SCOPED_TRACE(killat);
+    restore();
+    testutil::FailingFs fs(killat, testutil::FailingFs::links::yes, testutil::FailingFs::after::dies);
+    bool finished = board.run(fs) == 0;
+    ASSERT_EQ(run(), 0) << board.console();
+    auto after = snapshot(board);
+    EXPECT_TRUE(after == onerun || after == tworuns);
+    if (finished) break;
+  }
+  EXPECT_GT(killat, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
@@ -319,6 +365,26 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "OUTPUT und FILECFG bezeichnen dieselbe Datei"},
       {"new files over fdsearch.ctl", [](Board& b) { b.setfirst("NEWFIL fdsearch.ctl"); },
        "fdsearch.ctl und NEWFIL bezeichnen dieselbe Datei"},
+      {"site folder with the sysop's pages",
+       [](Board& b) {
+         b.setfirst("HTMLDIR C:\\WWW");
+         testutil::writefile(b.at("cdrive/WWW/index.html"), "the sysop's");
+         testutil::writefile(b.at("cdrive/WWW/area-007.html"), "the sysop's");
+       },
+       "Der Ordner C:\\WWW (HTMLDIR) enthaelt area-007.html, das nicht von velkaro stammt",
+       "cdrive/WWW/area-007.html: not written by velkaro\n"},
+      {"site folder the root", [](Board& b) { b.setfirst("HTMLDIR /"); }, "Der Ordner / (HTMLDIR) enthaelt "},
+      {"site folder an area's folder", [](Board& b) { b.setfirst("HTMLDIR C:\\BBS\\EMPTY"); },
+       "HTMLDIR und der Ordner von Bereich 5 (C:\\BBS\\EMPTY\\) ueberschneiden sich",
+       "cdrive/BBS/EMPTY/: the site's folder is, holds or lies in this folder\n"},
+      {"site folder in an area's folder", [](Board& b) { b.setfirst("HTMLDIR C:\\BBS\\EMPTY\\WWW"); },
+       "HTMLDIR und der Ordner von Bereich 5 (C:\\BBS\\EMPTY\\) ueberschneiden sich"},
+      {"listing named like a page of the site",
+       [](Board& b) {
+         b.setfirst("HTMLDIR C:\\LISTS");
+         b.setfirst("OUTPUT C:\\LISTS\\files.json");
+       },
+       "OUTPUT und HTMLDIR bezeichnen dieselbe Datei (C:\\LISTS\\files.json)"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
        "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
        "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
@@ -518,6 +584,25 @@ TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
   EXPECT_NE(sitesnapshot(board)["area-4.html"].find("NEWFILE.ZIP"), std::string::npos);
 }
 
+// Under a file-size limit (ulimit -f) a write that passes it fails like
+// any other, instead of the system killing the run in the middle.
+TEST(OutputsDeathTest, AFileSizeLimitIsAWriteError) {
+  Board board;
+  writeearlieroutputs(board);
+  auto before = snapshot(board);
+  EXPECT_EXIT(
+      {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 1000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int status = board.run();
+        std::fputs(board.console().c_str(), stderr);
+        std::exit(status);
+      },
+      ::testing::ExitedWithCode(1), "Fehler beim Schreiben von .*: File too large");
+  EXPECT_EQ(snapshot(board), before);
+}
+
 TEST(OutputsDeathTest, AStopBeforeTheCommitChangesNothing) {
   Board board;
   writeearlieroutputs(board);
@@ -558,6 +643,18 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 #endif
 
 Child start(const Board& board) { return Child(VELKARO_PROGRAM, board.at("")); }
+
+// Output into a pipe, as into a log: whole lines, no carriage returns.
+TEST(Outputs, ThroughAPipeEveryLineStands) {
+  Board board;
+  Child child = start(board);
+  std::string seen;
+  EXPECT_EQ(child.finish(seen), 0) << seen;
+  EXPECT_EQ(seen.find('\r'), std::string::npos) << seen;
+  for (const char* line : {"\nBereich 1 My_Games: ", "\nBereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
+                           "\nGeschrieben: C:\\LISTS\\FILES.TXT, ", "\nready.\n"})
+    EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
+}
 
 TEST(Outputs, AStoppedRunThatWaitsForAnotherChangesNothing) {
   for (int signal : kStopSignals) {

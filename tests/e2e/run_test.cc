@@ -58,7 +58,20 @@ TEST(Run, FirstRunWritesTheFourFiles) {
   compare(testutil::readfile(board.at("DUPELST.TXT")), "first/DUPELST.TXT");
   compare(testutil::readfile(board.at("fdsearch.ctl")), "first/fdsearch.ctl");
   checklinenumbers(board.listing());
-  EXPECT_NE(board.console().find("Sysop only\n"), std::string::npos);
+  compare(board.console(), "first/console.log");
+}
+
+// On a terminal the progress overwrites itself; the areas that can't be
+// seen and the summary are told all the same.
+TEST(Run, OnATerminalProgressOverwritesItself) {
+  Board board(true);
+  EXPECT_EQ(board.run(), 0);
+  const std::string& console = board.console();
+  for (const char* shown : {"Read Directory                          \r", "                                                    My_Games\r",
+                            "Sysop only\n", "Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
+                            "Dateien:                           8\n", "ready.                                  \r\n"})
+    EXPECT_NE(console.find(shown), std::string::npos) << shown << "\n" << console;
+  EXPECT_EQ(console.find("Bereich 1 My_Games:"), std::string::npos) << console;
 }
 
 TEST(Run, SecondRunContinuesTheListing) {

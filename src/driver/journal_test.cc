@@ -1,0 +1,70 @@
+#include "driver/journal.h"
+
+#include <gtest/gtest.h>
+
+namespace driver {
+namespace {
+
+TEST(Journal, ReadsBackWhatItWrites) {
+  journal record;
+  record.appended = {{"/srv/bbs/FILES.TXT", 1234, true}, {"/srv/my lists/fdsearch.ctl", -1, false}};
+  record.replaced = {{"/srv/bbs/NEW.TXT", "/srv/bbs/.NEW.TXT.abcdefghij.velkaro-new", ""},
+                     {"/srv/www 100%/area-2.html", "", "/srv/www 100%/.area-2.html.0123456789.velkaro-old"},
+                     {"/srv/odd\tname\nhere", "/a", "/b"}};
+  std::string text = formatjournal(record);
+  EXPECT_EQ(text.find('\t'), std::string::npos);
+  std::optional<journal> back = parsejournal(text);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->appended.size(), 2u);
+  EXPECT_EQ(back->appended[1].path, "/srv/my lists/fdsearch.ctl");
+  EXPECT_EQ(back->appended[1].size, -1);
+  EXPECT_TRUE(back->appended[0].ctrlzlast);
+  ASSERT_EQ(back->replaced.size(), 3u);
+  EXPECT_EQ(back->replaced[1].target, "/srv/www 100%/area-2.html");
+  EXPECT_EQ(back->replaced[1].staged, "");
+  EXPECT_EQ(back->replaced[2].target, "/srv/odd\tname\nhere");
+}
+
+// Anything but a whole journal is no journal: a run that obeyed half of one
+// would undo half a commit.
+TEST(Journal, OnlyAWholeJournalIsRead) {
+  const std::string whole = "velkaro journal 2\nappend 5 0 /a\nreplace /b /c -\nend\n";
+  ASSERT_TRUE(parsejournal(whole));
+  for (size_t cut = 0; cut < whole.size(); ++cut) EXPECT_FALSE(parsejournal(whole.substr(0, cut))) << cut;
+  for (const char* bad : {"velkaro journal 1\nend\n", "velkaro journal 2\nappend x 0 /a\nend\n",
+                          "velkaro journal 2\nappend -2 0 /a\nend\n", "velkaro journal 2\nappend 5 2 /a\nend\n",
+                          "velkaro journal 2\nappend 5 0 -\nend\n", "velkaro journal 2\nreplace - /c /d\nend\n",
+                          "velkaro journal 2\nreplace /b /c\nend\n", "velkaro journal 2\nremove /b\nend\n",
+                          "velkaro journal 2\nappend 5 0 /a%2\nend\n", "velkaro journal 2\nend\nend\n",
+                          "0 0\n0 0\n0\n0\n"})
+    EXPECT_FALSE(parsejournal(bad)) << bad;
+}
+
+TEST(Journal, TemporaryNamesAreKnownByTheirShape) {
+  EXPECT_TRUE(host::issideof("/l/.FILES.TXT.abcdefghij.velkaro-part", "/l/FILES.TXT"));
+  for (const char* not_side : {"/l/FILES.TXT", "/l/.FILES.TXT.abc.velkaro-part", "/x/.FILES.TXT.abcdefghij.velkaro-part",
+                               "/l/.FILES.TXT.abcdefghij.velkaro-part/../../etc/passwd",
+                               "/l/.FILES.TXT.ABCDEFGHIJ.velkaro-part"})
+    EXPECT_FALSE(host::issideof(not_side, "/l/FILES.TXT")) << not_side;
+  struct {
+    const char* name;
+    const char* of;
+  } const leftovers[] = {{".FILES.TXT.abcdefghij.velkaro-part", "FILES.TXT"},
+                         {".FILES.TXT.velkaro-journal.abcdefghij.velkaro-journal", "FILES.TXT.velkaro-journal"},
+                         {"NEW.TXT.velkaro-new", "NEW.TXT"},
+                         {"NEW.TXT.velkaro-old.velkaro-new", "NEW.TXT"},
+                         {".index.html.tmp", "index.html"},
+                         {"FILES.TXT.velkaro-journal", nullptr},
+                         {".velkaro-lock", nullptr},
+                         {"README.TXT", nullptr}};
+  for (const auto& c : leftovers) {
+    std::optional<std::string> of = host::leftoverof(c.name);
+    EXPECT_EQ(of.has_value(), c.of != nullptr) << c.name;
+    if (of && c.of) {
+      EXPECT_EQ(*of, c.of) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace driver
