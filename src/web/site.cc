@@ -253,14 +253,17 @@ char* putreadable(char* at, int64_t bytes) {
   }
   static constexpr char kUnits[][3] = {"KB", "MB", "GB", "TB", "PB"};
   constexpr size_t kLast = std::size(kUnits) - 1;
-  uint64_t value = static_cast<uint64_t>(bytes), unit = 1024;
+  // Units are powers of two: shifts, not divisions, for every row.
+  uint64_t value = static_cast<uint64_t>(bytes);
   size_t scale = 0;
-  while (scale < kLast && value / 1024 >= unit) {
-    unit *= 1024;
+  unsigned shift = 10;
+  while (scale < kLast && value >> shift >= 1024) {
+    shift += 10;
     ++scale;
   }
-  uint64_t tenths = value / unit * 10 + (value % unit * 10 + unit / 2) / unit;
-  uint64_t whole = value / unit + (value % unit >= unit / 2 ? 1 : 0);
+  uint64_t half = uint64_t{1} << (shift - 1), rest = value & ((half << 1) - 1);
+  uint64_t tenths = (value >> shift) * 10 + ((rest * 10 + half) >> shift);
+  uint64_t whole = (value >> shift) + (rest >= half ? 1 : 0);
   if (tenths >= 100 && whole >= 1024 && scale < kLast) {
     // Rounded up into the next unit: "1.0 MB", not "1024 KB".
     tenths = 10;
