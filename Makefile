@@ -54,20 +54,48 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# `make install` puts both programs and their manual pages under PREFIX;
-# DESTDIR, if given, is put in front for a staged install.
+# `make install` builds for PREFIX and puts there what CMakeLists.txt's
+# install rules name: both programs, their manual pages, the message
+# catalogs, README, CHANGELOG and LICENSE, and the systemd units; DESTDIR,
+# if given, is put in front for a staged install. `make uninstall` removes
+# the files that the last `make install` from BUILD listed in
+# BUILD/install_manifest.txt, and the folders of velkaro's own that held
+# them.
 PREFIX ?= /usr/local
 
-.PHONY: install
-install: all
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
-	install -m 755 $(BUILD)/velkaro $(BUILD)/velkaro-areas $(DESTDIR)$(PREFIX)/bin/
-	install -m 644 man/velkaro.1 man/velkaro-areas.1 $(DESTDIR)$(PREFIX)/share/man/man1/
+.PHONY: install uninstall
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKEFLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target velkaro velkaro-areas velkaro_catalogs
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "$(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
+	sed -n 's|^\(.*/velkaro\)/.*|$(DESTDIR)\1|p' $(BUILD)/install_manifest.txt | sort -ru | while read -r dir; do \
+	  rmdir "$$dir" 2>/dev/null || true; done
+	rm -f $(BUILD)/install_manifest.txt
+
+# `make deb` builds the Debian package $(DEBBUILD)/velkaro_VERSION_ARCH.deb
+# (needs dpkg-dev and gettext): the programs built for /usr with all of
+# Debian's hardening flags, staged with the install rules and packed by
+# cmake/makedeb.sh with dpkg-deb.
+DEBBUILD ?= build-deb
+DEBFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+
+.PHONY: deb
+deb:
+	cmake -S . -B $(DEBBUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(DEBFLAGS) --get CXXFLAGS) $$($(DEBFLAGS) --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEBFLAGS) --get LDFLAGS)" -DVELKARO_NEED_CATALOGS=ON $(CMAKEFLAGS) >/dev/null
+	cmake --build $(DEBBUILD) -j $(JOBS) --target velkaro velkaro-areas velkaro_catalogs
+	sh cmake/makedeb.sh $(DEBBUILD)
 
 # `make windows` cross-compiles velkaro.exe and velkaro-areas.exe for 64-bit
 # Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64-posix), statically
 # linked, into $(WINBUILD), and packs them with the README and the manual
-# pages into $(WINBUILD)/velkaro-windows-x64.zip.
+# pages, the changelog and the license into
+# $(WINBUILD)/velkaro-VERSION-windows-x64.zip.
 WINBUILD ?= build-windows
 
 .PHONY: windows
@@ -90,6 +118,13 @@ windows-test: all
 	cmake --build $(WINBUILD) -j $(JOBS)
 	cd $(WINBUILD) && $(WINEENV) ctest --output-on-failure
 	$(WINEENV) python3 tests/windows/samebytes.py --linux $(BUILD) --windows $(WINBUILD) --wine $(WINE)
+
+# `make po` brings the message catalogs up to date with the sources:
+# po/velkaro.pot anew, the new messages added to po/en.po for translating,
+# po/de.po made anew (needs gettext).
+.PHONY: po
+po:
+	python3 po/update.py
 
 clean:
 	rm -rf $(BUILD)

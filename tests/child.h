@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
 class Child {
  public:
-  // Runs `program` with the argument VELKARO.DEF in `folder`.
-  Child(const std::string& program, const std::string& folder);
+  // Runs `program` with the argument VELKARO.DEF in `folder`, its
+  // environment changed by `environment`'s NAME=VALUE (an empty VALUE
+  // removes NAME). Its messages are German unless `environment` asks for
+  // another language, whatever the environment of the tests.
+  Child(const std::string& program, const std::string& folder, const std::vector<std::string>& environment = {});
   ~Child();
   Child(Child&& other) noexcept;
   Child(const Child&) = delete;

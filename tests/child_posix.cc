@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,12 +7,19 @@
 
 namespace testutil {
 
-Child::Child(const std::string& program, const std::string& folder) {
+Child::Child(const std::string& program, const std::string& folder, const std::vector<std::string>& environment) {
+  std::vector<std::string> changes{"LC_ALL=C", "VELKARO_LOCALEDIR=" VELKARO_CATALOGS};
+  changes.insert(changes.end(), environment.begin(), environment.end());
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    for (const std::string& change : changes) {
+      size_t equals = change.find('=');
+      std::string name = change.substr(0, equals), value = change.substr(equals + 1);
+      if (value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1)) _exit(97);
+    }
     if (chdir(folder.c_str()) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(99);
     execl(program.c_str(), program.c_str(), "VELKARO.DEF", static_cast<char*>(nullptr));
     _exit(98);

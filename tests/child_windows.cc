@@ -1,3 +1,6 @@
+#include <optional>
+#include <utility>
+
 #include "host/winapi.h"
 #include "tests/child.h"
 
@@ -9,7 +12,7 @@ HANDLE handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 }  // namespace
 
-Child::Child(const std::string& program, const std::string& folder) {
+Child::Child(const std::string& program, const std::string& folder, const std::vector<std::string>& environment) {
   // Ctrl-C goes through a console. Run from a pipe (ctest, Wine), the tests
   // make one of their own, which the children share; their output goes to
   // the pipe.
@@ -31,9 +34,25 @@ Child::Child(const std::string& program, const std::string& folder) {
   startup.hStdOutput = write;
   startup.hStdError = write;
   std::wstring command = L"\"" + host::widen(program) + L"\" VELKARO.DEF";
+  // The child takes the environment the tests have while it is started,
+  // which is given back at once.
+  std::vector<std::string> changes{"LC_ALL=C"};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> before;
+  for (const std::string& change : changes) {
+    size_t equals = change.find('=');
+    std::wstring name = host::widen(change.substr(0, equals)), value = host::widen(change.substr(equals + 1));
+    wchar_t old[32768];
+    DWORD length = GetEnvironmentVariableW(name.c_str(), old, 32768);
+    before.emplace_back(name, length ? std::optional<std::wstring>(std::wstring(old, length)) : std::nullopt);
+    SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+  }
   PROCESS_INFORMATION started{};
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     host::widen(folder).c_str(), &startup, &started)) {
+  bool created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                host::widen(folder).c_str(), &startup, &started);
+  for (auto at = before.rbegin(); at != before.rend(); ++at)
+    SetEnvironmentVariableW(at->first.c_str(), at->second ? at->second->c_str() : nullptr);
+  if (created) {
     CloseHandle(started.hThread);
     process_ = reinterpret_cast<intptr_t>(started.hProcess);
     id_ = started.dwProcessId;

@@ -665,7 +665,7 @@ int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& 
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    out << "velkaro-areas 1.0 (" << kVersionLine << ")\n";
+    out << "velkaro-areas " << kVersion << "\n";
     return 0;
   }
   if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);

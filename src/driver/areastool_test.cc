@@ -176,7 +176,7 @@ TEST(AreaTool, UnknownCommandOrWrongArgumentsGiveUsage) {
   EXPECT_NE(help.out.find("check DEFFILE"), std::string::npos);
   ToolResult version = runtool({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("velkaro-areas 1.0"), std::string::npos);
+  EXPECT_NE(version.out.find("velkaro-areas " VELKARO_VERSION "\n"), std::string::npos);
 }
 
 constexpr uint32_t kFlagA = 0x80000000;

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "host/messages.h"
+
 namespace driver {
 
 namespace {
@@ -18,18 +20,18 @@ bool FolderLocks::waitfor(const std::string& lockfile, std::chrono::seconds wait
                           host::LockAttempt& attempt) {
   if (!attempt.busy) return true;
   if (!waited)
-    console_.printf("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n",
+    console_.printf(host::tr("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n"),
                     lockfile.c_str());
   waited = true;
   attempt = fs_.lock(lockfile, wait);
   if (!attempt.busy) return true;
   if (attempt.holder > 0)
-    console_.printf("Die Sperre %s ist nach %lld Sekunden noch belegt (von Prozess %ld); keine Ausgabedatei "
-                    "wurde veraendert. Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n",
+    console_.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt (von Prozess %ld); keine Ausgabedatei "
+                    "wurde veraendert. Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
                     lockfile.c_str(), static_cast<long long>(wait.count()), attempt.holder);
   else
-    console_.printf("Die Sperre %s ist nach %lld Sekunden noch belegt; keine Ausgabedatei wurde veraendert. "
-                    "Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n",
+    console_.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt; keine Ausgabedatei wurde veraendert. "
+                    "Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
                     lockfile.c_str(), static_cast<long long>(wait.count()));
   return false;
 }
@@ -46,7 +48,7 @@ bool FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds 
     if (!waitfor(lockfile, wait, waited, attempt)) return false;
     if (!attempt.lock) {
       // Said of the folder: that is where the output can't go.
-      console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", each->shown.c_str());
+      console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), each->shown.c_str());
       console_.detail(lockfile, attempt.status.error);
       return false;
     }

@@ -2,8 +2,10 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "host/messages.h"
 
 int main(int argc, char** argv) {
+  host::chooselanguage();
   host::HostFs fs;
   host::TerminalConsole console;
   host::SystemClock clock;

@@ -9,6 +9,7 @@
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "host/dospath.h"
+#include "host/messages.h"
 #include "listing/passes.h"
 
 namespace driver {
@@ -20,18 +21,18 @@ constexpr const char* kSearchControlName = "fdsearch.ctl";
 
 void printbanner(host::Console& console) {
   console.printf("\n\n%s\n", kVersionLine);
-  console.write("Dateiliste und Neuheitenliste der Dateibereiche\n\n\n");
+  console.write(host::tr("Dateiliste und Neuheitenliste der Dateibereiche\n\n\n"));
 }
 
 void printusage(host::Console& console) {
   console.write("Usage: VELKARO DEFFILE\n");
   console.write("\n");
-  console.write("Beispiel: velkaro VELKARO.DEF\n");
+  console.write(host::tr("Beispiel: velkaro VELKARO.DEF\n"));
   console.write("\n");
-  console.write("Wenn die Ausgabedateien schon bestehen, werden die Daten angehaengt.\n");
-  console.printf("Einschr\x84nkung: Nicht mehr als %ld Dateien pro Verzeichnis\n",
+  console.write(host::tr("Wenn die Ausgabedateien schon bestehen, werden die Daten angehaengt.\n"));
+  console.printf(host::tr("Einschr\x84nkung: Nicht mehr als %ld Dateien pro Verzeichnis\n"),
                  static_cast<long>(entries::kMaxFiles));
-  console.printf("               Nicht mehr als %ld Zeichen / Description\n",
+  console.printf(host::tr("               Nicht mehr als %ld Zeichen / Description\n"),
                  static_cast<long>(entries::kDescCapacity));
 }
 
@@ -68,7 +69,7 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
     if (!file) continue;
     std::optional<std::string> path = paths.tohost(file->shown);
     if (!path) {
-      console.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file->shown.c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file->shown.c_str());
       return std::nullopt;
     }
     file->path = std::move(*path);
@@ -109,15 +110,15 @@ bool writepart(host::DosPaths& paths, hostservices& host, const settings& values
 // The closing summary: one line per figure, for a person and for a script
 // that reads the log.
 void printsummary(host::Console& console, const listing::passtotals& totals, const settings& values) {
-  console.printf("\nBereiche gelistet:        %10lld\n", static_cast<long long>(totals.areas));
-  console.printf("Bereiche nicht verf\x81gbar: %10lld\n", static_cast<long long>(totals.unavailable));
-  console.printf("Dateien:                  %10lld\n", static_cast<long long>(totals.sums.files));
-  console.printf("Bytes:                    %10s\n", totals.sums.bytes.text().c_str());
-  console.printf("Neue Dateien:             %10lld\n", static_cast<long long>(totals.sums.newfiles));
-  console.printf("Dateien nicht gelistet:   %10lld\n", static_cast<long long>(totals.leftout));
+  console.printf(host::tr("\nBereiche gelistet:        %10lld\n"), static_cast<long long>(totals.areas));
+  console.printf(host::tr("Bereiche nicht verf\x81gbar: %10lld\n"), static_cast<long long>(totals.unavailable));
+  console.printf(host::tr("Dateien:                  %10lld\n"), static_cast<long long>(totals.sums.files));
+  console.printf(host::tr("Bytes:                    %10s\n"), totals.sums.bytes.text().c_str());
+  console.printf(host::tr("Neue Dateien:             %10lld\n"), static_cast<long long>(totals.sums.newfiles));
+  console.printf(host::tr("Dateien nicht gelistet:   %10lld\n"), static_cast<long long>(totals.leftout));
   std::string written = values.output + ", " + values.newfil + ", " + kCatalogueName + ", " + kSearchControlName;
   if (values.htmldir) written += ", " + *values.htmldir;
-  console.printf("Geschrieben: %s\n", written.c_str());
+  console.printf(host::tr("Geschrieben: %s\n"), written.c_str());
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void printsummary(host::Console& console, const listing::passtotals& totals, con
 int run(const std::vector<std::string>& args, hostservices& host) {
   host::Console& console = host.console;
   if (!args.empty() && args[0] == "--version") {
-    console.printf("%s\n", kVersionLine);
+    console.printf("velkaro %s\n", kVersion);
     return 0;
   }
   printbanner(console);
@@ -140,7 +141,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   }
   // A mistyped option is not a definition file.
   if (args[0].starts_with("-")) {
-    console.printf("Unbekannte Option %s\n\n", args[0].c_str());
+    console.printf(host::tr("Unbekannte Option %s\n\n"), args[0].c_str());
     printusage(console);
     return 1;
   }
@@ -160,12 +161,12 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     console.status("scanning file");
     if (!writepart(paths, host, setup->values, outputs, descfiles, totals) ||
         !descfilesdistinct(outputs, descfiles) || !outputs.commit()) {
-      console.write("Keine Ausgabedatei wurde veraendert.\n");
+      console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
       return 1;
     }
     printsummary(console, totals, setup->values);
   } catch (const std::bad_alloc&) {
-    console.write("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n");
+    console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));
     return 1;
   }
   // On a terminal the last status, as the run has always ended there.

@@ -16,7 +16,10 @@ struct hostservices {
   host::Clock& clock;
 };
 
-inline constexpr const char* kVersionLine = "VELKARO - Proboard Version 1.0";
+// The banner shows the first two numbers of the version (CMakeLists.txt's
+// project), --version all of it.
+inline constexpr const char* kVersionLine = "VELKARO - Proboard Version " VELKARO_BANNER_VERSION;
+inline constexpr const char* kVersion = VELKARO_VERSION;
 
 // Runs the program with its command-line arguments (without the program
 // name); returns the exit status.

@@ -5,7 +5,8 @@
 
 #include "host/dospath.h"
 #include "host/format.h"
-#include "host/readpieces.h"
+#include "driver/recovery.h"
+#include "host/messages.h"
 #include "web/sitefolder.h"
 
 namespace driver {
@@ -13,23 +14,6 @@ namespace driver {
 namespace {
 
 constexpr const char* kJournalSuffix = ".velkaro-journal";
-constexpr const char* kStopMessage = "\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n";
-
-// What an append may change in a file: its size before (-1: the file did
-// not exist), and whether its last byte was a Ctrl-Z that the append
-// removes. Read through without holding the file: fdsearch.ctl grows with
-// every run.
-appendedfile stateof(host::Fs& fs, const std::string& path) {
-  auto file = fs.openread(path, nullptr);
-  if (!file) return {path};
-  appendedfile state{path, 0, false};
-  bool read = host::readpieces(*file, [&](std::string_view piece) {
-    state.size += static_cast<int64_t>(piece.size());
-    state.ctrlzlast = piece.back() == host::kCtrlZ;
-    return true;
-  });
-  return read ? state : appendedfile{path};
-}
 
 host::Status writeall(host::WritableFile& file, std::string_view data) {
   host::Status status = file.append(data);
@@ -64,7 +48,8 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
     : fs_(fs),
       console_(console),
       clock_(clock),
-      signals_(kStopMessage),
+      // Translated here: the signal handler only writes it.
+      signals_(host::tr("\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n")),
       files_(std::move(files)),
       lockwait_(lockwait),
       locks_(fs, console),
@@ -91,13 +76,13 @@ std::string RunOutputs::placefor(const outputfile& file, const char* role) {
 std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing") + kJournalSuffix; }
 
 bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
-  console_.printf("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n", file.shown.c_str());
+  console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file.shown.c_str());
   console_.detail(tried, status.error + file.casenote);
   return false;
 }
 
 void RunOutputs::failed(const std::string& file, const host::Status& status) {
-  console_.printf("Fehler beim Schreiben von %s: %s\n", file.c_str(), status.error.c_str());
+  console_.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), file.c_str(), status.error.c_str());
 }
 
 bool RunOutputs::open() {
@@ -110,7 +95,7 @@ bool RunOutputs::open() {
 std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
 bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
-  console_.printf("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n", output.key.c_str(),
+  console_.printf(host::tr("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n"), output.key.c_str(),
                   other.c_str(), output.shown.c_str());
   return false;
 }
@@ -153,8 +138,8 @@ bool RunOutputs::checksitefolder() {
   if (!files_.site) return true;
   web::sitefolder found = web::readsitefolder(fs_, files_.site->path);
   if (!found.ok()) {
-    console_.printf("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
-                    "brauchen einen leeren Ordner fuer sich.\n",
+    console_.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
+                    "brauchen einen leeren Ordner fuer sich.\n"),
                     files_.site->shown.c_str(), found.refused.c_str());
     console_.detail(files_.site->path + "/" + found.refused, found.why);
     return false;
@@ -173,87 +158,15 @@ bool RunOutputs::takelocks() {
   return locks_.take(folders, lockwait_);
 }
 
-bool RunOutputs::belongshere(const journal& record) {
-  // A journal names only this run's outputs and their temporary files,
-  // and sizes that the appended files still have: anything else is not a
-  // journal of this run's outputs, whoever wrote it.
-  for (const appendedfile& file : record.appended) {
-    if (file.path != files_.listing.path && file.path != files_.searchcontrol.path) return false;
-    appendedfile now = stateof(fs_, file.path);
-    if (now.size >= 0 && file.size > now.size) return false;
-  }
-  for (const replacedfile& file : record.replaced) {
-    std::vector<outputfile*> outputs = lists();
-    bool output = std::any_of(outputs.begin(), outputs.end(),
-                              [&](const outputfile* list) { return list->path == file.target; });
-    bool page = files_.site && host::folderof(file.target) == files_.site->path &&
-                (web::issitepage(nameof(file.target)) || nameof(file.target) == web::kRecordName);
-    if (!output && !page) return false;
-    for (const std::string* side : {&file.staged, &file.backup})
-      if (!side->empty() && !host::issideof(*side, file.target)) return false;
-  }
-  return true;
-}
-
-bool RunOutputs::obey(const std::string& path) {
-  host::Status status;
-  auto file = fs_.openowned(path, &status);
-  std::string text;
-  if (file && !host::readpieces(*file, [&text](std::string_view piece) {
-        text.append(piece);
-        return true;
-      }))
-    status = host::Status::failure("read error");
-  std::optional<journal> record;
-  if (file && status.ok) record = parsejournal(text);
-  if (file && status.ok && !record) status = host::Status::failure("not a whole journal");
-  if (record && !belongshere(*record)) status = host::Status::failure("it names other files than this run's outputs");
-  if (!status.ok) {
-    console_.printf("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit diesen "
-                    "Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n",
-                    path.c_str());
-    console_.detail(path, status.error);
-    return false;
-  }
-  console_.write("Ein abgebrochener Lauf wird zurueckgenommen.\n");
-  return undo(*record, {}, {});
-}
-
 bool RunOutputs::recover() {
-  std::string journal = journalpath();
-  // A link at the name is not followed: the journal is renamed over it.
-  if (fs_.kind(journal) != host::FileKind::missing && !obey(journal)) return false;
-  removeleftovers();
-  return true;
-}
-
-void RunOutputs::removeleftovers() {
-  // Temporary files of runs that were killed: the names of this run's
-  // outputs with the marks of temporary files, and only the run's user's
-  // own files.
-  std::vector<std::pair<std::string, std::vector<std::string>>> folders;
-  auto add = [&](const std::string& path) {
-    std::string folder = host::folderof(path);
-    auto at = std::find_if(folders.begin(), folders.end(), [&](const auto& each) { return each.first == folder; });
-    if (at == folders.end()) at = folders.insert(folders.end(), {folder, {}});
-    at->second.push_back(nameof(path));
-  };
-  add(journalpath());
+  runfiles files{journalpath(), {files_.listing.path, files_.searchcontrol.path}, {}, {journalpath()}, {}};
+  for (outputfile* list : lists())
+    if (!isdevice(*list)) files.replaced.push_back(list->path);
   for (auto [file, role] : {std::pair{&files_.listing, "listing"}, std::pair{&files_.newfiles, "newfiles"},
                             std::pair{&files_.catalogue, "catalogue"}})
-    add(placefor(*file, role));
-  if (files_.site) add(files_.site->path + "/" + web::kRecordName);
-  for (const auto& [folder, targets] : folders) {
-    bool sitefolder = files_.site && folder == files_.site->path;
-    for (const std::string& name : fs_.listnames(folder)) {
-      std::optional<std::string> target = host::leftoverof(name);
-      if (!target) continue;
-      bool ours = std::find(targets.begin(), targets.end(), *target) != targets.end() ||
-                  (sitefolder && web::issitepage(*target));
-      std::string path = folder + "/" + name;
-      if (ours && fs_.isownedfile(path)) fs_.remove(path);
-    }
-  }
+    files.temporaries.push_back(placefor(*file, role));
+  if (files_.site) files.sitefolder = files_.site->path;
+  return driver::recover(fs_, console_, files);
 }
 
 bool RunOutputs::countlines() {
@@ -270,7 +183,7 @@ bool RunOutputs::countlines() {
   if (reader && tail_.readerror) status = host::Status::failure("read error");
   if (reader && !tail_.readerror) return true;
   // Without its line count the part's line numbers would be wrong.
-  console_.printf("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n", file.shown.c_str());
+  console_.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"), file.shown.c_str());
   console_.detail(file.path, status.error);
   return false;
 }
@@ -386,17 +299,9 @@ host::Status RunOutputs::syncfolders() {
 }
 
 bool RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
-  if (!file.empty()) failed(file, status);
-  bool mended = undojournal(fs_, record, [&](const std::string& path, const host::Status& why) {
-    console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", path.c_str(), why.error.c_str());
-  });
-  // A journal kept after a failed undo lets the next run try again.
-  if (mended) {
-    host::Status removed = fs_.remove(journalpath());
-    if (!removed.ok) console_.printf("Fehler beim Zuruecknehmen von %s: %s\n", journalpath().c_str(), removed.error.c_str());
-    mended = removed.ok;
-  }
-  return file.empty() && mended;
+  failed(file, status);
+  undoandforget(fs_, console_, record, journalpath());
+  return false;
 }
 
 bool RunOutputs::commit() {

@@ -100,9 +100,6 @@ class RunOutputs : public listing::SearchControl {
   bool checksitefolder();
   bool takelocks();
   bool recover();
-  bool obey(const std::string& path);
-  bool belongshere(const journal& record);
-  void removeleftovers();
   bool countlines();
   std::unique_ptr<host::TextOut> stage(const outputfile& file, const char* role, const char* kind,
                                        std::string& temporary, int64_t firstline);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/defget.h"
+#include "host/messages.h"
 
 namespace driver {
 
@@ -17,7 +18,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
   std::optional<std::string> deftext;
   if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
-    console.printf("Fehler defget-open, File %s\n", deffile.c_str());
+    console.printf(host::tr("Fehler defget-open, File %s\n"), deffile.c_str());
     console.detail(path.value_or(deffile), status.error + host::DosPaths(fs, nullptr, nullptr).casenote(deffile));
     return deftext;
   }
@@ -43,7 +44,7 @@ std::optional<settings> readsettings(const std::string& deftext,
     const range* numeric;
   };
   auto outofrange = [&](const std::string& value, const char* key, const range& allowed) {
-    console.printf("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n",
+    console.printf(host::tr("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n"),
                    value.c_str(), key, deffile.c_str(), allowed.low, allowed.high);
     return std::nullopt;
   };
@@ -57,7 +58,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   for (const field& f : fields) {
     std::optional<std::string> value = deflookup(deftext, f.key);
     if (!value) {
-      console.printf("Fehler bei lesen von Variable %s in Def-Datei %s\n", f.key,
+      console.printf(host::tr("Fehler bei lesen von Variable %s in Def-Datei %s\n"), f.key,
                      deffile.c_str());
       return std::nullopt;
     }
@@ -84,7 +85,7 @@ host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
   return host::DosPaths(
       fs, [&deftext](char drive) { return deflookup(deftext, host::drivekey(drive)); },
       [&deffile, &console](char drive) {
-        console.printf("Laufwerk %c: hat keinen Eintrag %s in %s\n", drive,
+        console.printf(host::tr("Laufwerk %c: hat keinen Eintrag %s in %s\n"), drive,
                        host::drivekey(drive).c_str(), deffile.c_str());
       });
 }

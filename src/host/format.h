@@ -21,8 +21,9 @@ std::string format(const char* format, ...)
 std::string vformat(const char* format, va_list args);
 
 // The form of a message for `count`: `one` for 1, `other` for every other
-// count. Both are whole format strings, so that a translation can take
-// ngettext's place here.
+// count. Both are whole format strings, each translated on its own
+// (host::tr): the languages of the catalogs, English and German, tell one
+// from other alike.
 inline const char* plural(long long count, const char* one, const char* other)
     __attribute__((format_arg(2))) __attribute__((format_arg(3)));
 inline const char* plural(long long count, const char* one, const char* other) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 #include "host/readpieces.h"
 
@@ -33,7 +36,16 @@ std::string nameof(const std::string& path) {
 }  // namespace
 
 
-Status Status::fromerrno(int err) { return failure(std::strerror(err)); }
+Status Status::fromerrno(int err) {
+#if defined(_WIN32)
+  return failure(std::strerror(err));
+#else
+  // The C locale's words whatever the messages' language: the German
+  // messages have always carried them, and scripts read them.
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return failure(strerror_l(err, kC));
+#endif
+}
 
 std::string folderof(const std::string& path) {
   size_t slash = path.rfind('/');

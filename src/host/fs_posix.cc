@@ -104,7 +104,7 @@ std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
   } else if (::fstat(fd, &st) != 0) {
     result = Status::fromerrno(errno);
   } else if (!S_ISREG(st.st_mode)) {
-    result = Status::failure(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    result = S_ISDIR(st.st_mode) ? Status::fromerrno(EISDIR) : Status::failure("not a regular file");
   } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     result = Status::fromerrno(errno);
   }

@@ -2,6 +2,7 @@
 
 #include "host/console.h"
 #include "host/format.h"
+#include "host/messages.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
 
@@ -14,11 +15,11 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
   if (!left.unservable.empty()) {
     std::string names;
     for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + host::printable(name);
-    console.printf("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n", areaname.c_str(),
+    console.printf(host::tr("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n"), areaname.c_str(),
                    left.unservable.size(), names.c_str());
   }
   if (left.overflow > 0)
-    console.printf("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n", areaname.c_str(),
+    console.printf(host::tr("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n"), areaname.c_str(),
                    left.overflow, entries::kMaxFiles);
   return left.unservable.size() + left.overflow;
 }
@@ -38,13 +39,13 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   table.clear();
   std::string key = context.paths.keyof(dospath);
   if (!directory)
-    console.printf("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n", areanumber, name.c_str(),
+    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber, name.c_str(),
                    dospath.c_str(), host::drivekey(dospath[0]).c_str());
   else if (key.empty())
-    console.printf("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n", areanumber, name.c_str(),
+    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n"), areanumber, name.c_str(),
                    dospath.c_str(), directory->c_str());
   else
-    console.printf("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s (Laufwerk %c: laut %s)\n",
+    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s (Laufwerk %c: laut %s)\n"),
                    areanumber, name.c_str(), dospath.c_str(), directory->c_str(), dospath[0], key.c_str());
   return std::nullopt;
 }
@@ -56,8 +57,8 @@ bool overlapssite(passcontext& context, int areanumber, const areas::arearec& ar
   if (!context.site) return false;
   std::optional<std::string> directory = context.paths.tohost(areadirectory(area.filepath));
   if (!directory || !context.site->overlaps(*directory)) return false;
-  context.console.printf("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
-                         "brauchen einen Ordner fuer sich.\n",
+  context.console.printf(host::tr("HTMLDIR und der Ordner von Bereich %d (%s) ueberschneiden sich; die Web-Seiten "
+                         "brauchen einen Ordner fuer sich.\n"),
                          areanumber, host::printable(area.filepath).c_str());
   context.console.detail(*directory, "the site's folder is, holds or lies in this folder");
   return true;
@@ -66,8 +67,8 @@ bool overlapssite(passcontext& context, int areanumber, const areas::arearec& ar
 // The line of an area in a log, in place of the progress on a terminal.
 void sayarea(host::Console& console, int areanumber, const std::string& name, const entries::totals& area,
              size_t leftout) {
-  console.printf(host::plural(area.files, "Bereich %d %s: %lld Datei, %lld neu, %zu nicht gelistet\n",
-                              "Bereich %d %s: %lld Dateien, %lld neu, %zu nicht gelistet\n"),
+  console.printf(host::plural(area.files, host::tr("Bereich %d %s: %lld Datei, %lld neu, %zu nicht gelistet\n"),
+                              host::tr("Bereich %d %s: %lld Dateien, %lld neu, %zu nicht gelistet\n")),
                  areanumber, host::printable(name).c_str(), static_cast<long long>(area.files),
                  static_cast<long long>(area.newfiles), leftout);
 }
@@ -142,7 +143,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
     ++areanumber;
     if (!areas::areaselect(area, context.settings.rule, console)) {
       if (!terminal && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
-        console.printf("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n", areanumber,
+        console.printf(host::tr("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n"), areanumber,
                        host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
       continue;
     }
@@ -150,7 +151,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
 
     if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
     if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
-      console.write("FDSEARCH.CTL kann nicht geoeffnet werden \n");
+      console.write(host::tr("FDSEARCH.CTL kann nicht geoeffnet werden \n"));
       console.detail(context.searchcontrol.hostpath(), added.error);
       return passresult::nosearchcontrol;
     }
@@ -185,7 +186,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
     if (context.site) {
       host::Status written = context.site->addarea(site.end());
       if (!written.ok) {
-        console.printf("Fehler beim Schreiben der Web-Seiten: %s\n", written.error.c_str());
+        console.printf(host::tr("Fehler beim Schreiben der Web-Seiten: %s\n"), written.error.c_str());
         return passresult::nosite;
       }
     }

@@ -14,6 +14,30 @@ std::string pathof(const std::string& folder, const std::string& name) { return 
 
 sitefolder refuse(std::string name, std::string why) { return {{}, std::move(name), std::move(why)}; }
 
+// How every page and files.json of the release before the record begins:
+// a sysop's own index.html does not.
+constexpr std::string_view kPageStart =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-";
+constexpr std::string_view kJsonStart = "{\"version\":1,\"date\":\"";
+
+// Whether `name` in `folder` is a page that the release before the record
+// wrote: a file of the run's user, no link, that begins as those pages do.
+bool earlierpage(host::Fs& fs, const std::string& folder, const std::string& name) {
+  std::string_view start = name == "files.json" ? kJsonStart : kPageStart;
+  auto file = fs.openowned(pathof(folder, name), nullptr);
+  if (!file) return false;
+  std::string head;
+  host::readpieces(
+      *file,
+      [&](std::string_view piece) {
+        head.append(piece.substr(0, start.size() - head.size()));
+        return head.size() < start.size();
+      },
+      start.size());
+  return head == start;
+}
+
 }  // namespace
 
 bool issitepage(std::string_view name) {
@@ -67,15 +91,21 @@ sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
     if (!written) return refuse(kRecordName, "not a record of the site's pages");
     return {std::move(*written), {}, {}};
   }
-  // A site written before there was a record, or an empty folder.
+  // A site written before there was a record: its pages, its index and
+  // files.json among them, and leftovers of its runs; or an empty folder.
   sitefolder found;
   for (const std::string& name : names) {
     if (name == kLockName) continue;
     std::optional<std::string> leftover = host::leftoverof(name);
-    if (!issitepage(name) && !(leftover && issitepage(*leftover))) return refuse(name, "not written by velkaro");
+    bool page = issitepage(name);
+    if (!page && !(leftover && issitepage(*leftover))) return refuse(name, "not written by velkaro");
     if (!fs.isownedfile(pathof(folder, name))) return refuse(name, "not a file of the run's user");
-    if (issitepage(name)) found.written.insert(name);
+    if (page && !earlierpage(fs, folder, name)) return refuse(name, "not a page that velkaro wrote");
+    if (page) found.written.insert(name);
   }
+  for (const char* always : {"index.html", "files.json"})
+    if (!found.written.empty() && !found.written.count(always))
+      return refuse(*found.written.begin(), std::string("a site without its ") + always);
   return found;
 }
 

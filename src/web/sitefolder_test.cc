@@ -22,6 +22,12 @@ TEST(SiteFolder, TheRecordHoldsPageNamesOnly) {
     EXPECT_FALSE(parserecord(bad)) << bad;
 }
 
+// How the pages and files.json of a site written before the record begin.
+constexpr char kPage[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-abc='\">";
+constexpr char kJson[] = "{\"version\":1,\"date\":\"2026-12-16\",\n\"areas\":[]}";
+
 // Which folders a run may write its site into, and what it finds written.
 TEST(SiteFolder, OnlyAnEmptyFolderOrTheSitesOwnIsTaken) {
   struct Case {
@@ -35,10 +41,14 @@ TEST(SiteFolder, OnlyAnEmptyFolderOrTheSitesOwnIsTaken) {
       {"with its record", {{".velkaro-site", "velkaro site 1\narea-1.html\nindex.html\n"}, {"notes.txt", "dropped later"}},
        "", {"area-1.html", "index.html"}},
       {"a site of the release before the record",
-       {{"index.html", "x"}, {"area-3.html", "x"}, {"files.json", "x"}, {".area-4.html.tmp", "left by a kill"}},
+       {{"index.html", kPage}, {"area-3.html", kPage}, {"files.json", kJson}, {".area-4.html.tmp", "left by a kill"}},
        "", {"area-3.html", "files.json", "index.html"}},
-      {"the sysop's own page", {{"index.html", "x"}, {"area-007.html", "the sysop's"}}, "area-007.html", {}},
-      {"the sysop's notes", {{"index.html", "x"}, {"notes.txt", "the sysop's"}}, "notes.txt", {}},
+      {"the sysop's own index", {{"index.html", "<html>my board</html>"}}, "index.html", {}},
+      {"the sysop's own page named like a site's",
+       {{"index.html", kPage}, {"area-3.html", "<p>mine</p>"}, {"files.json", kJson}}, "area-3.html", {}},
+      {"pages without files.json", {{"index.html", kPage}, {"area-3.html", kPage}}, "area-3.html", {}},
+      {"the sysop's own page", {{"index.html", kPage}, {"area-007.html", "the sysop's"}}, "area-007.html", {}},
+      {"the sysop's notes", {{"index.html", kPage}, {"notes.txt", "the sysop's"}}, "notes.txt", {}},
       {"a folder in it", {{"uploads/FILE.ZIP", "an upload"}}, "uploads", {}},
       {"a record that is no record", {{".velkaro-site", "index.html\n"}}, ".velkaro-site", {}},
   };

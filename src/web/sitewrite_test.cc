@@ -136,7 +136,8 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
 // Large pages are written as they are rendered, a piece at a time: the
 // same bytes as rendered whole.
 TEST(WriteSite, LargePagesAreWrittenInPieces) {
-  sitefile file{"BIG.ZIP", 1, {2024, 5, 3}, true, {std::string(200, 'x'), "<&>"}};
+  const std::string longline(200, 'x');  // the description's views point here
+  sitefile file{"BIG.ZIP", 1, {2024, 5, 3}, true, {longline, "<&>"}};
   site board;
   board.rundate = {2024, 5, 3};
   board.areas = {{1, "Large", std::vector<sitefile>(3000, file)}, {2, "Small", {file}}};

@@ -95,7 +95,7 @@ TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
     const char* arg;
     int status;
     const char* says;
-  } cases[] = {{"--version", 0, "VELKARO - Proboard Version 1.0\n"},
+  } cases[] = {{"--version", 0, "velkaro " VELKARO_VERSION "\n"},
                {"--help", 0, "Usage: VELKARO DEFFILE\n"},
                {"-h", 0, "Usage: VELKARO DEFFILE\n"},
                {"--bogus", 1, "Unbekannte Option --bogus\n\nUsage: VELKARO DEFFILE\n"}};

@@ -1,0 +1,53 @@
+# Writes the translations of a catalog as the rows of a C++ table, which
+# the Windows build includes into the program (src/host/messages_windows.cc):
+# cmake -DPO=po/en.po -DOUT=english.inc -P cmake/embedcatalog.cmake
+# The .po strings are C string literals already; their pieces are written
+# as they stand and joined by the compiler. Entries marked fuzzy and those
+# without a translation are left out, as msgfmt leaves them out.
+cmake_policy(VERSION 3.20)
+file(READ ${PO} text)
+# CMake lists are separated by semicolons, and brackets keep them
+# together; in a C literal \073, \133 and \135 are those characters.
+string(REPLACE ";" "\\073" text "${text}")
+string(REPLACE "[" "\\133" text "${text}")
+string(REPLACE "]" "\\135" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(entries "")
+set(part "")
+set(msgid "")
+set(msgstr "")
+set(fuzzy FALSE)
+set(nextfuzzy FALSE)
+macro(finish)
+  if(NOT msgid STREQUAL "" AND NOT msgid STREQUAL "\"\"" AND NOT msgstr STREQUAL "" AND NOT msgstr STREQUAL "\"\""
+     AND NOT fuzzy)
+    string(APPEND entries "    {${msgid},\n     ${msgstr}},\n")
+  endif()
+  set(msgid "")
+  set(msgstr "")
+  set(part "")
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#,.*fuzzy")
+    set(nextfuzzy TRUE)
+  elseif(line MATCHES "^msgid (\".*\")$")
+    finish()
+    set(fuzzy ${nextfuzzy})
+    set(nextfuzzy FALSE)
+    set(part msgid)
+    set(msgid "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^msgstr (\".*\")$")
+    set(part msgstr)
+    set(msgstr "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^(\".*\")$")
+    if(part STREQUAL "msgid")
+      string(APPEND msgid " ${CMAKE_MATCH_1}")
+    elseif(part STREQUAL "msgstr")
+      string(APPEND msgstr " ${CMAKE_MATCH_1}")
+    endif()
+  elseif(line STREQUAL "")
+    finish()
+  endif()
+endforeach()
+finish()
+file(WRITE ${OUT} "// Made from ${PO} by cmake/embedcatalog.cmake.\n${entries}")

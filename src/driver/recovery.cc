@@ -1,0 +1,127 @@
+#include "driver/recovery.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/messages.h"
+#include "host/readpieces.h"
+#include "host/textin.h"
+#include "web/sitefolder.h"
+
+namespace driver {
+
+namespace {
+
+std::string nameof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool issitefile(const runfiles& files, const std::string& path) {
+  std::string name = nameof(path);
+  return !files.sitefolder.empty() && host::folderof(path) == files.sitefolder &&
+         (web::issitepage(name) || name == web::kRecordName);
+}
+
+bool contains(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// The journal at `path` if it is the run's own; otherwise why not.
+std::optional<journal> readjournal(host::Fs& fs, const std::string& path, const runfiles& files,
+                                   host::Status& status) {
+  auto file = fs.openowned(path, &status);
+  if (!file) return std::nullopt;
+  std::string text;
+  if (!host::readpieces(*file, [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+      })) {
+    status = host::Status::failure("read error");
+    return std::nullopt;
+  }
+  std::optional<journal> record = parsejournal(text);
+  if (!record)
+    status = host::Status::failure("not a whole journal");
+  else if (!belongstorun(fs, *record, files))
+    status = host::Status::failure("it names other files than this run's outputs");
+  return status.ok ? record : std::nullopt;
+}
+
+// Temporary files of runs that were killed: the names of the run's files
+// with the marks of temporary files, and only the run's user's own files.
+void removeleftovers(host::Fs& fs, const runfiles& files) {
+  std::map<std::string, std::vector<std::string>> byfolder;
+  for (const std::string& path : files.temporaries) byfolder[host::folderof(path)].push_back(nameof(path));
+  if (!files.sitefolder.empty()) byfolder[files.sitefolder].push_back(web::kRecordName);
+  for (const auto& [folder, targets] : byfolder) {
+    bool sitefolder = folder == files.sitefolder;
+    for (const std::string& name : fs.listnames(folder)) {
+      std::optional<std::string> target = host::leftoverof(name);
+      if (!target || !(contains(targets, *target) || (sitefolder && web::issitepage(*target)))) continue;
+      std::string path = folder + "/" + name;
+      // What can't be removed stays for the next run: it is never read.
+      if (fs.isownedfile(path)) fs.remove(path);
+    }
+  }
+}
+
+}  // namespace
+
+appendedfile stateof(host::Fs& fs, const std::string& path) {
+  auto file = fs.openread(path, nullptr);
+  if (!file) return {path};
+  appendedfile state{path, 0, false};
+  bool read = host::readpieces(*file, [&](std::string_view piece) {
+    state.size += static_cast<int64_t>(piece.size());
+    state.ctrlzlast = piece.back() == host::kCtrlZ;
+    return true;
+  });
+  return read ? state : appendedfile{path};
+}
+
+bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
+  for (const appendedfile& file : record.appended) {
+    if (!contains(files.appended, file.path)) return false;
+    appendedfile now = stateof(fs, file.path);
+    if (now.size >= 0 && file.size > now.size) return false;
+  }
+  for (const replacedfile& file : record.replaced) {
+    if (!contains(files.replaced, file.target) && !issitefile(files, file.target)) return false;
+    for (const std::string* side : {&file.staged, &file.backup})
+      if (!side->empty() && !host::issideof(*side, file.target)) return false;
+  }
+  return true;
+}
+
+bool undoandforget(host::Fs& fs, host::Console& console, const journal& record, const std::string& journalpath) {
+  auto report = [&console](const std::string& path, const host::Status& why) {
+    console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), path.c_str(), why.error.c_str());
+  };
+  if (!undojournal(fs, record, report)) return false;
+  host::Status removed = fs.remove(journalpath);
+  if (!removed.ok) report(journalpath, removed);
+  return removed.ok;
+}
+
+bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
+  // A link at the journal's name is not followed: the next journal is
+  // renamed over it.
+  if (fs.kind(files.journal) != host::FileKind::missing) {
+    host::Status status;
+    std::optional<journal> record = readjournal(fs, files.journal, files, status);
+    if (!record) {
+      console.printf(host::tr("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit "
+                              "diesen Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n"),
+                     files.journal.c_str());
+      console.detail(files.journal, status.error);
+      return false;
+    }
+    console.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
+    if (!undoandforget(fs, console, *record, files.journal)) return false;
+  }
+  removeleftovers(fs, files);
+  return true;
+}
+
+}  // namespace driver
