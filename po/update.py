@@ -93,9 +93,12 @@ def created(header):
 
 
 def strings(po):
-    """The msgid and msgstr lines of a catalog, without its header and comments."""
-    lines = po.read_text(encoding="utf-8").split("\n\n", 1)[1].splitlines()
-    return [line for line in lines if line and not line.startswith("#")]
+    """The entries of a catalog, their msgid and msgstr lines without the
+    header and comments, in any order: moving a message in the sources
+    changes no entry."""
+    entries = po.read_text(encoding="utf-8").split("\n\n")[1:]
+    return sorted("\n".join(line for line in entry.splitlines() if line and not line.startswith("#"))
+                  for entry in entries)
 
 
 if __name__ == "__main__":

@@ -12,13 +12,8 @@ namespace driver {
 
 namespace {
 
-std::string nameof(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool issitefile(const runfiles& files, const std::string& path) {
-  std::string name = nameof(path);
+  std::string name = host::nameof(path);
   return !files.sitefolder.empty() && host::folderof(path) == files.sitefolder &&
          (web::issitepage(name) || name == web::kRecordName);
 }
@@ -52,7 +47,7 @@ std::optional<journal> readjournal(host::Fs& fs, const std::string& path, const 
 // with the marks of temporary files, and only the run's user's own files.
 void removeleftovers(host::Fs& fs, const runfiles& files) {
   std::map<std::string, std::vector<std::string>> byfolder;
-  for (const std::string& path : files.temporaries) byfolder[host::folderof(path)].push_back(nameof(path));
+  for (const std::string& path : files.temporaries) byfolder[host::folderof(path)].push_back(host::nameof(path));
   if (!files.sitefolder.empty()) byfolder[files.sitefolder].push_back(web::kRecordName);
   for (const auto& [folder, targets] : byfolder) {
     bool sitefolder = folder == files.sitefolder;

@@ -99,9 +99,8 @@ bool writepart(host::DosPaths& paths, hostservices& host, const settings& values
                std::vector<std::string>& descfiles, listing::passtotals& totals) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
-  listing::passcontext context{host.fs,  paths,   host.console, host.clock,
-                               passvalues, out, outputs,     descfiles,
-                               outputs.site()};
+  listing::passcontext context{host.fs, paths, host.console, host.clock, passvalues,
+                               out, outputs.searchcontrol(), descfiles, outputs.site()};
   listing::contentsplace place;
   return listing::writecontents(context, place) == listing::passresult::complete &&
          listing::listareas(context, place, totals) == listing::passresult::complete;

@@ -15,33 +15,22 @@ namespace {
 
 constexpr const char* kJournalSuffix = ".velkaro-journal";
 
-host::Status writeall(host::WritableFile& file, std::string_view data) {
-  host::Status status = file.append(data);
-  if (status.ok) status = file.sync();
-  host::Status closed = file.close();
-  return status.ok ? closed : status;
-}
-
-std::string nameof(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const appendedfile* findappended(const journal& record, const std::string& path) {
   for (const appendedfile& file : record.appended)
     if (file.path == path) return &file;
   return nullptr;
 }
 
-}  // namespace
-
-bool samefile(host::Fs& fs, const std::string& a, const std::string& b) {
-  auto ida = fs.identity(a), idb = fs.identity(b);
-  if (ida && idb) return *ida == *idb;
-  if (ida || idb) return false;
-  auto folder = fs.identity(host::folderof(a));
-  return folder && folder == fs.identity(host::folderof(b)) && host::sameignoringcase(nameof(a), nameof(b));
+// Through symbolic links to the files they name: the links stay, and the
+// temporary files sit beside the files they replace.
+outputfiles resolved(host::Fs& fs, outputfiles files) {
+  for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
+    file->path = fs.resolve(file->path);
+  if (files.site) files.site->path = fs.resolve(files.site->path);
+  return files;
 }
+
+}  // namespace
 
 RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files,
                        std::chrono::seconds lockwait)
@@ -50,23 +39,17 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       clock_(clock),
       // Translated here: the signal handler only writes it.
       signals_(host::tr("\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n")),
-      files_(std::move(files)),
+      files_(resolved(fs, std::move(files))),
       lockwait_(lockwait),
+      here_(host::folderof(files_.catalogue.path)),
       locks_(fs, console),
-      searchlines_(std::make_unique<host::MemoryFile>(&searchtext_), "fdsearch.ctl") {
-  // Through symbolic links to the files they name: the links stay, and the
-  // temporary files sit beside the files they replace.
-  for (outputfile* file : lists()) file->path = fs_.resolve(file->path);
-  files_.searchcontrol.path = fs_.resolve(files_.searchcontrol.path);
-  if (files_.site) files_.site->path = fs_.resolve(files_.site->path);
-  here_ = host::folderof(files_.catalogue.path);
-}
+      search_(fs, files_.searchcontrol.path) {}
 
 RunOutputs::~RunOutputs() {
   if (!committed_) discard();
 }
 
-bool RunOutputs::isdevice(const outputfile& file) { return fs_.kind(file.path) == host::FileKind::other; }
+bool RunOutputs::isdevice(const outputfile& file) { return driver::isdevice(fs_, file); }
 
 std::string RunOutputs::placefor(const outputfile& file, const char* role) {
   // Nothing can be created beside a device; the next run looks here.
@@ -86,49 +69,16 @@ void RunOutputs::failed(const std::string& file, const host::Status& status) {
 }
 
 bool RunOutputs::open() {
-  return refuseoneoutput() && checksitefolder() && takelocks() && recover() && checksitefolder() &&
-         countlines() && (listing_ = stage(files_.listing, "listing", "part", part_, tail_.lines)) &&
-         (newfiles_ = stage(files_.newfiles, "newfiles", "new", newfilestemp_, 0)) &&
-         (catalogue_ = stage(files_.catalogue, "catalogue", "new", cataloguetemp_, 0)) && startsite();
+  return outputsapart(fs_, console_, files_) && checksitefolder() && takelocks() && recover() && checksitefolder() &&
+         countlines() && stage(listing_, files_.listing, "listing", "part", tail_.lines) &&
+         stage(newfiles_, files_.newfiles, "newfiles", "new", 0) &&
+         stage(catalogue_, files_.catalogue, "catalogue", "new", 0) && startsite();
 }
 
 std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
-bool RunOutputs::refuse(const outputfile& output, const std::string& other) {
-  console_.printf(host::tr("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n"), output.key.c_str(),
-                  other.c_str(), output.shown.c_str());
-  return false;
-}
-
-bool RunOutputs::refuseoneoutput() {
-  // Two outputs that are one file would overwrite each other, and the lists
-  // would truncate the listing. Several outputs may go to one device. No
-  // output may be a file of the site, which the site would replace.
-  const outputfile* order[] = {&files_.listing, &files_.catalogue, &files_.newfiles, &files_.searchcontrol};
-  for (size_t second = 0; second < std::size(order); ++second) {
-    const outputfile& a = *order[second];
-    if (isdevice(a)) continue;
-    if (issitename(a.path)) return refuse(a, "HTMLDIR");
-    for (size_t first = 0; first < second; ++first)
-      if (samefile(fs_, a.path, order[first]->path)) return refuse(a, order[first]->key);
-  }
-  return true;
-}
-
-// Whether `path` is one of the names the site has in its folder.
-bool RunOutputs::issitename(const std::string& path) {
-  if (!files_.site) return false;
-  std::string name = nameof(path);
-  if (!web::issitepage(name) && name != web::kRecordName) return false;
-  auto folder = fs_.identity(host::folderof(path));
-  return folder && folder == fs_.identity(files_.site->path);
-}
-
 bool RunOutputs::distinctfrom(const std::string& path, const std::string& inputname) {
-  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
-    if (!isdevice(*file) && samefile(fs_, file->path, path)) return refuse(*file, inputname);
-  if (issitename(path)) return refuse(*files_.site, inputname);
-  return true;
+  return outputsapartfrom(fs_, console_, files_, path, inputname);
 }
 
 bool RunOutputs::checksitefolder() {
@@ -188,26 +138,11 @@ bool RunOutputs::countlines() {
   return false;
 }
 
-std::unique_ptr<host::TextOut> RunOutputs::stage(const outputfile& file, const char* role, const char* kind,
-                                                 std::string& temporary, int64_t firstline) {
-  host::Status status;
-  std::string place = placefor(file, role);
-  auto staged = host::createunique(
-      fs_, host::sideprefix(place), host::sidesuffix(kind), [this](const std::string& path) { signals_.remove(path); },
-      temporary, &status);
-  if (!staged) {
-    cannotopen(file, temporary, status);
-    return nullptr;
-  }
-  return std::make_unique<host::TextOut>(std::move(staged), file.shown, firstline);
-}
-
-host::Status RunOutputs::add(const std::string& directory) {
-  if (!searchwritable_) searchwritable_ = fs_.canwrite(files_.searchcontrol.path);
-  if (!searchwritable_->ok) return *searchwritable_;
-  if (!directory.empty()) searchlines_.write(directory + "\n");
-  searchadded_ = true;
-  return {};
+bool RunOutputs::stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
+                       int64_t firstline) {
+  host::Status status = staged.create(placefor(file, role), kind, file.shown, firstline,
+                                      [this](const std::string& path) { signals_.remove(path); });
+  return status.ok || cannotopen(file, staged.temporary(), status);
 }
 
 bool RunOutputs::startsite() {
@@ -224,11 +159,11 @@ bool RunOutputs::closestaged() {
   // whole listing: their bytes must be on the disk first.
   bool partrenamed = !listingexisted_ && !isdevice(files_.listing);
   bool ok = true;
-  for (auto [out, todisk] : {std::pair{listing_.get(), partrenamed}, std::pair{newfiles_.get(), true},
-                             std::pair{catalogue_.get(), true}}) {
-    host::Status status = todisk ? out->syncclose() : out->close();
+  for (auto [staged, todisk] : {std::pair{&listing_, partrenamed}, std::pair{&newfiles_, true},
+                                std::pair{&catalogue_, true}}) {
+    host::Status status = staged->close(todisk);
     if (status.ok) continue;
-    failed(out->name(), status);
+    failed(staged->text().name(), status);
     ok = false;
   }
   return ok;
@@ -243,10 +178,10 @@ journal RunOutputs::journalfor(std::unique_ptr<host::WritableFile>& listing) {
   };
   if (listing && !isdevice(files_.listing))
     record.appended.push_back({files_.listing.path, static_cast<int64_t>(listing->size()), tail_.ctrlzlast});
-  if (!listing) replaced(files_.listing.path, part_);
-  if (searchadded_) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
-  for (auto [list, temporary] : {std::pair{&files_.newfiles, &newfilestemp_}, std::pair{&files_.catalogue, &cataloguetemp_}})
-    if (!isdevice(*list)) replaced(list->path, *temporary);
+  if (!listing) replaced(files_.listing.path, listing_.temporary());
+  if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
+  for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
+    if (!isdevice(*list)) replaced(list->path, staged->temporary());
   if (site_) {
     for (const web::stagedpage& page : site_->staged()) replaced(files_.site->path + "/" + page.name, page.temporary);
     // Pages of areas no longer listed go last, after the index that linked
@@ -268,21 +203,10 @@ host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing,
     if (before->ctrlzlast) status = listing->truncate(listing->size() - 1);
     if (status.ok && tail_.unterminated) status = listing->append("\r\n");
   }
-  if (status.ok) status = appendfile(fs_, part_, *listing);
+  if (status.ok) status = appendfile(fs_, listing_.temporary(), *listing);
   if (status.ok) status = listing->sync();
   host::Status closed = listing->close();
   return status.ok ? closed : status;
-}
-
-host::Status RunOutputs::appendsearchlines(const journal& record) {
-  const appendedfile* before = findappended(record, files_.searchcontrol.path);
-  if (!before) return {};
-  searchlines_.flush();
-  host::Status status;
-  auto search = fs_.openwrite(files_.searchcontrol.path, host::OpenMode::keep, &status);
-  if (!search) return status;
-  if (before->ctrlzlast) status = search->truncate(search->size() - 1);
-  return status.ok ? writeall(*search, searchtext_) : status;
 }
 
 host::Status RunOutputs::syncfolders() {
@@ -335,14 +259,16 @@ bool RunOutputs::commit() {
 
   status = appendpart(std::move(listing), record);
   if (!status.ok) return undo(record, files_.listing.shown, status);
-  status = appendsearchlines(record);
-  if (!status.ok) return undo(record, files_.searchcontrol.shown, status);
+  if (const appendedfile* before = findappended(record, files_.searchcontrol.path)) {
+    status = search_.appendto(*before);
+    if (!status.ok) return undo(record, files_.searchcontrol.shown, status);
+  }
   std::string failedfile;
   status = replacefiles(fs_, record, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
-  for (auto [temporary, list] : {std::pair{&newfilestemp_, &files_.newfiles}, std::pair{&cataloguetemp_, &files_.catalogue}}) {
+  for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}}) {
     if (!isdevice(*list)) continue;
-    status = copyfile(fs_, *temporary, list->path, false);
+    status = copyfile(fs_, staged->temporary(), list->path, false);
     if (!status.ok) return undo(record, list->shown, status);
   }
   status = syncfolders();
@@ -362,8 +288,7 @@ bool RunOutputs::commit() {
 }
 
 void RunOutputs::discard() {
-  for (const std::string* temporary : {&part_, &newfilestemp_, &cataloguetemp_})
-    if (!temporary->empty() && fs_.isownedfile(*temporary)) fs_.remove(*temporary);
+  for (StagedFile* staged : {&listing_, &newfiles_, &catalogue_}) staged->discard();
   if (site_) site_->discard();
 }
 

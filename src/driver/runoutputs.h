@@ -30,6 +30,9 @@
 
 #include "driver/folderlocks.h"
 #include "driver/journal.h"
+#include "driver/outputfiles.h"
+#include "driver/searchlines.h"
+#include "driver/stagedfile.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/signals.h"
@@ -40,28 +43,13 @@
 
 namespace driver {
 
-// One output: its key in the definition file (or its fixed name), its name
-// as the sysop wrote it, and its host path.
-struct outputfile {
-  std::string key;
-  std::string shown;
-  std::string path;
-  std::string casenote = {};  // which folders were found by letter case
-};
-
-struct outputfiles {
-  outputfile listing, newfiles, catalogue, searchcontrol;
-  std::optional<outputfile> site;  // the web site's folder, if any
-  std::string boardname = {};      // heads the site's pages
-};
-
-class RunOutputs : public listing::SearchControl {
+class RunOutputs {
  public:
   // Stop signals are caught from here on.
   RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock, outputfiles files,
              std::chrono::seconds lockwait);
   // Removes the temporary files of a run that did not commit.
-  ~RunOutputs() override;
+  ~RunOutputs();
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
@@ -71,14 +59,12 @@ class RunOutputs : public listing::SearchControl {
   // why, when the run can't go on.
   bool open();
 
-  host::TextOut& listing() { return *listing_; }
-  host::TextOut& newfiles() { return *newfiles_; }
-  host::TextOut& catalogue() { return *catalogue_; }
+  host::TextOut& listing() { return listing_.text(); }
+  host::TextOut& newfiles() { return newfiles_.text(); }
+  host::TextOut& catalogue() { return catalogue_.text(); }
 
-  // The directory of a listed area for fdsearch.ctl; fails when the file
-  // can't be opened (checked once per run).
-  host::Status add(const std::string& directory) override;
-  const std::string& hostpath() const override { return files_.searchcontrol.path; }
+  // Where the area pass adds the directories for fdsearch.ctl.
+  listing::SearchControl& searchcontrol() { return search_; }
 
   // False, after saying so, when an output or the site's pages are the
   // input `path`.
@@ -94,22 +80,17 @@ class RunOutputs : public listing::SearchControl {
 
  private:
   std::vector<outputfile*> lists();
-  bool refuse(const outputfile& output, const std::string& other);
-  bool refuseoneoutput();
-  bool issitename(const std::string& path);
   bool checksitefolder();
   bool takelocks();
   bool recover();
   bool countlines();
-  std::unique_ptr<host::TextOut> stage(const outputfile& file, const char* role, const char* kind,
-                                       std::string& temporary, int64_t firstline);
+  bool stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind, int64_t firstline);
   std::string placefor(const outputfile& file, const char* role);
   std::string journalpath();
   bool startsite();
   bool closestaged();
   journal journalfor(std::unique_ptr<host::WritableFile>& listing);
   host::Status appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record);
-  host::Status appendsearchlines(const journal& record);
   host::Status syncfolders();
   bool undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
@@ -125,22 +106,14 @@ class RunOutputs : public listing::SearchControl {
   std::chrono::seconds lockwait_;
   std::string here_;  // the folder for the temporaries of devices
   FolderLocks locks_;
+  SearchLines search_;
   std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
   host::TextTail tail_;
   bool listingexisted_ = false;
-  std::string part_, newfilestemp_, cataloguetemp_;
-  std::unique_ptr<host::TextOut> listing_, newfiles_, catalogue_;
-  std::string searchtext_;
-  host::TextOut searchlines_;
-  std::optional<host::Status> searchwritable_;
-  bool searchadded_ = false;
+  StagedFile listing_{fs_}, newfiles_{fs_}, catalogue_{fs_};
   std::optional<web::SiteWriter> site_;
   bool committed_ = false;
 };
-
-// Whether two host paths name one file: the same file where both exist,
-// otherwise the same folder and the same name but for letter case.
-bool samefile(host::Fs& fs, const std::string& a, const std::string& b);
 
 }  // namespace driver
 

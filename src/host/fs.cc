@@ -28,11 +28,6 @@ std::string besideof(const std::string& path, const std::string& name) {
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
-std::string nameof(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 
@@ -45,6 +40,11 @@ Status Status::fromerrno(int err) {
   static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
   return failure(strerror_l(err, kC));
 #endif
+}
+
+std::string nameof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string folderof(const std::string& path) {

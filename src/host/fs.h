@@ -167,6 +167,9 @@ std::unique_ptr<WritableFile> createunique(Fs& fs, const std::string& prefix, co
 // A file's time in local time; false when the system can't convert it.
 bool tolocaltime(std::time_t when, std::tm& parts);
 
+// The name of a host path without its folder.
+std::string nameof(const std::string& path);
+
 // The folder part of a host path ("." for a bare name).
 std::string folderof(const std::string& path);
 

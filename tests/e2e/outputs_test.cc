@@ -37,22 +37,29 @@ std::map<std::string, std::string> snapshot(const Board& board) {
   return files;
 }
 
-// The old lists are kept as hard links during the commit, or as copies on
-// a file system without links.
-class FailedWrite : public testing::TestWithParam<testutil::FailingFs::links> {};
-
-TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
-  Board board;
-  // A site whose every page gets new bytes, and one page of an area no
-  // longer listed, which goes.
+// A site that a run writes anew, with an earlier run's record: every page
+// gets new bytes, and one page of an area no longer listed goes, so that
+// the commit has all its kinds of work. Returns the record the next run
+// writes.
+std::string writeearliersite(Board& board) {
   board.setfirst("HTMLDIR C:\\WWW");
-  ASSERT_EQ(board.run(), 0) << board.console();
+  EXPECT_EQ(board.run(), 0) << board.console();
   for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
     if (entry.path().filename().string()[0] != '.')
       testutil::writefile(entry.path().string(), testutil::readfile(entry.path().string()) + "earlier");
   testutil::writefile(board.at("cdrive/WWW/area-99.html"), "gone");
   std::string record = testutil::readfile(board.at("cdrive/WWW/.velkaro-site"));
   testutil::writefile(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
+  return record;
+}
+
+// The old lists are kept as hard links during the commit, or as copies on
+// a file system without links.
+class FailedWrite : public testing::TestWithParam<testutil::FailingFs::links> {};
+
+TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
+  Board board;
+  std::string record = writeearliersite(board);
   testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n\x1A");
   testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
   testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
@@ -89,15 +96,7 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 // runs after the state before would.
 TEST(Outputs, AKillAtAnyMomentIsMendedByTheNextRun) {
   Board board;
-  board.setfirst("HTMLDIR C:\\WWW");
-  ASSERT_EQ(board.run(), 0) << board.console();
-  // Every page differs, one goes: the commit has all its kinds of work.
-  for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
-    if (entry.path().filename().string()[0] != '.')
-      testutil::writefile(entry.path().string(), testutil::readfile(entry.path().string()) + "earlier");
-  testutil::writefile(board.at("cdrive/WWW/area-99.html"), "gone");
-  std::string record = testutil::readfile(board.at("cdrive/WWW/.velkaro-site"));
-  testutil::writefile(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
+  writeearliersite(board);
   auto before = snapshot(board);
   auto restore = [&] {
     for (const auto& [path, bytes] : snapshot(board))

@@ -1,0 +1,28 @@
+#include "driver/searchlines.h"
+
+namespace driver {
+
+SearchLines::SearchLines(host::Fs& fs, std::string path)
+    : fs_(fs), path_(std::move(path)), lines_(std::make_unique<host::MemoryFile>(&text_), "fdsearch.ctl") {}
+
+host::Status SearchLines::add(const std::string& directory) {
+  if (!writable_) writable_ = fs_.canwrite(path_);
+  if (!writable_->ok) return *writable_;
+  if (!directory.empty()) lines_.write(directory + "\n");
+  added_ = true;
+  return {};
+}
+
+host::Status SearchLines::appendto(const appendedfile& before) {
+  lines_.flush();
+  host::Status status;
+  auto file = fs_.openwrite(path_, host::OpenMode::keep, &status);
+  if (!file) return status;
+  if (before.ctrlzlast) status = file->truncate(file->size() - 1);
+  if (status.ok) status = file->append(text_);
+  if (status.ok) status = file->sync();
+  host::Status closed = file->close();
+  return status.ok ? closed : status;
+}
+
+}  // namespace driver

@@ -1,0 +1,21 @@
+#include "driver/stagedfile.h"
+
+namespace driver {
+
+host::Status StagedFile::create(const std::string& place, const char* kind, const std::string& shown,
+                                int64_t firstline, const std::function<void(const std::string&)>& willcreate) {
+  host::Status status;
+  auto file = host::createunique(fs_, host::sideprefix(place), host::sidesuffix(kind), willcreate, temporary_, &status);
+  if (file) text_ = std::make_unique<host::TextOut>(std::move(file), shown, firstline);
+  return status;
+}
+
+host::Status StagedFile::close(bool todisk) { return todisk ? text_->syncclose() : text_->close(); }
+
+void StagedFile::discard() {
+  // Renamed into place, it is no longer there under this name.
+  if (!temporary_.empty() && fs_.isownedfile(temporary_)) fs_.remove(temporary_);
+  temporary_.clear();
+}
+
+}  // namespace driver

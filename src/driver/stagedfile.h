@@ -1,0 +1,46 @@
+// One output as a run writes it: a temporary file beside it (or, beside a
+// device, in the run's own folder), created anew under a name no one can
+// guess, written as text as the run goes, and put in place by the commit
+// or removed with the object when the run does not commit.
+#ifndef VELKARO_DRIVER_STAGEDFILE_H_
+#define VELKARO_DRIVER_STAGEDFILE_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/fs.h"
+#include "host/textout.h"
+
+namespace driver {
+
+class StagedFile {
+ public:
+  explicit StagedFile(host::Fs& fs) : fs_(fs) {}
+  ~StagedFile() { discard(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Creates the temporary file of `place` (".NAME.TAG.velkaro-KIND");
+  // `willcreate` hears of its name first. `shown` names it in messages,
+  // `firstline` is the number of lines before it.
+  host::Status create(const std::string& place, const char* kind, const std::string& shown, int64_t firstline,
+                      const std::function<void(const std::string&)>& willcreate);
+  host::TextOut& text() { return *text_; }
+  // The name tried, or created.
+  const std::string& temporary() const { return temporary_; }
+  // Ends the text; `todisk` when the file is renamed into place and so
+  // must be on the disk first.
+  host::Status close(bool todisk);
+  // Removes the temporary file where it is still there.
+  void discard();
+
+ private:
+  host::Fs& fs_;
+  std::string temporary_;
+  std::unique_ptr<host::TextOut> text_;
+};
+
+}  // namespace driver
+
+#endif  // VELKARO_DRIVER_STAGEDFILE_H_
