@@ -160,7 +160,7 @@ bool RunOutputs::startsite() {
   if (!files_.site) return true;
   host::CivilDate today = clock_.todayutc();
   site_.emplace(fs_, files_.site->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday},
-                sitewritten_, [this](const std::string& path) { signals_.remove(path); });
+                files_.boardname, sitewritten_, [this](const std::string& path) { signals_.remove(path); });
   host::Status status = site_->begin();
   return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }
