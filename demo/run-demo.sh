@@ -58,8 +58,9 @@ NEWDAYS     14
 LOSTTEXT    Keine_Beschreibung_vorhanden
 # Drive C: of the board is the folder drive_c next to this file.
 DRIVE_C     drive_c
-# The file list on the web, as static pages.
+# The file list on the web, as static pages, headed by the board's name.
 HTMLDIR     C:\WWW\FILES
+HTMLTITLE   Hafen & Deich BBS, Hamburg
 DEF
 
 "$build/velkaro" VELKARO.DEF

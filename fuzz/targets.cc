@@ -101,6 +101,13 @@ void deflookupinput(std::string_view data) {
   keys.push_back(firstword(data.substr(0, data.find('\n'))));
   for (const std::string& key : keys) {
     std::optional<std::string> value = driver::deflookup(data, key);
+    std::optional<std::string> line = driver::deflookupline(data, key);
+    require(line.has_value() == value.has_value() && (!line || line->starts_with(*value)),
+            "a whole-line value is found on the line of the word value and begins with it");
+    if (line)
+      require(line->find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
+                  line->find_first_of(" \t") != 0 && line->find_last_of(" \t") != line->size() - 1,
+              "a whole-line value holds no line end or NUL and no blanks at its ends");
     if (!value) continue;
     require(!value->empty(), "a value is never empty");
     require(value->size() <= 254, "a value fits one line read");

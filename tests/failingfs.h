@@ -70,6 +70,7 @@ class FailingFs : public host::Fs {
     return real_.lock(path, wait);
   }
   host::Status makefolders(const std::string& path) override { return real_.makefolders(path); }
+  host::Status removefolder(const std::string& path) override { return real_.removefolder(path); }
   host::Status syncdir(const std::string& dir) override {
     host::Status injected = next();
     // Whether a flush reaches the disk is not what these tests see; the

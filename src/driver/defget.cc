@@ -24,9 +24,10 @@ std::string_view token(std::string_view line, size_t& at, std::string_view separ
   return line.substr(start, end - start);
 }
 
-}  // namespace
-
-std::optional<std::string> deflookup(std::string_view deftext, std::string_view key) {
+// The value that `valueof(line, at)` finds after `key` on the first line
+// that carries the key with one; `at` is where the key ends.
+template <typename Valueof>
+std::optional<std::string> findvalue(std::string_view deftext, std::string_view key, Valueof valueof) {
   host::TextReader reader(deftext);
   std::string raw;
   while (reader.readline(kDefLine, raw)) {
@@ -37,10 +38,26 @@ std::optional<std::string> deflookup(std::string_view deftext, std::string_view 
     // line end in its token and does not match.
     std::string_view first = token(line, at, " \r\t");
     if (first.empty() || first[0] == '#' || first != key) continue;
-    std::string_view value = token(line, at, " \n\r\t");
+    std::string_view value = valueof(line, at);
     if (!value.empty()) return std::string(value);
   }
   return std::nullopt;
+}
+
+constexpr std::string_view kBlanks = " \n\r\t";
+
+}  // namespace
+
+std::optional<std::string> deflookup(std::string_view deftext, std::string_view key) {
+  return findvalue(deftext, key, [](std::string_view line, size_t at) { return token(line, at, kBlanks); });
+}
+
+std::optional<std::string> deflookupline(std::string_view deftext, std::string_view key) {
+  return findvalue(deftext, key, [](std::string_view line, size_t at) {
+    size_t start = line.find_first_not_of(kBlanks, at);
+    if (start == std::string_view::npos) return std::string_view();
+    return line.substr(start, line.find_last_not_of(kBlanks) + 1 - start);
+  });
 }
 
 std::optional<long> defnumber(std::string_view text, long low, long high) {

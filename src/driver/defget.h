@@ -15,6 +15,11 @@ namespace driver {
 // carries the key with a value.
 std::optional<std::string> deflookup(std::string_view deftext, std::string_view key);
 
+// The rest of the line of `key`, blanks at both ends taken off: a value
+// that holds blanks, such as a name ("#" is part of it, not a comment);
+// nullopt when no line carries the key with a value.
+std::optional<std::string> deflookupline(std::string_view deftext, std::string_view key);
+
 // A whole decimal number from `low` to `high`: an optional sign, then
 // digits only (leading zeros allowed); nullopt for anything else, so that a
 // typo is reported instead of read as 0.

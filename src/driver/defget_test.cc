@@ -30,6 +30,23 @@ TEST(DefLookup, FindsTheFirstLineThatCarriesTheKey) {
   for (const Case& c : cases) EXPECT_EQ(deflookup(c.text, c.key), c.value) << c.what;
 }
 
+TEST(DefLookup, AWholeLineValueKeepsItsBlanksAndHashes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"words", "HTMLTITLE The Dark Side BBS\r\n", "The Dark Side BBS"},
+      {"blanks at both ends and inside", "HTMLTITLE \t  Dark   Side \t \r\n", "Dark   Side"},
+      {"a hash is part of it", "HTMLTITLE Board #1 # not a comment\r\n", "Board #1 # not a comment"},
+      {"blanks only: the next line", "HTMLTITLE   \r\nHTMLTITLE Second\r\n", "Second"},
+      {"commented out", "# HTMLTITLE Old\r\n", std::nullopt},
+      {"code page 437 bytes as they are", "HTMLTITLE \x84\x94\x81 & <b>\n", "\x84\x94\x81 & <b>"},
+      {"unterminated last line", "HTMLTITLE Last", "Last"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deflookupline(c.text, "HTMLTITLE"), c.value) << c.what;
+}
+
 TEST(DefLookup, LongLinesAreReadIn254CharacterPieces) {
   // The second piece of a long line starts with a key of its own.
   std::string text = std::string(254, 'x') + "KEY value\r\n";

@@ -30,6 +30,8 @@ class FolderLocks {
   // Locks every folder, waiting up to `wait` for each; false, after saying
   // why, when one can't be had.
   bool take(const std::vector<folder>& folders, std::chrono::seconds wait);
+  // Lets go of every lock taken.
+  void release() { held_.clear(); }
 
  private:
   bool waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited, host::LockAttempt& attempt);

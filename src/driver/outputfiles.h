@@ -27,6 +27,7 @@ struct outputfile {
 struct outputfiles {
   outputfile listing, newfiles, catalogue, searchcontrol;
   std::optional<outputfile> site;  // the web site's folder, if any
+  std::string boardname = {};      // heads the site's pages
 };
 
 // Whether two host paths name one file: the same file where both exist,

@@ -63,6 +63,7 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
                     {kSearchControlName, kSearchControlName, ""},
                     std::nullopt};
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
+  files.boardname = values.htmltitle;
   for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol,
                            files.site ? &*files.site : nullptr}) {
     if (!file) continue;

@@ -46,7 +46,17 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       search_(fs, files_.searchcontrol.path) {}
 
 RunOutputs::~RunOutputs() {
-  if (!committed_) discard();
+  if (committed_) return;
+  discard();
+  // A site folder that this run made and that holds nothing but its lock
+  // goes again: a run started in the wrong folder leaves none behind.
+  if (madesitefolder_) {
+    locks_.release();
+    std::string lockfile = files_.site->path + "/" + web::kLockName;
+    if (fs_.isownedfile(lockfile) && fs_.listnames(files_.site->path).size() == 1) fs_.remove(lockfile);
+    // Not empty, it stays: what is in it is someone's.
+    fs_.removefolder(files_.site->path);
+  }
 }
 
 bool RunOutputs::isdevice(const outputfile& file) { return driver::isdevice(fs_, file); }
@@ -95,6 +105,7 @@ bool RunOutputs::checksitefolder() {
     return false;
   }
   sitewritten_ = std::move(found.written);
+  if (fs_.kind(files_.site->path) == host::FileKind::missing) madesitefolder_ = true;
   host::Status status = fs_.makefolders(files_.site->path);
   return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }
@@ -149,7 +160,7 @@ bool RunOutputs::startsite() {
   if (!files_.site) return true;
   host::CivilDate today = clock_.todayutc();
   site_.emplace(fs_, files_.site->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday},
-                sitewritten_, [this](const std::string& path) { signals_.remove(path); });
+                files_.boardname, sitewritten_, [this](const std::string& path) { signals_.remove(path); });
   host::Status status = site_->begin();
   return status.ok || cannotopen(*files_.site, files_.site->path, status);
 }

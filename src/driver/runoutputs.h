@@ -108,6 +108,7 @@ class RunOutputs {
   FolderLocks locks_;
   SearchLines search_;
   std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
+  bool madesitefolder_ = false;       // by this run, which takes it away again if it fails
   host::TextTail tail_;
   bool listingexisted_ = false;
   StagedFile listing_{fs_}, newfiles_{fs_}, catalogue_{fs_};

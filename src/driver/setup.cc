@@ -70,6 +70,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   values.newdays = static_cast<int16_t>(*defnumber(newdays, kDays.low, kDays.high));
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
   values.htmldir = deflookup(deftext, "HTMLDIR");
+  values.htmltitle = deflookupline(deftext, "HTMLTITLE").value_or("");
   constexpr range kSeconds{0, 86400};
   if (std::optional<std::string> lockwait = deflookup(deftext, "LOCKWAIT")) {
     std::optional<long> seconds = defnumber(*lockwait, kSeconds.low, kSeconds.high);

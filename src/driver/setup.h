@@ -24,6 +24,7 @@ struct settings {
   int16_t newdays = 0;
   std::string losttext;
   std::optional<std::string> htmldir;  // optional: the web site's folder
+  std::string htmltitle;               // optional: the board's name on the site
   // How long a run waits for another run that holds its outputs, in
   // seconds (optional key LOCKWAIT).
   long lockwait = kDefaultLockWait;

@@ -79,6 +79,8 @@ class bytetotal {
   void add(const bytetotal& other) { sum_ += other.sum_; }
   // In decimal digits.
   std::string text() const;
+  // The sum, or the largest int64_t where it is larger.
+  int64_t capped() const { return sum_ > static_cast<wide>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum_); }
   bool operator==(const bytetotal&) const = default;
 
  private:

@@ -169,6 +169,8 @@ class Fs {
   // Makes `path` and the folders above it that are missing; succeeds when
   // it is a folder already.
   virtual Status makefolders(const std::string& path) = 0;
+  // Removes an empty folder.
+  virtual Status removefolder(const std::string& path) = 0;
 };
 
 // Flushes the bytes of the files `paths` to disk, one after the other;
@@ -254,6 +256,7 @@ class HostFs : public Fs {
   LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override;
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
+  Status removefolder(const std::string& path) override;
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;

@@ -432,6 +432,11 @@ Status HostFs::syncdir(const std::string& dir) {
   return status;
 }
 
+Status HostFs::removefolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return Status::fromerrno(errno);
+  return {};
+}
+
 Status HostFs::makefolders(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {

@@ -397,6 +397,11 @@ bool tolocaltime(std::time_t when, std::tm& parts) {
   return localtime_s(&parts, &when) == 0;
 }
 
+Status HostFs::removefolder(const std::string& path) {
+  if (!RemoveDirectoryW(widen(path).c_str())) return fromwin32(GetLastError());
+  return {};
+}
+
 Status HostFs::makefolders(const std::string& path) {
   FileKind found = kind(path);
   if (found == FileKind::directory) return {};

@@ -12,7 +12,9 @@ namespace web {
 
 // For HTML text and quoted attribute values: & < > " ' become character
 // references, and control characters but the tab, which a page can't show,
-// become U+FFFD.
+// become U+FFFD. The result is XML 1.0 text and attribute value as well:
+// the references are XML's too, and none of the control characters that
+// XML forbids is left.
 std::string htmlescape(std::string_view cp437);
 
 // For the inside of a JSON string: " and \ escaped, control characters and

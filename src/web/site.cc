@@ -1,7 +1,11 @@
 #include "web/site.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "host/console.h"
 #include "host/format.h"
@@ -29,35 +33,133 @@ namespace {
 // references.
 
 // Hides the rows (and the sections left without rows) whose name and
-// description don't hold the typed text. It only sets `hidden`: with scripts
-// off the filter box stays hidden and every row shows.
+// description don't hold the typed text, and on the index lists the files
+// of every area that do, from files.json, loaded when the visitor first
+// searches. A search in the address (?q=) is applied as the page opens, and
+// typing keeps the address in step, so that a search can be linked. It only
+// sets `hidden` and adds rows: with scripts off the boxes stay hidden and
+// every row shows.
 constexpr char kScript[] = R"js(
 (function () {
   var box = document.getElementById("filterbox");
   var input = document.getElementById("filter");
   var shown = document.getElementById("shown");
+  var found = document.getElementById("found");
+  // Neither letter case nor where the listing broke a description into
+  // lines counts, so a phrase across a break is found.
+  function plain(text) { return text.replace(/\s+/g, " ").trim().toLowerCase(); }
+  // Control characters but the tab show as the pages show them.
+  function showable(text) { return text.replace(/[\u0000-\u0008\u000a-\u001f\u007f]/g, "\ufffd"); }
   var rows = [].slice.call(document.querySelectorAll("tbody tr"));
+  var sections = [].slice.call(document.querySelectorAll("section:not(#found)"));
   // A file's row is searched by its name and description, the first and
   // the last cell; an area's row by its name.
   var texts = rows.map(function (row) {
     var cells = row.cells;
-    var text = row.closest(".files") ? cells[0].textContent + "\n" + cells[cells.length - 1].textContent
-                                     : row.querySelector(".name").textContent;
-    return text.toLowerCase();
+    return plain(row.closest(".files") ? cells[0].textContent + " " + cells[cells.length - 1].textContent
+                                       : row.querySelector(".name a").textContent);
   });
-  box.hidden = false;
-  input.addEventListener("input", function () {
-    var want = input.value.toLowerCase();
+  var units = ["KB", "MB", "GB", "TB", "PB"];
+  // As the pages write sizes: "812 bytes", "2.3 MB", "85 KB".
+  function sizetext(bytes) {
+    if (bytes < 1024) return bytes + (bytes === 1 ? " byte" : " bytes");
+    var unit = 1024, at = 0;
+    while (at < units.length - 1 && bytes >= unit * 1024) { unit *= 1024; at++; }
+    var tenths = Math.floor(bytes / unit) * 10 + Math.floor((bytes % unit * 10 + unit / 2) / unit);
+    if (tenths < 100) return Math.floor(tenths / 10) + "." + tenths % 10 + " " + units[at];
+    var whole = Math.floor((bytes + unit / 2) / unit);
+    return whole >= 1024 && at < units.length - 1 ? "1.0 " + units[at + 1] : whole + " " + units[at];
+  }
+  function cell(row, text) {
+    var td = row.insertCell();
+    td.textContent = text;
+    return td;
+  }
+  var most = 200, files = null, loading = false, failed = false;
+  function load() {
+    loading = true;
+    fetch("files.json").then(function (reply) {
+      if (!reply.ok) throw new Error(reply.statusText);
+      return reply.json();
+    }).then(function (board) {
+      files = [];
+      board.areas.forEach(function (area) {
+        var name = /[^ ]/.test(area.name) ? showable(area.name) : "Area " + area.number;
+        area.files.forEach(function (file) {
+          var hit = {name: showable(file.name), size: file.size, date: file.date, isnew: file.new,
+                     number: +area.number, area: name, description: file.description.map(showable).join("\n")};
+          hit.text = plain(hit.name + " " + hit.description);
+          files.push(hit);
+        });
+      });
+      update();
+    }, function () {
+      failed = true;
+      update();
+    });
+  }
+  // The files of every area that hold `want`, the first `most` of them.
+  function search(want) {
+    found.hidden = !want;
+    if (!want) return;
+    var said = document.getElementById("foundcount");
+    var body = found.querySelector("tbody");
+    body.textContent = "";
+    if (!files) {
+      said.textContent = failed ? "The files of all areas can't be searched here: files.json didn't load " +
+                                  "(pages opened from a disk can't load it). Area names are filtered."
+                                : "Searching the files of all areas\u2026";
+      if (!loading) load();
+      return;
+    }
+    var hits = files.filter(function (hit) { return hit.text.indexOf(want) >= 0; });
+    hits.slice(0, most).forEach(function (hit) {
+      var row = body.insertRow();
+      cell(row, hit.name);
+      var size = cell(row, sizetext(hit.size));
+      if (hit.size >= 1024) size.title = hit.size.toLocaleString("en") + " bytes";
+      cell(row, hit.date);
+      var mark = row.insertCell();
+      if (hit.isnew) {
+        var span = mark.appendChild(document.createElement("span"));
+        span.className = "new";
+        span.textContent = "new";
+      }
+      var link = row.insertCell().appendChild(document.createElement("a"));
+      link.href = "area-" + hit.number + ".html?q=" + encodeURIComponent(input.value.trim());
+      link.textContent = hit.area;
+      cell(row, hit.description);
+    });
+    said.textContent = hits.length + (hits.length === 1 ? " file" : " files") + " found" +
+                       (hits.length > most ? ", the first " + most + " shown." : ".");
+  }
+  function update() {
+    var want = plain(input.value);
     var count = 0;
     rows.forEach(function (row, i) {
       row.hidden = texts[i].indexOf(want) < 0;
       if (!row.hidden) count++;
     });
-    document.querySelectorAll("section").forEach(function (section) {
+    sections.forEach(function (section) {
       section.hidden = !section.querySelector("tbody tr:not([hidden])");
     });
-    shown.textContent = want ? count + " of " + rows.length + " shown" : "";
+    shown.textContent = want ? count + " of " + rows.length + (found ? " areas shown" : " shown") : "";
+    if (found) search(want);
+  }
+  box.hidden = false;
+  input.addEventListener("input", function () {
+    update();
+    try {
+      history.replaceState(null, "", input.value ? "?q=" + encodeURIComponent(input.value) : location.pathname);
+    } catch (e) {
+      // Pages opened from a disk may not change their address; the search works all the same.
+    }
   });
+  var asked = new URLSearchParams(location.search).get("q");
+  if (asked) {
+    input.value = asked;
+    update();
+  }
 })();
 )js";
 
@@ -84,8 +186,11 @@ tfoot td { font-weight: 600; border-bottom: 0; }
 .files td:first-child { font-weight: 600; }
 .files td:last-child { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
   line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; width: 60%; }
-.new { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
+.new, .off { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
   background: #2a7d3b; color: #fff; white-space: nowrap; }
+.off { background: #767676; }
+.board { font-weight: 600; margin: 0 0 .3em; overflow-wrap: anywhere; }
+.board a { color: inherit; text-decoration: none; }
 @media (max-width: 40em) {
   body { padding: .5em; }
   .files thead { display: none; }
@@ -95,7 +200,10 @@ tfoot td { font-weight: 600; border-bottom: 0; }
   .files td:first-child, .files td:last-child { flex: 1 1 100%; }
   /* The listing's 46 columns of a description line fit a phone's width. */
   .files td:last-child { font-size: min(.9em, 3.1vw); }
-  .files td:nth-child(2)::after { content: " bytes"; }
+  /* No pointer to show a title: the exact size goes under the readable one,
+     or beside it in a file's row. */
+  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal; }
+  .files td[title]::after { content: " (" attr(title) ")"; display: inline; }
   .files td:nth-child(4):empty { display: none; }
 }
 )css";
@@ -126,10 +234,85 @@ char* putdate(char* at, const sitedate& date) {
   return host::putnumber(at, date.day, 2, '0');
 }
 
+// The digits of a count with commas between groups of three: 2,394,102.
+char* putgrouped(char* at, std::string_view digits) {
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) *at++ = ',';
+    *at++ = digits[i];
+  }
+  return at;
+}
+
+// A size as a visitor takes it in at a glance: "812 bytes", "2.3 MB" (one
+// decimal below ten), "85 KB"; units of 1024, as DOS counted them. The
+// search of the index writes sizes the same way.
+char* putreadable(char* at, int64_t bytes) {
+  if (bytes < 1024) {
+    at = host::putnumber(at, bytes);
+    return bytes == 1 ? put(at, " byte") : put(at, " bytes");
+  }
+  static constexpr char kUnits[][3] = {"KB", "MB", "GB", "TB", "PB"};
+  constexpr size_t kLast = std::size(kUnits) - 1;
+  // Units are powers of two: shifts, not divisions, for every row.
+  uint64_t value = static_cast<uint64_t>(bytes);
+  size_t scale = 0;
+  unsigned shift = 10;
+  while (scale < kLast && value >> shift >= 1024) {
+    shift += 10;
+    ++scale;
+  }
+  uint64_t half = uint64_t{1} << (shift - 1), rest = value & ((half << 1) - 1);
+  uint64_t tenths = (value >> shift) * 10 + ((rest * 10 + half) >> shift);
+  uint64_t whole = (value >> shift) + (rest >= half ? 1 : 0);
+  if (tenths >= 100 && whole >= 1024 && scale < kLast) {
+    // Rounded up into the next unit: "1.0 MB", not "1024 KB".
+    tenths = 10;
+    ++scale;
+  }
+  if (tenths < 100) {
+    at = host::putnumber(at, static_cast<int64_t>(tenths / 10));
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + tenths % 10);
+  } else {
+    at = host::putnumber(at, static_cast<int64_t>(whole));
+  }
+  *at++ = ' ';
+  std::memcpy(at, kUnits[scale], 2);
+  return at + 2;
+}
+
+constexpr size_t kSizeRoom = 128;
+
+// A size readable, with the exact count, `digits`, as its title where it is
+// rounded: `open` is the start of the element, such as "<td" or "<span".
+template <size_t N>
+char* putsize(char* at, const char (&open)[N], int64_t bytes, std::string_view digits) {
+  at = put(at, open);
+  if (bytes >= 1024) {
+    at = put(at, " title=\"");
+    at = putgrouped(at, digits);
+    at = put(at, " bytes\"");
+  }
+  *at++ = '>';
+  return putreadable(at, bytes);
+}
+
+template <size_t N>
+char* putsize(char* at, const char (&open)[N], int64_t bytes) {
+  char digits[host::kNumberChars];
+  return putsize(at, open, bytes, std::string_view(digits, static_cast<size_t>(host::putnumber(digits, bytes) - digits)));
+}
+
+template <size_t N>
+std::string sizecell(const char (&open)[N], const host::bytetotal& bytes) {
+  char text[kSizeRoom];
+  return std::string(text, putsize(text, open, bytes.capped(), bytes.text()));
+}
+
 // The most bytes the row of `file` takes in a page or in files.json: its
 // texts escaped at the most, its numbers, and the fixed text.
 size_t rowroom(const sitefile& file) {
-  size_t room = 256 + host::kNumberChars + kDateRoom + kMostPerByte * file.name.size();
+  size_t room = 256 + kSizeRoom + host::kNumberChars + kDateRoom + kMostPerByte * file.name.size();
   for (std::string_view line : file.description) room += 8 + kMostPerByte * line.size();
   return room;
 }
@@ -147,23 +330,43 @@ std::string number(int64_t value) {
 
 std::string number(const host::bytetotal& value) { return value.text(); }
 
+// "<span title="11,570,350 bytes">11 MB</span>", or "812 bytes".
+std::string sizetext(const host::bytetotal& bytes) {
+  if (bytes.capped() < 1024) {
+    char text[kSizeRoom];
+    return std::string(text, putreadable(text, bytes.capped()));
+  }
+  return sizecell("<span", bytes) + "</span>";
+}
+
+// The policy of a page: its own script and style and nothing else; the
+// index's search also fetches files.json from the site. The same for every
+// page of a kind, and hashed once.
+const std::string& policy(bool searches) {
+  static const std::string sources = "default-src 'none'; script-src " + hashsource(kScript) + "; style-src " +
+                                     hashsource(kStyle) + "; base-uri 'none'; form-action 'none'";
+  static const std::string withfetch = sources + "; connect-src 'self'";
+  return searches ? withfetch : sources;
+}
+
+constexpr char kFeedLink[] =
+    "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\" title=\"New files\">\n";
+
 // The page up to the start of its content; `title` is escaped already.
-std::string pagehead(const std::string& title) {
-  // The same for every page, and hashed once.
-  static const std::string policy = "default-src 'none'; script-src " + hashsource(kScript) + "; style-src " +
-                                    hashsource(kStyle) + "; base-uri 'none'; form-action 'none'";
+std::string pagehead(const std::string& title, bool searches, bool feedlink) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-         policy + "\">\n"
+         policy(searches) + "\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
-         "<title>" + title + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+         "<title>" + title + "</title>\n" + (feedlink ? kFeedLink : "") + "<style>" + kStyle +
+         "</style>\n</head>\n<body>\n";
 }
 
 std::string pagefoot() { return std::string("<script>") + kScript + "</script>\n</body>\n</html>\n"; }
 
 std::string filterbox(const char* what) {
-  return std::string("<p class=\"filter\" id=\"filterbox\" hidden><label>Filter ") + what +
+  return std::string("<p class=\"filter\" id=\"filterbox\" hidden><label>") + what +
          " <input type=\"search\" id=\"filter\" autocomplete=\"off\"></label>"
          " <span id=\"shown\" aria-live=\"polite\"></span></p>\n";
 }
@@ -172,12 +375,12 @@ constexpr char kNav[] =
     "<nav><a href=\"index.html\">All areas</a> <a href=\"new.html\">New files</a></nav>\n";
 
 // A name of blanks alone would give an empty heading or link.
-bool named(const sitearea& area) { return area.name.find_first_not_of(' ') != std::string::npos; }
+bool named(const std::string& name) { return name.find_first_not_of(' ') != std::string::npos; }
 
 // "Area 7: Name", escaped.
-std::string areatitle(const sitearea& area) {
-  std::string title = host::format("Area %d", area.number);
-  return named(area) ? title + ": " + htmlescape(area.name) : title;
+std::string areatitle(int number, const std::string& name) {
+  std::string title = host::format("Area %d", number);
+  return named(name) ? title + ": " + htmlescape(name) : title;
 }
 
 template <typename Count>
@@ -185,6 +388,13 @@ std::string plural(const Count& count, const char* one, const char* many) {
   std::string text = number(count);
   return text + " " + (text == "1" ? one : many);
 }
+
+// "3 files, 2.3 MB, 1 new"
+std::string summary(const sitetotals& sums) {
+  return plural(sums.files, "file", "files") + ", " + sizetext(sums.bytes) + ", " + number(sums.newfiles) + " new";
+}
+
+constexpr char kNotAvailable[] = "<span class=\"off\">not available</span>";
 
 // The rows of the files in a page's table. They are most of a site's
 // bytes, so they leave out the end tags that HTML lets go, and their cells
@@ -194,8 +404,7 @@ void appendhtmlrows(TextBuffer& out, const std::vector<const sitefile*>& files) 
     out.write(rowroom(*file), [file](char* at) {
       at = put(at, "<tr><td>");
       at = puthtml(at, file->name);
-      at = put(at, "<td>");
-      at = host::putnumber(at, file->size);
+      at = putsize(at, "<td", file->size);
       at = put(at, "<td>");
       at = putdate(at, file->date);
       at = file->isnew ? put(at, "<td><span class=\"new\">new</span><td>") : put(at, "<td><td>");
@@ -216,27 +425,10 @@ void appendfiletable(TextBuffer& out, const std::vector<const sitefile*>& files)
   out.append("</tbody>\n</table>\n");
 }
 
-void appendareapage(TextBuffer& out, const sitearea& area) {
-  sitetotals sums = totals(area);
-  out.append(pagehead(areatitle(area)) + kNav + "<h1>" + areatitle(area) + "</h1>\n<p>" +
-             plural(sums.files, "file", "files") + ", " + plural(sums.bytes, "byte", "bytes") + ", " +
-             number(sums.newfiles) + " new.</p>\n" + filterbox("files"));
-  if (area.files.empty()) {
-    out.append("<p>No files.</p>\n");
-  } else {
-    std::vector<const sitefile*> files;
-    for (const sitefile& file : area.files) files.push_back(&file);
-    out.append("<section>\n");
-    appendfiletable(out, files);
-    out.append("</section>\n");
-  }
-  out.append(kNav);
-  out.append(pagefoot());
-}
-
 // The section of new.html of an area that has new files.
 void appendnewsection(TextBuffer& out, const sitearea& area, const std::vector<const sitefile*>& files) {
-  out.append("<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area) + "</a></h2>\n");
+  out.append("<section>\n<h2><a href=\"" + areapage(area.number) + "\">" + areatitle(area.number, area.name) +
+             "</a></h2>\n");
   appendfiletable(out, files);
   out.append("</section>\n");
 }
@@ -278,6 +470,35 @@ sitetotals sum(sitetotals a, const sitetotals& b) {
   return a;
 }
 
+// A name-based UUID (RFC 9562, version 8 from SHA-256) as a URN: the same
+// name gives the same id in every run, on every machine.
+std::string uuidurn(std::string_view name) {
+  std::array<uint8_t, 32> digest = sha256(name);
+  digest[6] = static_cast<uint8_t>((digest[6] & 0x0F) | 0x80);
+  digest[8] = static_cast<uint8_t>((digest[8] & 0x3F) | 0x80);
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string urn = "urn:uuid:";
+  for (size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) urn += '-';
+    urn += kHex[digest[i] >> 4];
+    urn += kHex[digest[i] & 0xF];
+  }
+  return urn;
+}
+
+// Atom dates are a day and a time: a file's date has no time nor zone, so
+// it stands for the start of its day in UTC. A packed date can hold days
+// and months no calendar has; Atom can't, so they go to the nearest real
+// one.
+std::string feeddate(sitedate date) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  date.month = std::clamp(date.month, 1, 12);
+  bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  int days = date.month == 2 && !leap ? 28 : kDays[date.month - 1];
+  date.day = std::clamp(date.day, 1, days);
+  return isodate(date) + "T00:00:00Z";
+}
+
 }  // namespace
 
 void TextBuffer::append(std::string_view text) {
@@ -285,6 +506,19 @@ void TextBuffer::append(std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
   });
+}
+
+SiteRenderer::SiteRenderer(sitedate rundate, std::string boardname)
+    : rundate_(rundate), boardname_(std::move(boardname)), board_(htmlescape(boardname_)) {}
+
+std::string SiteRenderer::titled(const std::string& title) const {
+  return named(boardname_) ? title + " - " + board_ : title;
+}
+
+std::string SiteRenderer::pagestart(const std::string& title, bool searches, bool feedlink) const {
+  std::string start = pagehead(titled(title), searches, feedlink);
+  if (named(boardname_)) start += "<p class=\"board\"><a href=\"index.html\">" + board_ + "</a></p>\n";
+  return start;
 }
 
 std::string SiteRenderer::jsonhead() const {
@@ -300,31 +534,63 @@ std::string SiteRenderer::jsontail() const {
 }
 
 SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
+  sitetotals sums = totals(area);
+  std::string title = areatitle(area.number, area.name);
   page_.clear();
-  appendareapage(page_, area);
+  page_.append(pagestart(title, false, false) + kNav + "<h1>" + title + "</h1>\n<p>" + summary(sums) +
+               ".</p>\n" + filterbox("Filter files"));
+  std::vector<const sitefile*> files;
+  for (const sitefile& file : area.files) files.push_back(&file);
+  if (files.empty()) {
+    page_.append("<p>Not available: the area has no files.</p>\n");
+  } else {
+    page_.append("<section>\n");
+    appendfiletable(page_, files);
+    page_.append("</section>\n");
+  }
+  page_.append(kNav);
+  page_.append(pagefoot());
   json_.clear();
   appendjsonarea(json_, area, areas_.empty());
-  areas_.push_back({area.number, area.name, totals(area)});
-  std::vector<const sitefile*> fresh;
-  for (const sitefile& file : area.files)
-    if (file.isnew) fresh.push_back(&file);
+  areas_.push_back({area.number, area.name, sums});
+
+  std::erase_if(files, [](const sitefile* file) { return !file->isnew; });
   newsection_.clear();
-  if (!fresh.empty()) {
-    appendnewsection(newsection_, area, fresh);
-    newcount_ += static_cast<int64_t>(fresh.size());
+  feed_.clear();
+  if (files.empty()) return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
+  appendnewsection(newsection_, area, files);
+  newcount_ += static_cast<int64_t>(files.size());
+  // The entry's id is named by the board, the area, the file and its date:
+  // the same in every run while the file is there, and a new one for a file
+  // uploaded again.
+  std::string idname = boardname_ + '\0' + number(area.number) + '\0';
+  std::string entrytail = " - " + title + "</title>\n<link rel=\"alternate\" type=\"text/html\" href=\"" +
+                          areapage(area.number) + "\"/>\n<updated>";
+  for (const sitefile* file : files) {
+    std::string description;
+    for (size_t i = 0; i < file->description.size(); ++i) {
+      if (i) description += '\n';
+      description += htmlescape(file->description[i]);
+    }
+    feed_.append("<entry>\n<id>" + uuidurn(idname + file->name + '\0' + isodate(file->date)) + "</id>\n<title>" +
+                 htmlescape(file->name) + entrytail + feeddate(file->date) + "</updated>\n<content type=\"text\">" +
+                 description + "</content>\n</entry>\n");
   }
-  return {page_.view(), json_.view(), newsection_.view()};
+  return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
 }
 
-void SiteRenderer::drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection) {
+void SiteRenderer::drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection,
+                           TextBuffer::drain feed) {
   page_.drainto(std::move(page));
   json_.drainto(std::move(json));
   newsection_.drainto(std::move(newsection));
+  feed_.drainto(std::move(feed));
 }
 
 std::string SiteRenderer::newhead() const {
-  return pagehead("New files") + kNav + "<h1>New files</h1>\n<p>" + plural(newcount_, "new file", "new files") +
-         ", listed on " + isodate(rundate_) + ".</p>\n" + filterbox("files");
+  return pagestart("New files", false, true) + kNav + "<h1>New files</h1>\n<p>" +
+         plural(newcount_, "new file", "new files") + ", listed on " + isodate(rundate_) +
+         ". <a href=\"new.xml\">Feed of the new files</a> (Atom).</p>\n" + filterbox("Filter files");
 }
 
 std::string SiteRenderer::newtail() const {
@@ -332,44 +598,63 @@ std::string SiteRenderer::newtail() const {
   return out + kNav + pagefoot();
 }
 
+std::string SiteRenderer::feedhead() const {
+  // Text escaped for HTML is XML text as well: its references are XML's
+  // too, and it holds no control character that XML forbids. The feed's
+  // id is named by the board's name alone, its one name for itself: a site
+  // has no address of its own to go by. It was last updated when the list
+  // was made.
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<id>" +
+         uuidurn("feed\n" + boardname_) + "</id>\n<title>" + titled("New files") + "</title>\n<updated>" +
+         feeddate(rundate_) + "</updated>\n<author><name>" + (named(boardname_) ? board_ : "File list") +
+         "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>\n"
+         "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n";
+}
+
+std::string SiteRenderer::feedtail() { return "</feed>\n"; }
+
 page SiteRenderer::indexpage() const {
   sitetotals all;
   for (const areasummary& area : areas_) all = sum(all, area.sums);
   std::string out =
-      pagehead("File list") + "<h1>File list</h1>\n<p>Listed on " + isodate(rundate_) + ": " +
-      plural(all.files, "file", "files") + ", " + plural(all.bytes, "byte", "bytes") + ", " +
-      number(all.newfiles) + " new.</p>\n<nav><a href=\"new.html\">New files (" +
-      number(all.newfiles) + ")</a> <a href=\"files.json\">files.json</a></nav>\n" +
-      filterbox("areas") +
-      "<table class=\"areas\">\n<thead><tr><th class=\"num\">No.</th><th>Area</th>"
-      "<th class=\"num\">Files</th><th class=\"num\">Bytes</th><th class=\"num\">New</th></tr></thead>\n"
+      pagestart("File list", true, true) + "<h1>File list</h1>\n<p>Listed on " + isodate(rundate_) + ": " +
+      summary(all) + ".</p>\n<nav><a href=\"new.html\">New files (" + number(all.newfiles) +
+      ")</a> <a href=\"new.xml\">Feed</a> <a href=\"files.json\">files.json</a></nav>\n" +
+      filterbox("Search all files") +
+      "<section id=\"found\" hidden>\n<h2>Files found</h2>\n<p id=\"foundcount\" aria-live=\"polite\"></p>\n"
+      "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th><th>New</th>"
+      "<th>Area</th><th>Description</th></tr></thead>\n<tbody></tbody>\n</table>\n</section>\n"
+      "<section>\n<table class=\"areas\">\n<thead><tr><th class=\"num\">No.</th><th>Area</th>"
+      "<th class=\"num\">Files</th><th class=\"num\">Size</th><th class=\"num\">New</th></tr></thead>\n"
       "<tbody>\n";
   for (const areasummary& row : areas_) {
-    sitearea area{row.number, row.name, {}};
-    out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", area.number) +
-           areapage(area.number) + "\">" + (named(area) ? htmlescape(area.name) : areatitle(area)) +
-           "</a></td><td class=\"num\">" + number(row.sums.files) + "</td><td class=\"num\">" +
-           number(row.sums.bytes) + "</td><td class=\"num\">" + number(row.sums.newfiles) + "</td></tr>\n";
+    out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", row.number) +
+           areapage(row.number) + "\">" + (named(row.name) ? htmlescape(row.name) : areatitle(row.number, row.name)) +
+           "</a>" + (row.sums.files ? "" : std::string(" ") + kNotAvailable) + "</td><td class=\"num\">" +
+           number(row.sums.files) + "</td>" + sizecell("<td class=\"num\"", row.sums.bytes) +
+           "</td><td class=\"num\">" + number(row.sums.newfiles) + "</td></tr>\n";
   }
-  out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) +
-         "</td><td class=\"num\">" + number(all.bytes) + "</td><td class=\"num\">" +
-         number(all.newfiles) + "</td></tr></tfoot>\n</table>\n";
+  out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" + number(all.files) + "</td>" +
+         sizecell("<td class=\"num\"", all.bytes) + "</td><td class=\"num\">" +
+         number(all.newfiles) + "</td></tr></tfoot>\n</table>\n</section>\n";
   out += pagefoot();
-  return {"index.html", out};
+  return {"index.html", std::move(out)};
 }
 
 std::vector<page> rendersite(const site& board) {
-  SiteRenderer renderer(board.rundate);
+  SiteRenderer renderer(board.rundate, board.boardname);
   std::vector<page> pages;
-  std::string json = renderer.jsonhead(), newsections;
+  std::string json = renderer.jsonhead(), newsections, feed = renderer.feedhead();
   for (const sitearea& area : board.areas) {
     SiteRenderer::areatext text = renderer.addarea(area);
     pages.push_back({areapage(area.number), std::string(text.page)});
     json += text.json;
     newsections += text.newsection;
+    feed += text.feed;
   }
   json += renderer.jsontail();
   pages.push_back({"new.html", renderer.newhead() + newsections + renderer.newtail()});
+  pages.push_back({"new.xml", feed + SiteRenderer::feedtail()});
   pages.push_back({"files.json", std::move(json)});
   pages.push_back(renderer.indexpage());
   return pages;

@@ -36,12 +36,13 @@ struct sitefile {
 struct sitearea {
   int number = 0;
   std::string name;              // as the area's header in the listing shows it
-  std::vector<sitefile> files;   // in listing order
+  std::vector<sitefile> files;   // in listing order; none is what the listing calls not available
 };
 
 struct site {
   sitedate rundate;
   std::vector<sitearea> areas;  // the listed areas in listing order
+  std::string boardname;        // heads every page; none without
 };
 
 struct sitetotals {
@@ -95,29 +96,37 @@ class TextBuffer {
 };
 
 // Renders a site area by area, so that a run holds one area at a time:
-// each area's page, its piece of files.json and its section of new.html at
-// once, the head of new.html and the index at the end from the little they
-// need (the count of new files, the areas' totals).
+// each area's page, its piece of files.json, its section of new.html and
+// its entries of new.xml at once, the head of new.html and the index at the
+// end from the little they need (the count of new files, the areas'
+// totals).
 class SiteRenderer {
  public:
-  explicit SiteRenderer(sitedate rundate) : rundate_(rundate) {}
+  // `boardname` heads every page; empty for none.
+  SiteRenderer(sitedate rundate, std::string boardname);
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
-  // The area's page (named by areapage), its piece of files.json and its
-  // section of new.html (empty without new files), kept until the next area.
+  // The area's page (named by areapage), its piece of files.json, its
+  // section of new.html and its entries of new.xml (both empty without new
+  // files), kept until the next area.
   struct areatext {
     std::string_view page;
     std::string_view json;
     std::string_view newsection;
+    std::string_view feed;
   };
   areatext addarea(const sitearea& area);
-  // Hands the texts of an area on as they grow, each of the three to its
+  // Hands the texts of an area on as they grow, each of the four to its
   // own drain, so that addarea keeps only their last pieces.
-  void drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection);
+  void drainto(TextBuffer::drain page, TextBuffer::drain json, TextBuffer::drain newsection, TextBuffer::drain feed);
   // new.html is its head, the areas' sections and its tail.
   std::string newhead() const;
   std::string newtail() const;
+  // new.xml, the Atom feed of the new files, is its head, the areas'
+  // entries and its tail.
+  std::string feedhead() const;
+  static std::string feedtail();
   page indexpage() const;
 
  private:
@@ -126,15 +135,21 @@ class SiteRenderer {
     std::string name;
     sitetotals sums;
   };
+  // The page's title with the board's name, escaped.
+  std::string titled(const std::string& title) const;
+  std::string pagestart(const std::string& title, bool searches, bool feedlink) const;
+
   sitedate rundate_;
+  std::string boardname_;
+  std::string board_;  // the name escaped
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
   // fresh memory for each would cost more than the writing.
-  TextBuffer page_, json_, newsection_;
+  TextBuffer page_, json_, newsection_, feed_;
   int64_t newcount_ = 0;
 };
 
-// Every page of the site and files.json, index.html last.
+// Every page of the site, files.json and new.xml, index.html last.
 std::vector<page> rendersite(const site& board);
 
 }  // namespace web

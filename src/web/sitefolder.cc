@@ -41,7 +41,7 @@ bool earlierpage(host::Fs& fs, const std::string& folder, const std::string& nam
 }  // namespace
 
 bool issitepage(std::string_view name) {
-  if (name == "index.html" || name == "new.html" || name == "files.json") return true;
+  if (name == "index.html" || name == "new.html" || name == "new.xml" || name == "files.json") return true;
   constexpr std::string_view prefix = "area-", suffix = ".html";
   if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
     return false;

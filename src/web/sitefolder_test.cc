@@ -14,7 +14,7 @@ namespace web {
 namespace {
 
 TEST(SiteFolder, TheRecordHoldsPageNamesOnly) {
-  std::set<std::string> names{"area-12.html", "files.json", "index.html", "new.html"};
+  std::set<std::string> names{"area-12.html", "files.json", "index.html", "new.html", "new.xml"};
   EXPECT_EQ(parserecord(formatrecord(names)), names);
   EXPECT_EQ(parserecord(formatrecord({})), std::set<std::string>{});
   for (const char* bad : {"", "velkaro site 1", "velkaro site 1\nindex.html", "velkaro site 1\n../etc/passwd\n",

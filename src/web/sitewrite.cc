@@ -1,6 +1,7 @@
 #include "web/sitewrite.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "host/readpieces.h"
 #include "web/sitefolder.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr char kJson[] = "files.json";
 constexpr char kNew[] = "new.html";
+constexpr char kFeed[] = "new.xml";
 constexpr size_t kComparePiece = size_t{1} << 14;
 
 std::string pathof(const std::string& folder, const std::string& name) {
@@ -101,11 +103,11 @@ host::Status SiteFile::close(bool& staged) {
   return status;
 }
 
-SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::set<std::string> written,
-                       std::function<void(const std::string& path)> willcreate)
+SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
+                       std::set<std::string> written, std::function<void(const std::string& path)> willcreate)
     : fs_(fs),
       folder_(std::move(folder)),
-      renderer_(rundate),
+      renderer_(rundate, std::move(boardname)),
       written_(std::move(written)),
       willcreate_(std::move(willcreate)) {}
 
@@ -118,12 +120,18 @@ host::Status SiteWriter::begin() {
     if (auto id = fs_.identity(above)) folderandabove_.push_back(*id);
     if (host::folderof(above) == above) break;
   }
-  host::Status status = mayreplace(kJson);
-  if (!status.ok) return status;
-  pages_.push_back(kJson);
-  json_ = std::make_unique<SiteFile>(fs_, pathof(folder_, kJson), willcreate_);
-  status = json_->append(renderer_.jsonhead());
-  return status.ok ? status : failure(pathof(folder_, kJson), status);
+  // files.json and the feed are written as the areas go, each at once
+  // after its head.
+  for (auto [name, file, head] : {std::tuple{kJson, &json_, renderer_.jsonhead()},
+                                  std::tuple{kFeed, &feed_, renderer_.feedhead()}}) {
+    host::Status status = mayreplace(name);
+    if (!status.ok) return status;
+    pages_.push_back(name);
+    *file = std::make_unique<SiteFile>(fs_, pathof(folder_, name), willcreate_);
+    status = (*file)->append(head);
+    if (!status.ok) return failure(pathof(folder_, name), status);
+  }
+  return {};
 }
 
 bool SiteWriter::overlaps(const std::string& dir) {
@@ -182,18 +190,23 @@ host::Status SiteWriter::addarea(const sitearea& area) {
     return appended.ok ? appended : failure(pathof(folder_, kJson), appended);
   };
   auto tonew = [&](std::string_view text) { return text.empty() ? host::Status{} : spill(text); };
+  auto tofeed = [&](std::string_view text) {
+    host::Status appended = feed_->append(text);
+    return appended.ok ? appended : failure(pathof(folder_, kFeed), appended);
+  };
   auto drain = [&status](auto to) {
     return [&status, to](std::string_view text) {
       if (status.ok) status = to(text);
     };
   };
-  renderer_.drainto(drain(topage), drain(tojson), drain(tonew));
+  renderer_.drainto(drain(topage), drain(tojson), drain(tonew), drain(tofeed));
   SiteRenderer::areatext text = renderer_.addarea(area);
   // The drains refer to this call's files.
-  renderer_.drainto({}, {}, {});
+  renderer_.drainto({}, {}, {}, {});
   if (status.ok) status = topage(text.page);
   if (status.ok) status = tojson(text.json);
   if (status.ok) status = tonew(text.newsection);
+  if (status.ok && !text.feed.empty()) status = tofeed(text.feed);
   return status.ok ? close(page, name) : status;
 }
 
@@ -224,6 +237,10 @@ host::Status SiteWriter::finish() {
   if (!status.ok) return failure(pathof(folder_, kJson), status);
   status = close(*json_, kJson);
   if (status.ok) status = writenewpage();
+  if (!status.ok) return status;
+  status = feed_->append(SiteRenderer::feedtail());
+  if (!status.ok) return failure(pathof(folder_, kFeed), status);
+  status = close(*feed_, kFeed);
   if (!status.ok) return status;
   page index = renderer_.indexpage();
   status = stage(index.name, index.bytes);
@@ -262,12 +279,14 @@ void SiteWriter::discard() {
   for (const stagedpage& page : staged_) removeifowned(fs_, page.temporary);
   staged_.clear();
   json_.reset();
+  feed_.reset();
   newsections_.reset();
   if (!newspill_.empty()) removeifowned(fs_, newspill_);
 }
 
 host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
-  SiteWriter writer(fs, folder, board.rundate, readsitefolder(fs, folder).written, [](const std::string&) {});
+  SiteWriter writer(fs, folder, board.rundate, board.boardname, readsitefolder(fs, folder).written,
+                    [](const std::string&) {});
   host::Status status = writer.begin();
   for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
   if (status.ok) status = writer.finish();

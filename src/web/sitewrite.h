@@ -63,16 +63,17 @@ struct stagedpage {
 // temporary name at once, so that a run holds one area at a time.
 class SiteWriter {
  public:
-  // `written` are the names that runs wrote into the folder (its record):
-  // no other name that exists there is replaced. `willcreate` hears of
-  // every temporary file before it is created.
-  SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::set<std::string> written,
-             std::function<void(const std::string& path)> willcreate);
-  // Makes the folder if it is missing and begins files.json.
+  // `boardname` heads every page. `written` are the names that runs wrote
+  // into the folder (its record): no other name that exists there is
+  // replaced. `willcreate` hears of every temporary file before it is
+  // created.
+  SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
+             std::set<std::string> written, std::function<void(const std::string& path)> willcreate);
+  // Makes the folder if it is missing and begins files.json and new.xml.
   host::Status begin();
   host::Status addarea(const sitearea& area);
-  // Writes the rest of files.json, new.html, the index and the record of
-  // the names written, and syncs every staged page to the disk.
+  // Writes the rest of files.json, new.html, new.xml, the index and the
+  // record of the names written, and syncs every staged page to the disk.
   host::Status finish();
   // Removes the temporary files of a site that is not put in place.
   void discard();
@@ -99,7 +100,7 @@ class SiteWriter {
   SiteRenderer renderer_;
   std::set<std::string> written_;
   std::function<void(const std::string& path)> willcreate_;
-  std::unique_ptr<SiteFile> json_;
+  std::unique_ptr<SiteFile> json_, feed_;
   // The sections of new.html, kept on the disk until the page's head,
   // which counts them, can be written.
   std::string newspill_;

@@ -43,9 +43,9 @@ TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
   std::string folder = dir.at("www/files");
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {3, 1})).ok);
   EXPECT_EQ(fs.renamed, (std::vector<std::string>{"area-3.html", "area-1.html", "files.json", "new.html",
-                                                  "index.html", ".velkaro-site"}));
+                                                  "new.xml", "index.html", ".velkaro-site"}));
   EXPECT_EQ(namesin(fs, folder), (std::vector<std::string>{".velkaro-site", "area-1.html", "area-3.html",
-                                                           "files.json", "index.html", "new.html"}));
+                                                           "files.json", "index.html", "new.html", "new.xml"}));
   EXPECT_TRUE(holds(folder + "/index.html", "version 1"));
 }
 
@@ -62,11 +62,11 @@ TEST(WriteSite, TouchesTheNamesItWroteOnly) {
   ASSERT_TRUE(writesite(fs, folder + "/", siteof("2", {2})).ok);
   EXPECT_EQ(namesin(fs, folder),
             (std::vector<std::string>{".velkaro-site", "area-.html", "area-07.html", "area-2.html", "area-5.html.bak",
-                                      "area-x.html", "files.json", "index.html", "new.html", "notes.txt",
+                                      "area-x.html", "files.json", "index.html", "new.html", "new.xml", "notes.txt",
                                       "style.css"}));
   EXPECT_TRUE(holds(folder + "/area-2.html", "Area 2: version 2"));
   EXPECT_EQ(testutil::readfile(folder + "/.velkaro-site"),
-            "velkaro site 1\narea-2.html\nfiles.json\nindex.html\nnew.html\n");
+            "velkaro site 1\narea-2.html\nfiles.json\nindex.html\nnew.html\nnew.xml\n");
 
   testutil::writefile(folder + "/area-7.html", "the sysop's");
   host::Status refused = writesite(fs, folder, siteof("3", {2, 7}));

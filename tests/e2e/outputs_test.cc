@@ -401,6 +401,19 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
   }
 }
 
+// A run started in the wrong folder, whose site's folder is relative,
+// fails and leaves no folder behind; one that was there stays.
+TEST(Outputs, AFailedRunTakesAwayTheSiteFolderItMade) {
+  Board board;
+  board.setfirst("HTMLDIR www");
+  board.setfirst("FILECFG C:\\PB\\MISSING.PRO");
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_FALSE(std::filesystem::exists(board.at("www")));
+  testutil::makedirs(board.at("www"));
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(board.at("www")));
+}
+
 TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
   Board board;
   std::string def = testutil::readfile(board.at("VELKARO.DEF"));
@@ -549,15 +562,17 @@ std::map<std::string, std::string> sitesnapshot(const Board& board) {
 
 TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
   Board board;
-  board.setfirst("HTMLDIR C:\\WWW");
+  board.setfirst("HTMLDIR C:\\WWW\r\nHTMLTITLE  The \x84rger & <Co> BBS #1  ");
   ASSERT_EQ(board.run(), 0) << board.console();
   auto site = sitesnapshot(board);
   std::set<std::string> names;
   for (const auto& [name, bytes] : site) names.insert(name);
   EXPECT_EQ(names, (std::set<std::string>{".velkaro-lock", ".velkaro-site", "area-1.html", "area-4.html", "area-5.html",
-                                          "area-8.html", "files.json", "index.html", "new.html"}));
-  EXPECT_EQ(site[".velkaro-site"],
-            "velkaro site 1\narea-1.html\narea-4.html\narea-5.html\narea-8.html\nfiles.json\nindex.html\nnew.html\n");
+                                          "area-8.html", "files.json", "index.html", "new.html", "new.xml"}));
+  EXPECT_EQ(site[".velkaro-site"], "velkaro site 1\narea-1.html\narea-4.html\narea-5.html\narea-8.html\nfiles.json\n"
+                                   "index.html\nnew.html\nnew.xml\n");
+  EXPECT_NE(site["index.html"].find("<title>File list - The \xC3\xA4rger &amp; &lt;Co&gt; BBS #1</title>"),
+            std::string::npos);
   // The texts are the listing's: wrapped at 46 columns, the lost text.
   EXPECT_NE(site["files.json"].find("\"description\":[\"Doom shareware episode one: the classic first\","
                                     "\"person shooter by id Software\",\"Requires a 386 and 4 MB of memory.\""),

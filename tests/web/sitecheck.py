@@ -6,17 +6,25 @@ control characters, code page 437 boxes and accents) is rendered with
 velkaro_sitefixture, then:
 
   json     files.json is parsed strictly and must hold exactly the board.
+  feed     new.xml is parsed strictly as XML and must be an Atom feed of
+           exactly the board's new files, with the same ids when the board is
+           rendered again.
   browser  headless Chromium, driven over WebDriver on 127.0.0.1, opens the
            pages from file:// and checks from the DOM that every file has its
            row, that every board text shows as the plain text it is, that
            nothing from the board runs or styles the page, and that the
            filter hides and shows rows; with scripts off, that every row
-           shows. Screenshots of the index and two area pages at phone and
-           desktop width go to OUT/screenshots.
+           shows. Then, served over HTTP on 127.0.0.1, the index's search of
+           every file, as typed and from the address (?q=), and an area page
+           opened with ?q=. Screenshots of the index (also with a search) and
+           two area pages at phone and desktop width go to OUT/screenshots.
   demo     the demo board is run with velkaro (demo/run-demo.sh), and the
            browser checks that every file of DUPELST.TXT, the catalogue of
            the listed files, has its row on its area's page, under the
-           area's name, and that the filter works there.
+           area's name, and that the filter works there; new.xml must hold
+           the files of NEWFILES.TXT, the new-files list, under their areas;
+           an area whose folder is taken away stays on the index, marked as
+           not available.
 
 Without chromium and chromedriver the browser check exits 77 (skipped).
 Python 3 standard library only.
@@ -24,15 +32,21 @@ Python 3 standard library only.
 
 import argparse
 import base64
+import functools
+import http.server
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.parse
 import urllib.request
+import xml.etree.ElementTree as ET
 
 SKIPPED = 77
 LOST = b"No description"
@@ -63,7 +77,7 @@ def hostile_board():
              [b"<style>body{display:none}</style>",
               b"<meta http-equiv=\"refresh\" content=\"0;url=javascript:" + t + b"\">",
               b"<base href=\"javascript:/\"><iframe src=\"javascript:" + t + b"\"></iframe>"]),
-            (b"CTRL.ZIP", 4, (1992, 6, 7), False, [b"bell\x07 escape\x1b[31mred tab\there"]),
+            (b"CTRL.ZIP", 4, (1992, 6, 7), True, [b"bell\x07 escape\x1b[31mred tab\there"]),
             (b"LOST.ZIP", 5, (1993, 8, 9), False, [LOST]),
         ]),
         (5, b"Games \x84\x94\x81", [
@@ -80,6 +94,8 @@ def hostile_board():
 
 
 RUNDATE = (2024, 5, 3)
+BOARDNAME = b"<script>document.title='" + PWNED.encode() + b"'</script>The \x84rger & <b>Co</b> BBS #1"
+ATOM = "{http://www.w3.org/2005/Atom}"
 
 
 def text(raw):
@@ -88,9 +104,45 @@ def text(raw):
     return "".join(c if c == "\t" or (c >= " " and c != "\x7f") else "\ufffd" for c in raw.decode("cp437"))
 
 
+def plain(shown):
+    """Text as the search takes it: letter case and runs of white space,
+    line breaks among them, don't count."""
+    return re.sub(r"\s+", " ", shown).strip().lower()
+
+
+def titled(title):
+    return title + " - " + text(BOARDNAME)
+
+
+def grouped(count):
+    return "{:,}".format(count)
+
+
+def sizetext(count):
+    """A size as the pages show it: 812 bytes, 2.3 MB, 85 KB; units of 1024."""
+    if count < 1024:
+        return "%d byte%s" % (count, "" if count == 1 else "s")
+    units = ["KB", "MB", "GB", "TB", "PB"]
+    at, unit = 0, 1024
+    while at < len(units) - 1 and count >= unit * 1024:
+        at, unit = at + 1, unit * 1024
+    tenths = (count * 10 + unit // 2) // unit
+    if tenths < 100:
+        return "%d.%d %s" % (tenths // 10, tenths % 10, units[at])
+    whole = (count + unit // 2) // unit
+    if whole >= 1024 and at < len(units) - 1:
+        return "1.0 " + units[at + 1]
+    return "%d %s" % (whole, units[at])
+
+
+def sizetitle(count):
+    return grouped(count) + " bytes" if count >= 1024 else ""
+
+
 def write_board(path):
     with open(path, "w") as out:
         out.write("date %d %d %d\n" % RUNDATE)
+        out.write("board %s\n" % BOARDNAME.hex())
         for number, name, files in hostile_board():
             out.write("area %d %s\n" % (number, name.hex()))
             for fname, size, (y, m, d), new, lines in files:
@@ -155,6 +207,53 @@ def check_json(site, checks):
                 checks.check(True, name)
             except UnicodeDecodeError as e:
                 checks.check(False, "%s is not UTF-8: %s" % (name, e))
+
+
+UUID_URN = re.compile(r"urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+RFC3339_DAY = re.compile(r"\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T00:00:00Z$")
+
+
+def atom_entries(raw, checks, what):
+    """The entries of an Atom feed as (title, area page, updated, content),
+    after the checks every feed must pass; parsed strictly, so a character
+    that XML forbids fails."""
+    checks.check(raw.startswith(b'<?xml version="1.0" encoding="utf-8"?>\n'), what + " XML declaration")
+    feed = ET.fromstring(raw)
+    checks.equal(feed.tag, ATOM + "feed", what + " root")
+    ids = [feed.findtext(ATOM + "id")]
+    checks.check(bool(RFC3339_DAY.match(feed.findtext(ATOM + "updated") or "")), what + " feed updated")
+    checks.check(bool(feed.findtext(ATOM + "author/" + ATOM + "name")), what + " feed author")
+    links = {(l.get("rel"), l.get("href")) for l in feed.findall(ATOM + "link")}
+    checks.equal(links, {("self", "new.xml"), ("alternate", "new.html")}, what + " feed links")
+    entries = []
+    for entry in feed.findall(ATOM + "entry"):
+        ids.append(entry.findtext(ATOM + "id"))
+        updated = entry.findtext(ATOM + "updated") or ""
+        checks.check(bool(RFC3339_DAY.match(updated)), "%s entry updated %r" % (what, updated))
+        content = entry.find(ATOM + "content")
+        checks.equal(content.get("type"), "text", what + " content type")
+        link = entry.find(ATOM + "link")
+        checks.equal(link.get("rel"), "alternate", what + " entry link")
+        entries.append((entry.findtext(ATOM + "title"), link.get("href"), updated, content.text or ""))
+    checks.check(all(UUID_URN.match(i or "") for i in ids), "%s ids are uuid URNs: %s" % (what, ids))
+    checks.equal(len(set(ids)), len(ids), what + " ids differ")
+    return feed, entries, ids
+
+
+def check_feed(site, tool, out, checks):
+    with open(os.path.join(site, "new.xml"), "rb") as f:
+        raw = f.read()
+    feed, entries, ids = atom_entries(raw, checks, "new.xml")
+    checks.equal(feed.findtext(ATOM + "title"), titled("New files"), "feed title")
+    checks.equal(feed.findtext(ATOM + "updated"), "%04d-%02d-%02dT00:00:00Z" % RUNDATE, "feed updated: the list's day")
+    want = [(text(f[0]) + " - " + areatitle(number, name), "area-%d.html" % number, "%04d-%02d-%02dT00:00:00Z" % f[2],
+             "\n".join(text(line) for line in f[4]))
+            for number, name, files in hostile_board() for f in files if f[3]]
+    checks.equal(entries, want, "feed entries: the new files in listing order")
+    # Rendered again, the feed is the same to the byte: its ids stay.
+    again = render(tool, out + "-again")
+    with open(os.path.join(again, "new.xml"), "rb") as f:
+        checks.check(f.read() == raw, "new.xml the same when rendered again")
 
 
 class WebDriver:
@@ -249,7 +348,8 @@ const rows = [...document.querySelectorAll("tbody tr")];
 const file = row => !!row.closest(".files");
 return {
   title: document.title,
-  rows: rows.map(r => ({name: file(r) ? r.cells[0].textContent : r.querySelector(".name").textContent,
+  rows: rows.map(r => ({name: file(r) ? r.cells[0].textContent : r.querySelector(".name a").textContent,
+                        size: file(r) ? [r.cells[1].textContent, r.cells[1].title] : null,
                         desc: file(r) ? r.cells[4].textContent : null, cells: r.cells.length,
                         isnew: !!r.querySelector(".new"), shown: r.getClientRects().length > 0})),
   headings: [...document.querySelectorAll("h1, h2")].map(h => h.textContent),
@@ -268,7 +368,7 @@ return {
 SHOWN = "return [...document.querySelectorAll('tbody tr')].map(r => r.getClientRects().length > 0)"
 COUNT = "return document.getElementById('shown').textContent"
 SECTIONS = "return [...document.querySelectorAll('section')].map(s => !s.hidden)"
-OURS = {"index.html", "new.html", "files.json"} | {"area-%d.html" % a[0] for a in hostile_board()}
+OURS = {"index.html", "new.html", "new.xml", "files.json"} | {"area-%d.html" % a[0] for a in hostile_board()}
 ELEMENTS = {"a", "h1", "h2", "input", "label", "nav", "p", "script", "section", "span", "table", "tbody",
             "td", "tfoot", "th", "thead", "tr"}
 
@@ -290,8 +390,8 @@ def check_page(driver, checks, page, title, files):
     checks.check(state["filtershown"], page + " filter box shown by our script: the policy lets it run")
     checks.equal(state["navlayout"], "flex", page + " our style applies: the policy lets it in")
     checks.equal(state["styles"], 1, page + " holds our style alone")
-    want = [{"name": text(f[0]), "desc": "\n".join(text(line) for line in f[4]), "cells": 5, "isnew": f[3],
-             "shown": True} for f in files]
+    want = [{"name": text(f[0]), "size": [sizetext(f[1]), sizetitle(f[1])],
+             "desc": "\n".join(text(line) for line in f[4]), "cells": 5, "isnew": f[3], "shown": True} for f in files]
     checks.equal(state["rows"], want, page + " rows")
     return state
 
@@ -299,7 +399,7 @@ def check_page(driver, checks, page, title, files):
 def check_filter(driver, checks, page, files, term):
     box = driver.element("#filter")
     driver.type(box, term)
-    want = [term.lower() in (text(f[0]) + "\n" + "\n".join(text(line) for line in f[4])).lower() for f in files]
+    want = [plain(term) in plain(text(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
     checks.equal(driver.wait(SHOWN, want), want, "%s filter %r" % (page, term))
     count = "%d of %d shown" % (sum(want), len(files))
     checks.equal(driver.wait(COUNT, count), count, page + " filter count")
@@ -317,6 +417,113 @@ def browser():
     return None, None
 
 
+# The files the index's search found, as its section shows them.
+FOUND = """
+const section = document.getElementById("found");
+return {shown: !section.hidden, said: document.getElementById("foundcount").textContent,
+        rows: [...section.querySelectorAll("tbody tr")].map(r => ({
+          cells: [...r.cells].map(c => c.textContent), size: r.cells[1].title,
+          href: r.querySelector("a").getAttribute("href"), isnew: !!r.querySelector(".new")}))};
+"""
+
+
+def found_rows(board, term):
+    """What the index's search for `term` must find, in listing order."""
+    rows = []
+    for number, name, files in board:
+        area = text(name) if text(name).strip(" ") else "Area %d" % number
+        for f in files:
+            desc = "\n".join(text(line) for line in f[4])
+            if plain(term) in plain(text(f[0]) + " " + desc):
+                rows.append({"cells": [text(f[0]), sizetext(f[1]), "%04d-%02d-%02d" % f[2], "new" if f[3] else "",
+                                       area, desc],
+                             "size": sizetitle(f[1]), "isnew": f[3],
+                             "href": "area-%d.html?q=%s" % (number, urllib.parse.quote(term.strip(), safe="-_.!~*'()"))})
+    return rows
+
+
+def check_found(driver, checks, what, board, term):
+    rows = found_rows(board, term)
+    said = "%d file%s found." % (len(rows), "" if len(rows) == 1 else "s")
+    checks.equal(driver.wait("return document.getElementById('foundcount').textContent", said), said,
+                 what + " count")
+    state = driver.run(FOUND)
+    checks.check(state["shown"], what + " shows the files found")
+    checks.equal(state["rows"], rows, what + " rows")
+    checks.equal(driver.run("return document.title"), titled("File list"), what + ": no board text ran")
+
+
+class Served:
+    """A folder served over HTTP on 127.0.0.1, as a web server serves a
+    site: pages opened from file:// can't fetch files.json."""
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    def __init__(self, folder):
+        self.server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(self.Quiet, directory=folder))
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def check_search(driver, checks, site, url, shots):
+    """The index's search of every file, typed and from the address, over
+    HTTP; from file:// it says why it can't."""
+    board = hostile_board()
+    # Across the break between two of the listing's lines, and letter case.
+    across = "FIRST-person  Shooter"
+    driver.open(url("index.html"))
+    driver.type(driver.element("#filter"), across)
+    checks.equal(driver.wait("return document.getElementById('foundcount').textContent.includes('disk')", True),
+                 True, "file:// index says why the files of all areas can't be searched")
+    served = Served(site)
+    try:
+        driver.open(served.base + "index.html")
+        checks.equal(driver.run(FOUND)["shown"], False, "no search: no files found shown")
+        box = driver.element("#filter")
+        driver.type(box, across)
+        check_found(driver, checks, "search typed %r" % across, board, across)
+        checks.equal(driver.run("return location.search"), "?q=" + urllib.parse.quote(across, safe=""),
+                     "the address follows the search")
+        checks.equal(driver.wait(SECTIONS, [True, False]), [True, False],
+                     "no area's name holds it: the areas are hidden")
+        driver.type(box, "\ue003" * len(across))
+        checks.equal(driver.wait("return !document.getElementById('found').hidden", False), False,
+                     "search cleared")
+        checks.equal(driver.run("return location.search"), "", "the address cleared")
+        for term in ("zip", "<script>", "\u00e4\u00f6\u00fc", "nothing matches this"):
+            driver.open(served.base + "index.html?q=" + urllib.parse.quote(term))
+            checks.equal(driver.run("return document.getElementById('filter').value"), term,
+                         "index.html?q= fills the box")
+            check_found(driver, checks, "index.html?q=%s" % term, board, term)
+        driver.open(served.base + "index.html?q=games")
+        check_found(driver, checks, "search for an area's name", board, "games")
+        areas = driver.run("return [...document.querySelectorAll('.areas tbody tr')].map(r => !r.hidden)")
+        checks.equal(areas, [b"games" in name.lower() for _, name, _ in board], "the area whose name holds it")
+        for width, height, mobile, label in ((390, 844, True, "phone"), (1280, 900, False, "desktop")):
+            driver.viewport(width, height, mobile)
+            driver.open(served.base + "index.html?q=shooter")
+            check_found(driver, checks, "index.html?q=shooter at %dpx" % width, board, "shooter")
+            overflow = driver.run(PAGE_STATE)["overflow"]
+            checks.check(overflow <= 0, "search at %dpx wide scrolls sideways by %dpx" % (width, overflow))
+            driver.screenshot(os.path.join(shots, "search-%s.png" % label))
+
+        # An area page opened from a search's link applies it.
+        number, _, files = board[1]
+        driver.open(served.base + "area-%d.html?q=%s" % (number, urllib.parse.quote(across)))
+        want = [plain(across) in plain(text(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
+        checks.equal(driver.wait(SHOWN, want), want, "area page ?q= across a line break")
+        checks.equal(driver.run("return document.getElementById('filter').value"), across, "area page ?q= fills the box")
+    finally:
+        served.close()
+
+
 def check_browser(site, out, checks):
     chromium, chromedriver = browser()
     if not chromium:
@@ -331,19 +538,25 @@ def check_browser(site, out, checks):
         for number, name, files in board:
             page = "area-%d.html" % number
             driver.open(url(page))
-            check_page(driver, checks, page, areatitle(number, name), files)
+            check_page(driver, checks, page, titled(areatitle(number, name)), files)
+            checks.equal(driver.run("return document.querySelector('.board').textContent"), text(BOARDNAME),
+                         page + " headed by the board's name")
 
         first, firstname, firstfiles = board[0]
         driver.open(url("area-%d.html" % first))
         for term in ("script", "\u00e4\u00f6\u00fc", "<i>", "nothing matches this"):
             check_filter(driver, checks, "area-%d.html" % first, firstfiles, term)
+        number, _, files = board[1]
+        driver.open(url("area-%d.html" % number))
+        check_filter(driver, checks, "area-%d.html" % number, files, "first-person Shooter")
 
         driver.open(url("new.html"))
         newfiles = [f for _, _, files in board for f in files if f[3]]
-        check_page(driver, checks, "new.html", "New files", newfiles)
+        check_page(driver, checks, "new.html", titled("New files"), newfiles)
         state = driver.run(PAGE_STATE)
         checks.equal(state["headings"], ["New files"] + [areatitle(n, name) for n, name, files in board
                                                          if any(f[3] for f in files)], "new.html headings")
+        checks.check("new.xml" in state["links"], "new.html links the feed")
         check_filter(driver, checks, "new.html", newfiles, "nethack")
         driver.type(driver.element("#filter"), "nethack")
         checks.equal(driver.wait(SECTIONS, [False, True]), [False, True],
@@ -351,13 +564,15 @@ def check_browser(site, out, checks):
 
         driver.open(url("index.html"))
         state = driver.run(PAGE_STATE)
-        checks.equal(state["title"], "File list", "index title")
+        checks.equal(state["title"], titled("File list"), "index title")
         checks.equal([r["name"] for r in state["rows"]], [text(name) for _, name, _ in board], "index rows")
         checks.check(set(state["links"]) <= OURS, "index links: %s" % state["links"])
+        checks.check("new.xml" in state["links"], "index links the feed")
         cells = driver.run("return [...document.querySelectorAll('tbody tr')].map(r => "
-                           "[...r.cells].map(c => c.textContent))")
-        checks.equal(cells, [[str(n), text(name), str(len(files)), str(sum(f[1] for f in files)),
-                              str(sum(1 for f in files if f[3]))] for n, name, files in board], "index cells")
+                           "[...r.cells].map(c => c.textContent).concat([r.cells[3].title]))")
+        checks.equal(cells, [[str(n), text(name) + ("" if files else " not available"), str(len(files)),
+                              sizetext(sum(f[1] for f in files)), str(sum(1 for f in files if f[3])),
+                              sizetitle(sum(f[1] for f in files))] for n, name, files in board], "index cells")
 
         for width, height, mobile, label in ((390, 844, True, "phone"), (1280, 900, False, "desktop")):
             driver.viewport(width, height, mobile)
@@ -366,21 +581,44 @@ def check_browser(site, out, checks):
                 overflow = driver.run(PAGE_STATE)["overflow"]
                 checks.check(overflow <= 0, "%s at %dpx wide scrolls sideways by %dpx" % (page, width, overflow))
                 driver.screenshot(os.path.join(shots, "%s-%s.png" % (page[:-5], label)))
+        driver.viewport(1280, 900, False)
+        check_search(driver, checks, site, url, shots)
     finally:
         driver.close()
     print("screenshots in", shots)
 
-    # With scripts off every row shows and the filter box, useless then, stays hidden.
+    # With scripts off every row shows and the boxes, useless then, stay hidden.
     driver = WebDriver(chromedriver, chromium, out, scripts=False)
     try:
         number, _, files = board[0]
-        driver.open(url("area-%d.html" % number))
+        driver.open(url("area-%d.html" % number) + "?q=nothing")
         state = driver.run(PAGE_STATE)
         checks.check(not state["filtershown"], "filter box hidden with scripts off")
         checks.equal([r["shown"] for r in state["rows"]], [True] * len(files), "rows with scripts off")
+        driver.open(url("index.html") + "?q=nothing")
+        state = driver.run(PAGE_STATE)
+        checks.equal([r["shown"] for r in state["rows"]], [True] * len(board), "index rows with scripts off")
+        checks.equal(driver.run("return getComputedStyle(document.getElementById('found')).display"), "none",
+                     "no files found shown with scripts off")
     finally:
         driver.close()
     return 0
+
+
+def newfiles_list(path):
+    """(area number, file name) of every entry of a new-files list, in its
+    order: an entry line starts with the name, a header's title line holds
+    the area's number before its name."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("cp437").split("\r\n")
+    entries, area = [], None
+    for line in lines:
+        title = re.match(r"\u2502 +(\d+) \u2502 \u2591\u2592\u2593 ", line)
+        if title:
+            area = int(title.group(1))
+        elif line and line[0] not in " \u250c\u251c\u2502\u2514":
+            entries.append((area, line.split(" ", 1)[0]))
+    return entries
 
 
 def check_demo(build, out, checks):
@@ -396,6 +634,18 @@ def check_demo(build, out, checks):
         catalogue = sorted(line.split(b",")[0].decode("cp437") for line in f.read().splitlines())
     with open(os.path.join(site, "files.json"), "rb") as f:
         board = json.loads(f.read())
+    with open(os.path.join(run, "VELKARO.DEF"), "rb") as f:
+        boardname = re.search(rb"^HTMLTITLE +(.*?) *\r$", f.read(), re.M).group(1).decode("cp437")
+
+    # The feed holds the files of the new-files list, under their areas.
+    with open(os.path.join(site, "new.xml"), "rb") as f:
+        _, entries, _ = atom_entries(f.read(), checks, "demo new.xml")
+    names = {area["number"]: area["name"] for area in board["areas"]}
+    checks.equal([(int(re.fullmatch(r"area-(\d+)\.html", href).group(1)), title) for title, href, _, _ in entries],
+                 [(number, "%s - Area %d: %s" % (name, number, names[number]))
+                  for number, name in newfiles_list(os.path.join(run, "drive_c", "lists", "NEWFILES.TXT"))],
+                 "demo new.xml against NEWFILES.TXT")
+
     url = lambda name: "file://" + os.path.abspath(os.path.join(site, name))
     driver = WebDriver(chromedriver, chromium, out)
     try:
@@ -408,7 +658,8 @@ def check_demo(build, out, checks):
             page = "area-%d.html" % area["number"]
             driver.open(url(page))
             state = driver.run(PAGE_STATE)
-            checks.equal(state["title"], "Area %d: %s" % (area["number"], area["name"]), "demo " + page + " title")
+            checks.equal(state["title"], "Area %d: %s - %s" % (area["number"], area["name"], boardname),
+                         "demo " + page + " title")
             rows += [r["name"] for r in state["rows"]]
         checks.equal(sorted(rows), catalogue, "demo: every listed file has its row")
         first = board["areas"][0]
@@ -416,6 +667,20 @@ def check_demo(build, out, checks):
                   [line.encode("cp437") for line in f["description"]]) for f in first["files"]]
         driver.open(url("area-%d.html" % first["number"]))
         check_filter(driver, checks, "demo area-%d.html" % first["number"], files, "doom")
+
+        # An area whose folder is gone (a CD-ROM taken out) stays on the index.
+        offline = board["areas"][1]
+        folder = os.path.join(run, "drive_c", "bbs", "tools")
+        os.rename(folder, folder + ".away")
+        try:
+            subprocess.run([os.path.join(os.path.abspath(build), "velkaro"), "VELKARO.DEF"], cwd=run, check=True,
+                           stdout=subprocess.DEVNULL)
+        finally:
+            os.rename(folder + ".away", folder)
+        driver.open(url("index.html"))
+        cells = driver.run("return [...document.querySelectorAll('.areas tbody tr')].map(r => r.cells[1].textContent)")
+        checks.equal(cells, [area["name"] + (" not available" if not area["files"] or area is offline else "")
+                             for area in board["areas"]], "demo index with an area offline")
     finally:
         driver.close()
     return 0
@@ -423,7 +688,7 @@ def check_demo(build, out, checks):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("mode", choices=["json", "browser", "demo"])
+    parser.add_argument("mode", choices=["json", "feed", "browser", "demo"])
     parser.add_argument("--fixture", required=True, help="the velkaro_sitefixture program")
     parser.add_argument("--out", required=True, help="folder for the site and the screenshots")
     parser.add_argument("--build", help="the build folder with velkaro, for the demo")
@@ -437,6 +702,8 @@ def main():
     checks = Checks()
     if args.mode == "json":
         check_json(site, checks)
+    elif args.mode == "feed":
+        check_feed(site, args.fixture, args.out, checks)
     elif check_browser(site, args.out, checks) == SKIPPED:
         return SKIPPED
     return checks.finish()

@@ -2,6 +2,7 @@
 // checks of sitecheck.py. The description has one record a line, its last
 // field the text in hexadecimal (code page 437 bytes, may be empty):
 //   date YEAR MONTH DAY
+//   board NAME
 //   area NUMBER NAME
 //   file SIZE YEAR MONTH DAY NEW NAME     (a file of the last area)
 //   line TEXT                             (a description line of the last file)
@@ -39,6 +40,7 @@ std::optional<web::site> readboard(const std::string& text, std::deque<std::stri
     fields >> kind;
     if (kind == "date") {
       fields >> board.rundate.year >> board.rundate.month >> board.rundate.day;
+    } else if (kind == "board") {
     } else if (kind == "area") {
       web::sitearea area;
       fields >> area.number;
@@ -54,6 +56,7 @@ std::optional<web::site> readboard(const std::string& text, std::deque<std::stri
     fields >> hex;
     std::optional<std::string> bytes = unhex(hex);
     if (!bytes) return std::nullopt;
+    if (kind == "board") board.boardname = *bytes;
     if (kind == "area") board.areas.back().name = *bytes;
     if (kind == "file") board.areas.back().files.back().name = *bytes;
     if (kind == "line") board.areas.back().files.back().description.push_back(texts.emplace_back(*bytes));
