@@ -394,16 +394,16 @@ def againstfloor(program, floor, board, repeat, baseline=None):
     print("  (medians of the paired ratios)", flush=True)
 
 
-def withsite(program, board, repeat):
+def withsite(program, board, repeat, folder="www"):
     """Paired runs without and with the web site (HTMLDIR): with the site
     the previous run left, which a run that changes nothing keeps as it is,
     and into an empty folder, emptied before each run as the four outputs
-    are removed; prints both and returns the first ratio."""
+    are removed; prints both and returns the first ratio and the peak memory in MB."""
     with open(os.path.join(board.rundir, "VELKARO.DEF")) as f:
         definition = f.read()
     with open(os.path.join(board.rundir, "WEBSITE.DEF"), "w") as f:
-        f.write(definition + "HTMLDIR www\n")
-    www = os.path.join(board.rundir, "www")
+        f.write(definition + f"HTMLDIR {folder}\n")
+    www = os.path.join(board.rundir, folder)
     runprogram(program, board.rundir, deffile="WEBSITE.DEF")
     plain, site, fresh = [], [], []
     for _ in range(repeat):
@@ -601,7 +601,9 @@ def main():
         if len(small) > 1:
             board = Board("small areas", smallboard, small[1], args.smallfiles)
             _, peak = withsite(program, board, min(args.repeat, 3))
-            before = withsite(baseline, board, 1)[1] if baseline else None
+            # A folder of its own: a build's site need not be one that an
+            # earlier build takes over.
+            before = withsite(baseline, board, 1, "www-previous")[1] if baseline else None
             FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, before, " MB")
             if saved:
                 keepoutputs(board.rundir, saved, f"site-areas-{small[1]}", bool(args.compare_outputs))
