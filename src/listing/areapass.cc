@@ -34,8 +34,13 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   std::string dospath = areadirectory(area.filepath);
   std::string name = host::printable(area.name);
   auto directory = context.paths.tohost(dospath);
-  if (directory && context.fs.kind(*directory) == host::FileKind::directory)
-    return sayleftout(console, name, loadfiles(context.fs, *directory, table));
+  if (directory) {
+    // What the path is, is asked only when it can't be read as a directory:
+    // a board of many small areas has as many directories.
+    leftout left = loadfiles(context.fs, *directory, table);
+    if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
+      return sayleftout(console, name, left);
+  }
   table.clear();
   std::string key = context.paths.keyof(dospath);
   if (!directory)

@@ -39,7 +39,10 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& 
            std::none_of(name.begin(), name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
   };
   auto listed = fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
-  if (!listed) return left;
+  if (!listed) {
+    left.unreadable = true;
+    return left;
+  }
   for (std::string& name : listed->refused)
     if (name != "FILES.BBS") left.unservable.push_back(std::move(name));
   for (host::DirEntry& file : listed->files) table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});

@@ -24,6 +24,7 @@ struct leftout {
   std::vector<std::string> unservable;
   size_t overflow = 0;                 // files beyond the table's capacity
   std::vector<std::string> overflown;  // their names, in byte order, when asked for
+  bool unreadable = false;             // the directory couldn't be read
 };
 
 // Fills `table` with the ordinary files of `hostdir` except "FILES.BBS" and

@@ -74,6 +74,15 @@ TEST(Run, OnATerminalProgressOverwritesItself) {
   EXPECT_EQ(console.find("Bereich 1 My_Games:"), std::string::npos) << console;
 }
 
+// A path that names a file is no area folder either.
+TEST(Run, AnAreaFolderThatIsAFileIsNotFound) {
+  Board board;
+  testutil::writefile(board.at("cdrive/BBS/GONE"), "");
+  EXPECT_EQ(board.run(), 0);
+  EXPECT_NE(board.console().find("Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden"), std::string::npos)
+      << board.console();
+}
+
 TEST(Run, SecondRunContinuesTheListing) {
   Board board;
   ASSERT_EQ(board.run(), 0);
