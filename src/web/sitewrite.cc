@@ -259,7 +259,7 @@ host::Status SiteWriter::finish() {
   std::vector<std::string> paths;
   for (const stagedpage& page : staged_) paths.push_back(page.temporary);
   std::string failed;
-  status = host::syncfiles(fs_, paths, failed);
+  status = fs_.syncfiles(paths, failed);
   return status.ok ? status : failure(failed, status);
 }
 
