@@ -220,7 +220,7 @@ host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing,
   return status.ok ? closed : status;
 }
 
-host::Status RunOutputs::syncfolders() {
+host::Status RunOutputs::syncfolders(std::string& failed) {
   std::vector<std::string> folders;
   for (const outputfile* file : lists()) folders.push_back(host::folderof(file->path));
   if (files_.site) folders.push_back(files_.site->path);
@@ -228,7 +228,9 @@ host::Status RunOutputs::syncfolders() {
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::string& folder : folders) {
     host::Status status = fs_.syncdir(folder);
-    if (!status.ok) return host::Status::failure(folder + ": " + status.error);
+    if (status.ok) continue;
+    failed = folder;
+    return status;
   }
   return {};
 }
@@ -282,8 +284,8 @@ bool RunOutputs::commit() {
     status = copyfile(fs_, staged->temporary(), list->path, false);
     if (!status.ok) return undo(record, list->shown, status);
   }
-  status = syncfolders();
-  if (!status.ok) return undo(record, files_.listing.shown, status);
+  status = syncfolders(failedfile);
+  if (!status.ok) return undo(record, failedfile, status);
 
   // The commit point: without the journal nothing is undone.
   status = fs_.remove(journal);
