@@ -22,11 +22,21 @@ const appendedfile* findappended(const journal& record, const std::string& path)
 }
 
 // Through symbolic links to the files they name: the links stay, and the
-// temporary files sit beside the files they replace.
+// temporary files sit beside the files they replace. A file that isn't
+// there yet is named by its resolved folder, so that the run that creates
+// it and the next one, which may find its journal, name it alike.
+std::string resolved(host::Fs& fs, const std::string& path) {
+  if (fs.kind(path) != host::FileKind::missing) return fs.resolve(path);
+  std::string folder = host::folderof(path);
+  if (fs.kind(folder) == host::FileKind::missing) return path;
+  folder = fs.resolve(folder);
+  return folder.ends_with('/') ? folder + host::nameof(path) : folder + "/" + host::nameof(path);
+}
+
 outputfiles resolved(host::Fs& fs, outputfiles files) {
   for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    file->path = fs.resolve(file->path);
-  if (files.site) files.site->path = fs.resolve(files.site->path);
+    file->path = resolved(fs, file->path);
+  if (files.site) files.site->path = resolved(fs, files.site->path);
   return files;
 }
 
