@@ -22,11 +22,21 @@ const appendedfile* findappended(const journal& record, const std::string& path)
 }
 
 // Through symbolic links to the files they name: the links stay, and the
-// temporary files sit beside the files they replace.
+// temporary files sit beside the files they replace. A file that isn't
+// there yet is named by its resolved folder, so that the run that creates
+// it and the next one, which may find its journal, name it alike.
+std::string resolved(host::Fs& fs, const std::string& path) {
+  if (fs.kind(path) != host::FileKind::missing) return fs.resolve(path);
+  std::string folder = host::folderof(path);
+  if (fs.kind(folder) == host::FileKind::missing) return path;
+  folder = fs.resolve(folder);
+  return folder.ends_with('/') ? folder + host::nameof(path) : folder + "/" + host::nameof(path);
+}
+
 outputfiles resolved(host::Fs& fs, outputfiles files) {
   for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    file->path = fs.resolve(file->path);
-  if (files.site) files.site->path = fs.resolve(files.site->path);
+    file->path = resolved(fs, file->path);
+  if (files.site) files.site->path = resolved(fs, files.site->path);
   return files;
 }
 
@@ -220,7 +230,7 @@ host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing,
   return status.ok ? closed : status;
 }
 
-host::Status RunOutputs::syncfolders() {
+host::Status RunOutputs::syncfolders(std::string& failed) {
   std::vector<std::string> folders;
   for (const outputfile* file : lists()) folders.push_back(host::folderof(file->path));
   if (files_.site) folders.push_back(files_.site->path);
@@ -228,7 +238,9 @@ host::Status RunOutputs::syncfolders() {
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::string& folder : folders) {
     host::Status status = fs_.syncdir(folder);
-    if (!status.ok) return host::Status::failure(folder + ": " + status.error);
+    if (status.ok) continue;
+    failed = folder;
+    return status;
   }
   return {};
 }
@@ -282,8 +294,8 @@ bool RunOutputs::commit() {
     status = copyfile(fs_, staged->temporary(), list->path, false);
     if (!status.ok) return undo(record, list->shown, status);
   }
-  status = syncfolders();
-  if (!status.ok) return undo(record, files_.listing.shown, status);
+  status = syncfolders(failedfile);
+  if (!status.ok) return undo(record, failedfile, status);
 
   // The commit point: without the journal nothing is undone.
   status = fs_.remove(journal);

@@ -91,7 +91,7 @@ class RunOutputs {
   bool closestaged();
   journal journalfor(std::unique_ptr<host::WritableFile>& listing);
   host::Status appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record);
-  host::Status syncfolders();
+  host::Status syncfolders(std::string& failed);
   bool undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
   bool cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);

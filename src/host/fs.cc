@@ -160,11 +160,10 @@ std::unique_ptr<WritableFile> createunique(Fs& fs, const std::string& prefix, co
   return file;
 }
 
-Status syncfiles(Fs& fs, const std::vector<std::string_view>& paths, std::string& failed) {
-  for (std::string_view name : paths) {
-    std::string path(name);
+Status Fs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
+  for (const std::string& path : paths) {
     Status status;
-    auto file = fs.openwrite(path, OpenMode::keep, &status);
+    auto file = openwrite(path, OpenMode::keep, &status);
     if (file) {
       status = file->sync();
       Status closed = file->close();

@@ -171,11 +171,11 @@ class Fs {
   virtual Status makefolders(const std::string& path) = 0;
   // Removes an empty folder.
   virtual Status removefolder(const std::string& path) = 0;
+  // Flushes the bytes of the files `paths` to disk (by default one after
+  // the other); fails with the first file that fails, named in `failed`.
+  virtual Status syncfiles(const std::vector<std::string>& paths, std::string& failed);
 };
 
-// Flushes the bytes of the files `paths` to disk, one after the other;
-// fails with the first file that fails (and says which in `failed`).
-Status syncfiles(Fs& fs, const std::vector<std::string_view>& paths, std::string& failed);
 
 // The names of a run's temporary files: beside the file they stand for,
 // hidden, with a tag no one can guess and the kind they are
@@ -257,6 +257,7 @@ class HostFs : public Fs {
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
   Status removefolder(const std::string& path) override;
+  Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;

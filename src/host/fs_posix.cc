@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -430,6 +431,35 @@ Status HostFs::syncdir(const std::string& dir) {
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) status = Status::fromerrno(errno);
   ::close(fd);
   return status;
+}
+
+Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
+  // Flushes asked for together let the file system commit them together:
+  // a few threads wait for the disk at once instead of one after the other.
+  constexpr size_t kThreads = 8;
+  std::vector<Status> results(paths.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < paths.size();) {
+      int fd = ::open(paths[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) results[i] = Status::fromerrno(errno);
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < std::min(kThreads, paths.size()); ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads, or this one alone, do the rest.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (results[i].ok) continue;
+    failed = paths[i];
+    return results[i];
+  }
+  return {};
 }
 
 Status HostFs::removefolder(const std::string& path) {

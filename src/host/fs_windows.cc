@@ -397,6 +397,12 @@ bool tolocaltime(std::time_t when, std::tm& parts) {
   return localtime_s(&parts, &when) == 0;
 }
 
+Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
+  // FlushFileBuffers waits for the one file; NTFS gains nothing from
+  // several at once.
+  return Fs::syncfiles(paths, failed);
+}
+
 Status HostFs::removefolder(const std::string& path) {
   if (!RemoveDirectoryW(widen(path).c_str())) return fromwin32(GetLastError());
   return {};

@@ -256,10 +256,10 @@ host::Status SiteWriter::finish() {
   // Every page on the disk before any is renamed into place, so that a
   // crash never leaves a page half there. The disk has been writing each
   // since it was staged, so the syncs at the end find little to wait for.
-  std::vector<std::string_view> paths;
+  std::vector<std::string> paths;
   for (const stagedpage& page : staged_) paths.push_back(page.temporary);
   std::string failed;
-  status = host::syncfiles(fs_, paths, failed);
+  status = fs_.syncfiles(paths, failed);
   return status.ok ? status : failure(failed, status);
 }
 

@@ -94,9 +94,16 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 // next run needs to find the lists and the site as before the killed run
 // or as after it: the next run succeeds, and leaves them as one run or two
 // runs after the state before would.
-TEST(Outputs, AKillAtAnyMomentIsMendedByTheNextRun) {
+// From outputs of earlier runs, and from none: then the commit creates
+// the lists, which the next run finds under the same names.
+class KilledRun : public testing::TestWithParam<bool> {};
+
+TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   Board board;
   writeearliersite(board);
+  if (!GetParam())
+    for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
+      std::filesystem::remove(board.at(output));
   auto before = snapshot(board);
   auto restore = [&] {
     for (const auto& [path, bytes] : snapshot(board))
@@ -125,6 +132,10 @@ TEST(Outputs, AKillAtAnyMomentIsMendedByTheNextRun) {
   }
   EXPECT_GT(killat, 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, testing::Bool(), [](const auto& info) {
+  return info.param ? "OverEarlierOutputs" : "WithoutOutputs";
+});
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
                          testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no),
