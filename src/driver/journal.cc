@@ -131,14 +131,38 @@ host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
 
 }  // namespace
 
+namespace {
+
+// Calls `take` with the journal's text a line or a few at a time: a site of
+// thousands of pages has a journal of megabytes, which is not held whole.
+template <typename Take>
+void eachpiece(const journal& record, Take take) {
+  constexpr size_t kPiece = size_t{1} << 16;
+  std::string piece = std::string(kHeading) + "\n";
+  auto flush = [&](bool always) {
+    if (!always && piece.size() < kPiece) return;
+    take(std::string_view(piece));
+    piece.clear();
+  };
+  for (const appendedfile& file : record.appended) {
+    piece += host::format("append %" PRId64 " %d ", file.size, file.ctrlzlast ? 1 : 0) + encodepath(file.path) + "\n";
+    flush(false);
+  }
+  for (const replacedfile& file : record.replaced) {
+    piece += "replace " + encodepath(file.target) + " " + encodepath(file.staged) + " " + encodepath(file.backup) +
+             "\n";
+    flush(false);
+  }
+  piece += "end\n";
+  flush(true);
+}
+
+}  // namespace
+
 std::string formatjournal(const journal& record) {
-  std::string text = std::string(kHeading) + "\n";
-  for (const appendedfile& file : record.appended)
-    text += host::format("append %" PRId64 " %d ", file.size, file.ctrlzlast ? 1 : 0) + encodepath(file.path) + "\n";
-  for (const replacedfile& file : record.replaced)
-    text += "replace " + encodepath(file.target) + " " + encodepath(file.staged) + " " + encodepath(file.backup) +
-            "\n";
-  return text + "end\n";
+  std::string text;
+  eachpiece(record, [&text](std::string_view piece) { text.append(piece); });
+  return text;
 }
 
 std::optional<journal> parsejournal(std::string_view text) {
@@ -175,7 +199,9 @@ host::Status writejournal(host::Fs& fs, const std::string& path, const journal& 
   auto file = host::createunique(fs, host::sideprefix(path), host::sidesuffix("journal"), [](const std::string&) {},
                                  temporary, &status);
   if (!file) return status;
-  status = file->append(formatjournal(record));
+  eachpiece(record, [&](std::string_view piece) {
+    if (status.ok) status = file->append(piece);
+  });
   if (status.ok) status = file->sync();
   host::Status closed = file->close();
   if (status.ok) status = closed;

@@ -437,12 +437,12 @@ Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& fai
   // Flushes asked for together let the file system commit them together:
   // a few threads wait for the disk at once instead of one after the other.
   constexpr size_t kThreads = 8;
-  std::vector<Status> results(paths.size());
+  std::vector<int> errors(paths.size(), 0);  // a site of thousands of pages: no Status each
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < paths.size();) {
       int fd = ::open(paths[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) results[i] = Status::fromerrno(errno);
+      if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) errors[i] = errno;
       if (fd >= 0) ::close(fd);
     }
   };
@@ -455,9 +455,9 @@ Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& fai
   work();
   for (std::thread& helper : helpers) helper.join();
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (results[i].ok) continue;
+    if (errors[i] == 0) continue;
     failed = paths[i];
-    return results[i];
+    return Status::fromerrno(errors[i]);
   }
   return {};
 }

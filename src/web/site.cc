@@ -614,6 +614,12 @@ std::string SiteRenderer::feedhead() const {
 std::string SiteRenderer::feedtail() { return "</feed>\n"; }
 
 page SiteRenderer::indexpage() const {
+  std::string out;
+  writeindex([&out](std::string_view text) { out.append(text); });
+  return {"index.html", std::move(out)};
+}
+
+void SiteRenderer::writeindex(const TextBuffer::drain& write) const {
   sitetotals all;
   for (const areasummary& area : areas_) all = sum(all, area.sums);
   std::string out =
@@ -627,7 +633,13 @@ page SiteRenderer::indexpage() const {
       "<section>\n<table class=\"areas\">\n<thead><tr><th class=\"num\">No.</th><th>Area</th>"
       "<th class=\"num\">Files</th><th class=\"num\">Size</th><th class=\"num\">New</th></tr></thead>\n"
       "<tbody>\n";
+  // A row an area: a board of thousands of areas has an index of
+  // megabytes, handed on a piece at a time.
   for (const areasummary& row : areas_) {
+    if (out.size() >= TextBuffer::kDrainAt) {
+      write(out);
+      out.clear();
+    }
     out += host::format("<tr><td class=\"num\">%d</td><td class=\"name\"><a href=\"", row.number) +
            areapage(row.number) + "\">" + (named(row.name) ? htmlescape(row.name) : areatitle(row.number, row.name)) +
            "</a>" + (row.sums.files ? "" : std::string(" ") + kNotAvailable) + "</td><td class=\"num\">" +
@@ -638,7 +650,7 @@ page SiteRenderer::indexpage() const {
          sizecell("<td class=\"num\"", all.bytes) + "</td><td class=\"num\">" +
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n</section>\n";
   out += pagefoot();
-  return {"index.html", std::move(out)};
+  write(out);
 }
 
 std::vector<page> rendersite(const site& board) {

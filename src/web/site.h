@@ -128,6 +128,8 @@ class SiteRenderer {
   std::string feedhead() const;
   static std::string feedtail();
   page indexpage() const;
+  // The index handed to `write` a piece at a time.
+  void writeindex(const TextBuffer::drain& write) const;
 
  private:
   struct areasummary {

@@ -154,12 +154,12 @@ host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
   return status.ok ? status : failure(pathof(folder_, name), status);
 }
 
-host::Status SiteWriter::stage(const std::string& name, std::string_view bytes) {
+host::Status SiteWriter::stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill) {
   host::Status status = mayreplace(name);
   if (!status.ok) return status;
   pages_.push_back(name);
   SiteFile file(fs_, pathof(folder_, name), willcreate_);
-  status = file.append(bytes);
+  status = fill(file);
   if (!status.ok) return failure(pathof(folder_, name), status);
   return close(file, name);
 }
@@ -210,12 +210,8 @@ host::Status SiteWriter::addarea(const sitearea& area) {
   return status.ok ? close(page, name) : status;
 }
 
-host::Status SiteWriter::writenewpage() {
-  host::Status status = mayreplace(kNew);
-  if (!status.ok) return status;
-  pages_.push_back(kNew);
-  SiteFile file(fs_, pathof(folder_, kNew), willcreate_);
-  status = file.append(renderer_.newhead());
+host::Status SiteWriter::writenewpage(SiteFile& file) {
+  host::Status status = file.append(renderer_.newhead());
   if (status.ok && newsections_) {
     status = newsections_->close();
     newsections_.reset();
@@ -228,22 +224,26 @@ host::Status SiteWriter::writenewpage() {
     removeifowned(fs_, newspill_);
   }
   if (status.ok) status = file.append(renderer_.newtail());
-  if (!status.ok) return failure(pathof(folder_, kNew), status);
-  return close(file, kNew);
+  return status;
 }
 
 host::Status SiteWriter::finish() {
   host::Status status = json_->append(renderer_.jsontail());
   if (!status.ok) return failure(pathof(folder_, kJson), status);
   status = close(*json_, kJson);
-  if (status.ok) status = writenewpage();
+  if (status.ok) status = stage(kNew, [this](SiteFile& file) { return writenewpage(file); });
   if (!status.ok) return status;
   status = feed_->append(SiteRenderer::feedtail());
   if (!status.ok) return failure(pathof(folder_, kFeed), status);
   status = close(*feed_, kFeed);
   if (!status.ok) return status;
-  page index = renderer_.indexpage();
-  status = stage(index.name, index.bytes);
+  status = stage("index.html", [this](SiteFile& file) {
+    host::Status written;
+    renderer_.writeindex([&](std::string_view text) {
+      if (written.ok) written = file.append(text);
+    });
+    return written;
+  });
   if (!status.ok) return status;
   std::set<std::string> names(pages_.begin(), pages_.end());
   if (names != written_ || fs_.kind(pathof(folder_, kRecordName)) != host::FileKind::regular) {

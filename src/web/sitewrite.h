@@ -89,10 +89,10 @@ class SiteWriter {
   bool overlaps(const std::string& dir);
 
  private:
-  host::Status stage(const std::string& name, std::string_view bytes);
+  host::Status stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill);
   host::Status close(SiteFile& file, const std::string& name);
   host::Status mayreplace(const std::string& name);
-  host::Status writenewpage();
+  host::Status writenewpage(SiteFile& file);
   host::Status spill(std::string_view newsection);
 
   host::Fs& fs_;
