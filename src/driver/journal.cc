@@ -81,8 +81,8 @@ host::Status keepold(host::Fs& fs, const replacedfile& file) {
   if (linked.ok || linked.busy) return linked;
   std::string copy;
   host::Status status;
-  auto out = host::createunique(fs, host::sideprefix(file.target), host::sidesuffix("copy"), [](const std::string&) {}, copy,
-                                &status);
+  auto out = host::createunique(fs, host::sideprefix(file.target), host::sidesuffix("copy"),
+                                [](const std::string&) {}, copy, &status);
   if (out) {
     status = appendfile(fs, file.target, *out);
     if (status.ok) status = out->sync();

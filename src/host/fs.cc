@@ -1,7 +1,7 @@
 #include "host/fs.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #if !defined(_WIN32)
@@ -29,7 +29,6 @@ std::string besideof(const std::string& path, const std::string& name) {
 }
 
 }  // namespace
-
 
 Status Status::fromerrno(int err) {
 #if defined(_WIN32)

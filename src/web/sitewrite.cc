@@ -137,8 +137,9 @@ host::Status SiteWriter::begin() {
 bool SiteWriter::overlaps(const std::string& dir) {
   auto id = fs_.identity(dir);
   if (id && std::find(folderandabove_.begin(), folderandabove_.end(), *id) != folderandabove_.end()) return true;
+  // The folder's path is resolved; so must the area's be to compare them.
   std::string inside = folder_.ends_with('/') ? folder_ : folder_ + "/";
-  return dir.starts_with(inside);
+  return fs_.resolve(dir).starts_with(inside);
 }
 
 host::Status SiteWriter::mayreplace(const std::string& name) {
@@ -150,7 +151,7 @@ host::Status SiteWriter::mayreplace(const std::string& name) {
 host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
   bool staged = false;
   host::Status status = file.close(staged);
-  if (staged && !file.temporary().empty()) staged_.push_back({name, file.temporary()});
+  if (staged && status.ok) staged_.push_back({name, file.temporary()});
   return status.ok ? status : failure(pathof(folder_, name), status);
 }
 

@@ -1,6 +1,9 @@
 #include "web/sitewrite.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -151,6 +154,24 @@ TEST(WriteSite, LargePagesAreWrittenInPieces) {
     EXPECT_EQ(testutil::readfile(dir.at("site/" + p.name)), p.bytes) << p.name;
   }
 }
+
+#ifndef _WIN32
+// An area's folder that is the site's, holds it or lies in it, however it
+// is spelt: its uploads and the pages would mix.
+TEST(WriteSite, KnowsTheAreaFoldersItWouldMixWith) {
+  testutil::TempDir dir;
+  host::HostFs fs;
+  testutil::makedirs(dir.at("www/site/uploads"));
+  testutil::makedirs(dir.at("elsewhere"));
+  ASSERT_EQ(symlink(dir.at("www").c_str(), dir.at("link").c_str()), 0);
+  SiteWriter writer(fs, fs.resolve(dir.at("www/site")), {}, "", {}, [](const std::string&) {});
+  ASSERT_TRUE(writer.begin().ok);
+  for (const char* mixes : {"www/site", "link/site", "www", "link", "link/site/uploads", "www/site/uploads"})
+    EXPECT_TRUE(writer.overlaps(dir.at(mixes))) << mixes;
+  EXPECT_FALSE(writer.overlaps(dir.at("elsewhere")));
+  writer.discard();
+}
+#endif
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
   testutil::TempDir dir;
