@@ -10,8 +10,6 @@ namespace driver {
 
 namespace {
 
-constexpr const char* kLockName = "/.velkaro-lock";
-
 using identity = std::pair<uint64_t, uint64_t>;
 
 }  // namespace
@@ -43,7 +41,7 @@ bool FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds 
   for (const folder& each : folders) byidentity.emplace(fs_.identity(each.path), &each);
   bool waited = false;
   for (const auto& [id, each] : byidentity) {
-    std::string lockfile = each->path + kLockName;
+    std::string lockfile = each->path + "/" + host::kLockName;
     host::LockAttempt attempt = fs_.lock(lockfile, std::chrono::milliseconds(0));
     if (!waitfor(lockfile, wait, waited, attempt)) return false;
     if (!attempt.lock) {

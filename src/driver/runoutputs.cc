@@ -62,7 +62,7 @@ RunOutputs::~RunOutputs() {
   // goes again: a run started in the wrong folder leaves none behind.
   if (madesitefolder_) {
     locks_.release();
-    std::string lockfile = files_.site->path + "/" + web::kLockName;
+    std::string lockfile = files_.site->path + "/" + host::kLockName;
     if (fs_.isownedfile(lockfile) && fs_.listnames(files_.site->path).size() == 1) fs_.remove(lockfile);
     // Not empty, it stays: what is in it is someone's.
     fs_.removefolder(files_.site->path);

@@ -177,6 +177,9 @@ class Fs {
 };
 
 
+// The lock file that runs take in every folder they write in.
+inline constexpr char kLockName[] = ".velkaro-lock";
+
 // The names of a run's temporary files: beside the file they stand for,
 // hidden, with a tag no one can guess and the kind they are
 // (".FILES.TXT.k3v9x0q2mw.velkaro-part"): `sideprefix` + tag + `sidesuffix`.

@@ -95,7 +95,7 @@ sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
   // files.json among them, and leftovers of its runs; or an empty folder.
   sitefolder found;
   for (const std::string& name : names) {
-    if (name == kLockName) continue;
+    if (name == host::kLockName) continue;
     std::optional<std::string> leftover = host::leftoverof(name);
     bool page = issitepage(name);
     if (!page && !(leftover && issitepage(*leftover))) return refuse(name, "not written by velkaro");

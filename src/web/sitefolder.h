@@ -16,7 +16,6 @@
 namespace web {
 
 inline constexpr char kRecordName[] = ".velkaro-site";
-inline constexpr char kLockName[] = ".velkaro-lock";
 
 // The names a site's files can have: the fixed pages and "area-N.html".
 bool issitepage(std::string_view name);
