@@ -15,9 +15,9 @@
 #include "entries/description.h"
 #include "entries/entry.h"
 #include "host/console.h"
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/fs.h"
-#include "host/textout.h"
+#include "dos/textout.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
 #include "tests/desclookup.h"
@@ -96,7 +96,7 @@ size_t lineends(std::string_view text) { return static_cast<size_t>(std::count(t
 
 void deflookupinput(std::string_view data) {
   std::vector<std::string> keys = {"OUTPUT",     "NEWFIL",  "FILECFG",  "!FILEFLAGS", "FILEFLAGS",
-                                   "FILEACCESS", "NEWDAYS", "LOSTTEXT", host::drivekey('C')};
+                                   "FILEACCESS", "NEWDAYS", "LOSTTEXT", dos::drivekey('C')};
   // A key the input itself chooses, so that any token can be found.
   keys.push_back(firstword(data.substr(0, data.find('\n'))));
   for (const std::string& key : keys) {
@@ -143,7 +143,7 @@ void areasinput(std::string_view data) {
     require(areas::areaselect(area, rule, console) == (verdict == areas::verdict::listed),
             "areaselect follows judgearea");
     std::string written;
-    host::TextOut contents(std::make_unique<host::MemoryFile>(&written), "LISTING");
+    dos::TextOut contents(std::make_unique<host::MemoryFile>(&written), "LISTING");
     contents.write(listing::contentsentry(area.name) + "\n");
     contents.close();
     require(written.size() == listing::kContentsEntryBytes, "a contents entry takes 81 bytes in the file");
@@ -240,9 +240,9 @@ void entriesinput(std::string_view data) {
   }
 
   std::string listingtext, newfilestext, cataloguetext;
-  host::TextOut listing(std::make_unique<host::MemoryFile>(&listingtext), "LISTING");
-  host::TextOut newfiles(std::make_unique<host::MemoryFile>(&newfilestext), "NEWFILES");
-  host::TextOut catalogue(std::make_unique<host::MemoryFile>(&cataloguetext), "DUPELST.TXT");
+  dos::TextOut listing(std::make_unique<host::MemoryFile>(&listingtext), "LISTING");
+  dos::TextOut newfiles(std::make_unique<host::MemoryFile>(&newfilestext), "NEWFILES");
+  dos::TextOut catalogue(std::make_unique<host::MemoryFile>(&cataloguetext), "DUPELST.TXT");
   entries::entrycontext context{&index, losttext};
   for (const entries::fileentry& entry : table) {
     int64_t before = listing.lines();
@@ -263,7 +263,7 @@ void entriesinput(std::string_view data) {
   int64_t listinglines = listing.lines();
   int64_t newfileslines = newfiles.lines();
   int64_t cataloguelines = catalogue.lines();
-  for (host::TextOut* text : {&listing, &newfiles, &catalogue}) require(text->close().ok, "memory files don't fail");
+  for (dos::TextOut* text : {&listing, &newfiles, &catalogue}) require(text->close().ok, "memory files don't fail");
   require(lineends(listingtext) == static_cast<size_t>(listinglines), "the listing holds the lines counted");
   require(lineends(newfilestext) == static_cast<size_t>(newfileslines), "the new-files list holds the lines counted");
   require(lineends(cataloguetext) == static_cast<size_t>(cataloguelines), "the catalogue holds the lines counted");

@@ -15,10 +15,10 @@
 #include "entries/entry.h"
 #include "host/console.h"
 #include "host/cstring.h"
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/format.h"
-#include "host/textin.h"
-#include "host/textout.h"
+#include "dos/textin.h"
+#include "dos/textout.h"
 #include "listing/loadfiles.h"
 
 namespace driver {
@@ -146,7 +146,7 @@ int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream&
 struct board {
   host::Fs& fs;
   const settings& values;
-  host::DosPaths& paths;
+  dos::DosPaths& paths;
   const std::vector<areas::arearec>& records;
 };
 
@@ -162,7 +162,7 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
   if (!deftext) return cantrun;
   std::optional<settings> values = readsettings(*deftext, deffile, console);
   if (!values) return cantrun;
-  host::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
+  dos::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
   if (!file) {
@@ -179,7 +179,7 @@ std::string whereis(board& view, const std::string& dospath, const char* what,
                     host::FileKind wanted) {
   std::optional<std::string> hostpath = view.paths.tohost(dospath);
   if (!hostpath)
-    return host::format("%s: drive has no %s key", what, host::drivekey(dospath[0]).c_str());
+    return host::format("%s: drive has no %s key", what, dos::drivekey(dospath[0]).c_str());
   if (view.fs.kind(*hostpath) != wanted)
     return host::format("%s NOT FOUND (%s)", what, hostpath->c_str());
   return host::format("%s found (%s)", what, hostpath->c_str());
@@ -260,7 +260,7 @@ struct descline {
 
 std::vector<descline> readdesclines(const entries::descfile& desc) {
   std::vector<descline> lines;
-  host::TextReader reader(desc.raw());
+  dos::TextReader reader(desc.raw());
   std::string piece;
   int number = 1;
   bool linestart = true;
@@ -302,7 +302,7 @@ bool getslosttext(const entries::fileentry& file, entries::entrycontext& context
   for (int i = 0; i < 2; ++i) {
     std::string written;
     context.losttext = losttexts[i];
-    host::TextOut out(std::make_unique<host::MemoryFile>(&written), "entry");
+    dos::TextOut out(std::make_unique<host::MemoryFile>(&written), "entry");
     entries::writeentry(out, file, ' ', context);
     out.close();
     sizes[i] = written.size();
@@ -327,7 +327,7 @@ std::string lostreason(const std::string& name, const std::vector<descline>& lin
     return host::format("entry line %d has no description after the name", line.number);
   }
   for (const descline& line : lines) {
-    if (entries::entrylinename(line.text) && host::sameignoringcase(firstword(line.text), name))
+    if (entries::entrylinename(line.text) && dos::sameignoringcase(firstword(line.text), name))
       return host::format(
           "entry line %d spells it %s; the letter case must match the directory",
           line.number, firstword(line.text).c_str());
@@ -510,7 +510,7 @@ void checklines(const std::vector<descline>& lines, const entries::filetable& ta
     if (std::optional<std::string_view> named = entries::entrylinename(text); named && namecharacters(*named)) {
       std::string word(*named);
       auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
-        return host::sameignoringcase(file.name, word);
+        return dos::sameignoringcase(file.name, word);
       });
       stray = strayentry{line.number, word, other == table.end() ? "" : " (the directory has " + other->name + ")"};
       under = nullptr;

@@ -1,7 +1,7 @@
 #include "driver/defget.h"
 
 #include "host/cstring.h"
-#include "host/textin.h"
+#include "dos/textin.h"
 
 namespace driver {
 
@@ -28,7 +28,7 @@ std::string_view token(std::string_view line, size_t& at, std::string_view separ
 // that carries the key with one; `at` is where the key ends.
 template <typename Valueof>
 std::optional<std::string> findvalue(std::string_view deftext, std::string_view key, Valueof valueof) {
-  host::TextReader reader(deftext);
+  dos::TextReader reader(deftext);
   std::string raw;
   while (reader.readline(kDefLine, raw)) {
     std::string_view line(raw);

@@ -6,7 +6,7 @@
 
 #include "host/format.h"
 #include "host/readpieces.h"
-#include "host/textin.h"
+#include "dos/textin.h"
 
 namespace driver {
 
@@ -107,7 +107,7 @@ host::Status undoappend(host::Fs& fs, const appendedfile& before) {
   uint64_t kept = static_cast<uint64_t>(before.size - (before.ctrlzlast ? 1 : 0));
   if (file->size() < kept) return file->close();
   status = file->truncate(kept);
-  if (status.ok && before.ctrlzlast) status = file->append(std::string(1, host::kCtrlZ));
+  if (status.ok && before.ctrlzlast) status = file->append(std::string(1, dos::kCtrlZ));
   if (status.ok) status = file->sync();
   host::Status closed = file->close();
   return status.ok ? closed : status;

@@ -1,6 +1,6 @@
 #include "driver/outputfiles.h"
 
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/messages.h"
 #include "web/sitefolder.h"
 
@@ -46,7 +46,7 @@ fileidentity identify(host::Fs& fs, const std::string& path) {
 bool same(const fileidentity& a, const fileidentity& b) {
   if (a.file && b.file) return *a.file == *b.file;
   if (a.file || b.file) return false;
-  return a.folder && a.folder == b.folder && host::sameignoringcase(a.name, b.name);
+  return a.folder && a.folder == b.folder && dos::sameignoringcase(a.name, b.name);
 }
 
 }  // namespace

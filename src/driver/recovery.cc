@@ -5,7 +5,7 @@
 
 #include "host/messages.h"
 #include "host/readpieces.h"
-#include "host/textin.h"
+#include "dos/textin.h"
 #include "web/sitefolder.h"
 
 namespace driver {
@@ -69,7 +69,7 @@ appendedfile stateof(host::Fs& fs, const std::string& path) {
   appendedfile state{path, 0, false};
   bool read = host::readpieces(*file, [&](std::string_view piece) {
     state.size += static_cast<int64_t>(piece.size());
-    state.ctrlzlast = piece.back() == host::kCtrlZ;
+    state.ctrlzlast = piece.back() == dos::kCtrlZ;
     return true;
   });
   return read ? state : appendedfile{path};

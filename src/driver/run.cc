@@ -8,7 +8,7 @@
 #include "driver/setup.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/messages.h"
 #include "listing/passes.h"
 
@@ -56,7 +56,7 @@ std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, hos
 
 // The host paths of the four outputs; nullopt, after the message, when one
 // is on a drive without a host directory.
-std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& paths, host::Console& console) {
+std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Console& console) {
   outputfiles files{{"OUTPUT", values.output, ""},
                     {"NEWFIL", values.newfil, ""},
                     {kCatalogueName, kCatalogueName, ""},
@@ -80,7 +80,7 @@ std::optional<outputfiles> outputsof(const settings& values, host::DosPaths& pat
 
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
-bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, const runsetup& setup) {
+bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, const runsetup& setup) {
   if (auto path = definitionpath(fs, setup.deffile); path && !outputs.distinctfrom({*path}, setup.deffile))
     return false;
   auto path = paths.tohost(setup.values.filecfg);
@@ -88,7 +88,7 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, host::DosPaths& paths, co
 }
 
 // Both passes into the run's outputs; false when one ended early.
-bool writepart(host::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
+bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
                std::vector<std::string>& descfiles, listing::passtotals& totals) {
   entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
@@ -141,7 +141,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   host::keepfreedmemory();
   std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
   if (!setup) return 1;
-  host::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
+  dos::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
   std::optional<outputfiles> files = outputsof(setup->values, paths, console);
   if (!files) return 1;
   try {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/format.h"
 #include "driver/recovery.h"
 #include "host/messages.h"
@@ -150,7 +150,7 @@ bool RunOutputs::countlines() {
   // Only a file has lines to count; a device such as /dev/zero reads forever.
   if (kind != host::FileKind::regular) return true;
   auto reader = fs_.openread(file.path, &status);
-  if (reader) tail_ = host::scantext(*reader);
+  if (reader) tail_ = dos::scantext(*reader);
   if (reader && tail_.readerror) status = host::Status::failure("read error");
   if (reader && !tail_.readerror) return true;
   // Without its line count the part's line numbers would be wrong.

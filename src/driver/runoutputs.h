@@ -36,8 +36,8 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/signals.h"
-#include "host/textin.h"
-#include "host/textout.h"
+#include "dos/textin.h"
+#include "dos/textout.h"
 #include "listing/passes.h"
 #include "web/sitewrite.h"
 
@@ -59,9 +59,9 @@ class RunOutputs {
   // why, when the run can't go on.
   bool open();
 
-  host::TextOut& listing() { return listing_.text(); }
-  host::TextOut& newfiles() { return newfiles_.text(); }
-  host::TextOut& catalogue() { return catalogue_.text(); }
+  dos::TextOut& listing() { return listing_.text(); }
+  dos::TextOut& newfiles() { return newfiles_.text(); }
+  dos::TextOut& catalogue() { return catalogue_.text(); }
 
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
@@ -109,7 +109,7 @@ class RunOutputs {
   SearchLines search_;
   std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
   bool madesitefolder_ = false;       // by this run, which takes it away again if it fails
-  host::TextTail tail_;
+  dos::TextTail tail_;
   bool listingexisted_ = false;
   StagedFile listing_{fs_}, newfiles_{fs_}, catalogue_{fs_};
   std::optional<web::SiteWriter> site_;

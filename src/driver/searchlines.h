@@ -9,7 +9,7 @@
 
 #include "driver/journal.h"
 #include "host/fs.h"
-#include "host/textout.h"
+#include "dos/textout.h"
 #include "listing/passes.h"
 
 namespace driver {
@@ -32,7 +32,7 @@ class SearchLines : public listing::SearchControl {
   host::Fs& fs_;
   std::string path_;
   std::string text_;
-  host::TextOut lines_;
+  dos::TextOut lines_;
   std::optional<host::Status> writable_;
   bool added_ = false;
 };

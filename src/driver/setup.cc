@@ -8,7 +8,7 @@
 namespace driver {
 
 std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffile) {
-  return host::DosPaths(fs, nullptr, nullptr).tohost(deffile);
+  return dos::DosPaths(fs, nullptr, nullptr).tohost(deffile);
 }
 
 std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
@@ -19,7 +19,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
   if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
     console.printf(host::tr("Fehler defget-open, File %s\n"), deffile.c_str());
-    console.detail(path.value_or(deffile), status.error + host::DosPaths(fs, nullptr, nullptr).casenote(deffile));
+    console.detail(path.value_or(deffile), status.error + dos::DosPaths(fs, nullptr, nullptr).casenote(deffile));
     return deftext;
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -80,13 +80,13 @@ std::optional<settings> readsettings(const std::string& deftext,
   return values;
 }
 
-host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
+dos::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
                           const std::string& deffile, host::Console& console) {
-  return host::DosPaths(
-      fs, [&deftext](char drive) { return deflookup(deftext, host::drivekey(drive)); },
+  return dos::DosPaths(
+      fs, [&deftext](char drive) { return deflookup(deftext, dos::drivekey(drive)); },
       [&deffile, &console](char drive) {
         console.printf(host::tr("Laufwerk %c: hat keinen Eintrag %s in %s\n"), drive,
-                       host::drivekey(drive).c_str(), deffile.c_str());
+                       dos::drivekey(drive).c_str(), deffile.c_str());
       });
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/console.h"
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/fs.h"
 
 namespace driver {
@@ -51,7 +51,7 @@ std::optional<settings> readsettings(const std::string& deftext,
 // DOS paths translated with the DRIVE_x keys of the definition file; a drive
 // without a key is reported once on the console. Keeps references to all
 // four arguments.
-host::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
+dos::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
                           const std::string& deffile, host::Console& console);
 
 }  // namespace driver

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/fs.h"
-#include "host/textout.h"
+#include "dos/textout.h"
 
 namespace driver {
 
@@ -26,7 +26,7 @@ class StagedFile {
   // `firstline` is the number of lines before it.
   host::Status create(const std::string& place, const char* kind, const std::string& shown, int64_t firstline,
                       const std::function<void(const std::string&)>& willcreate);
-  host::TextOut& text() { return *text_; }
+  dos::TextOut& text() { return *text_; }
   // The name tried, or created.
   const std::string& temporary() const { return temporary_; }
   // Ends the text; `todisk` when the file is renamed into place and so
@@ -38,7 +38,7 @@ class StagedFile {
  private:
   host::Fs& fs_;
   std::string temporary_;
-  std::unique_ptr<host::TextOut> text_;
+  std::unique_ptr<dos::TextOut> text_;
 };
 
 }  // namespace driver

@@ -25,7 +25,7 @@ int16_t ageindays(int todaynumber, const packeddate& date) {
 
 // "%s,%d.%d.%d,%lld,%s\n"; `plainpath` when the path holds no line end,
 // as most do: looked at once for the area rather than for every file.
-void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate& date,
+void writecatalogue(dos::TextOut& out, const fileentry& file, const packeddate& date,
                     const std::string& filepath, bool plainpath) {
   char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
   char* at = fields;
@@ -49,7 +49,7 @@ void writecatalogue(host::TextOut& out, const fileentry& file, const packeddate&
 
 int daynumber(int year1900, int month, int day) { return year1900 * 365 + month * 30 + day; }
 
-int writehead(host::TextOut& out, int areanumber, const std::string& name,
+int writehead(dos::TextOut& out, int areanumber, const std::string& name,
               bool fornewfiles) {
   int64_t before = out.lines();
   std::string title = titletext(areanumber, name);

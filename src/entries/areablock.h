@@ -15,14 +15,14 @@
 #include "entries/filetable.h"
 #include "host/console.h"
 #include "host/format.h"
-#include "host/textout.h"
+#include "dos/textout.h"
 
 namespace entries {
 
 struct outputs {
-  host::TextOut& listing;    // its line count is the listing's line number
-  host::TextOut& newfiles;
-  host::TextOut& catalogue;  // DUPELST.TXT
+  dos::TextOut& listing;    // its line count is the listing's line number
+  dos::TextOut& newfiles;
+  dos::TextOut& catalogue;  // DUPELST.TXT
 };
 
 struct totals {
@@ -33,7 +33,7 @@ struct totals {
 
 // Writes the area header to `out`, in the form without a line number when it
 // is for the new-files list; returns the number of lines written (7).
-int writehead(host::TextOut& out, int areanumber, const std::string& name,
+int writehead(dos::TextOut& out, int areanumber, const std::string& name,
               bool fornewfiles);
 
 struct areaview {

@@ -30,9 +30,9 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
   area.name = "My_Uploads";
   area.filepath = "C:\\UP\\";
   {
-    host::TextOut listing(std::make_unique<host::MemoryFile>(&block.listing), "listing", firstline);
-    host::TextOut newfiles(std::make_unique<host::MemoryFile>(&block.newfiles), "new");
-    host::TextOut catalogue(std::make_unique<host::MemoryFile>(&block.catalogue), "cat");
+    dos::TextOut listing(std::make_unique<host::MemoryFile>(&block.listing), "listing", firstline);
+    dos::TextOut newfiles(std::make_unique<host::MemoryFile>(&block.newfiles), "new");
+    dos::TextOut catalogue(std::make_unique<host::MemoryFile>(&block.catalogue), "cat");
     outputs out{listing, newfiles, catalogue};
     writearea({7, area, table}, newdays, context, out, clock, console, block.sums);
     block.lines = listing.lines();
@@ -151,7 +151,7 @@ TEST(WriteArea, NewFilesHeaderOnlyOnceBeforeTheFirstNewFile) {
 
 TEST(WriteHead, LongTitlesWidenTheLine) {
   std::string bytes;
-  host::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "x", 99994);
+  dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "x", 99994);
   EXPECT_EQ(writehead(out, 12345, std::string(60, 'N'), false), 7);
   out.close();
   EXPECT_NE(bytes.find("\xB3 12345 \xB3 \xB0\xB1\xB2 " + std::string(60, 'N') +

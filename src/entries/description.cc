@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "host/textin.h"
+#include "dos/textin.h"
 
 namespace entries {
 
@@ -86,7 +86,7 @@ void descfile::clear() { settext(std::string(), false); }
 
 void descfile::settext(std::string raw, bool readable) {
   raw_ = std::move(raw);
-  textsize_ = host::textpart(raw_).size();
+  textsize_ = dos::textpart(raw_).size();
   readable_ = readable;
 }
 
@@ -391,16 +391,16 @@ void addpieces(Reader& reader, indexbuilder& builder) {
 descindex indexdesc(host::SequentialFile* file, filetable& table) {
   indexbuilder builder(table);
   if (!file) return builder.finish(table, false);
-  host::TextStream stream(*file);
-  addpieces<host::TextStream, std::string_view>(stream, builder);
+  dos::TextStream stream(*file);
+  addpieces<dos::TextStream, std::string_view>(stream, builder);
   return builder.finish(table, !stream.failed());
 }
 
 descindex indexdesc(const descfile& desc, filetable& table) {
   indexbuilder builder(table);
   if (!desc.readable()) return builder.finish(table, false);
-  auto reader = host::TextReader::ofcuttext(desc.text());
-  addpieces<host::TextReader, std::string>(reader, builder);
+  auto reader = dos::TextReader::ofcuttext(desc.text());
+  addpieces<dos::TextReader, std::string>(reader, builder);
   return builder.finish(table, true);
 }
 

@@ -64,7 +64,7 @@ size_t firstblank(std::string_view text) {
 }
 
 // "%-12s %8lld %02d-%02d-%02d%c ": name, size, date and marker.
-void writehead(host::TextOut& out, const fileentry& entry, char marker) {
+void writehead(dos::TextOut& out, const fileentry& entry, char marker) {
   packeddate date = unpackdate(entry.date);
   char fields[3 * host::kNumberChars];  // the size's digits and 13 more at most
   char* at = fields;
@@ -110,7 +110,7 @@ void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
 
 }  // namespace
 
-int writeentry(host::TextOut& out, const fileentry& entry, char marker,
+int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context, std::vector<std::string_view>* lines) {
   int64_t before = out.lines();
   writehead(out, entry, marker);

@@ -11,7 +11,7 @@
 
 #include "entries/description.h"
 #include "entries/filetable.h"
-#include "host/textout.h"
+#include "dos/textout.h"
 
 namespace entries {
 
@@ -26,7 +26,7 @@ struct entrycontext {
 // Writes the entry of `entry` to `out` and returns the number of lines
 // written. `lines`, when given, gets the text of each line after the head
 // or the indentation, as views into the description text or the lost text.
-int writeentry(host::TextOut& out, const fileentry& entry, char marker,
+int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context, std::vector<std::string_view>* lines = nullptr);
 
 // Those lines alone, as the entry would write them.

@@ -24,7 +24,7 @@ Written layout(const std::string& description, char marker = ' ',
   std::string bytes;
   int lines;
   {
-    host::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
+    dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
     lines = writeentry(out, table[0], marker, context);
     out.close();
   }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/fs.h"
 #include "host/winapi.h"
 #include "listing/loadfiles.h"

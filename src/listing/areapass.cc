@@ -45,7 +45,7 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   std::string key = context.paths.keyof(dospath);
   if (!directory)
     console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber, name.c_str(),
-                   dospath.c_str(), host::drivekey(dospath[0]).c_str());
+                   dospath.c_str(), dos::drivekey(dospath[0]).c_str());
   else if (key.empty())
     console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n"), areanumber, name.c_str(),
                    dospath.c_str(), directory->c_str());
@@ -110,7 +110,7 @@ class SiteArea {
   size_t count_ = 0;
 };
 
-void writeclosing(host::TextOut& listing, const entries::totals& sums) {
+void writeclosing(dos::TextOut& listing, const entries::totals& sums) {
   listing.write("\n");
   listing.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
   listing.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12s           \xBA\n",
@@ -121,7 +121,7 @@ void writeclosing(host::TextOut& listing, const entries::totals& sums) {
 
 }  // namespace
 
-void fillplaceholder(host::TextOut& listing, const contentsplace& place, uint64_t entry) {
+void fillplaceholder(dos::TextOut& listing, const contentsplace& place, uint64_t entry) {
   std::string number = host::format("%05lld", static_cast<long long>(listing.lines() + 4));
   if (number.size() > kContentsEntryBytes - 2 - kPlaceholderColumn) return;
   listing.overwrite(place.start + entry * kContentsEntryBytes + kPlaceholderColumn, number);
@@ -131,7 +131,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
   entries::totals& sums = totals.sums;
   bool terminal = context.console.terminal();
   host::Console& console = context.console;
-  host::TextOut& listing = context.out.listing;
+  dos::TextOut& listing = context.out.listing;
   host::Status status;
   auto file = openareafile(context, status);
   if (!file) return areafilemissing(context, status);

@@ -24,7 +24,7 @@ std::string contentsentry(const std::string& name) {
 }
 
 passresult writecontents(passcontext& context, contentsplace& place) {
-  host::TextOut& listing = context.out.listing;
+  dos::TextOut& listing = context.out.listing;
   context.console.status("Create index");
   listing.write("\n\n");
   listing.write(host::runs({{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}));

@@ -37,7 +37,7 @@ TEST(FillPlaceholder, WritesUpToSevenDigitsAndNeverTheLineEnd) {
   // The number is lines + 4 once the entry itself (one line) is written.
   for (const Case& c : cases) {
     std::string bytes;
-    host::TextOut listing(std::make_unique<host::MemoryFile>(&bytes), "listing", c.lines);
+    dos::TextOut listing(std::make_unique<host::MemoryFile>(&bytes), "listing", c.lines);
     contentsplace place{listing.position()};
     listing.write(contentsentry("Games") + "\n");
     fillplaceholder(listing, place, 0);

@@ -13,7 +13,7 @@
 #include "areas/arearec.h"
 #include "entries/areablock.h"
 #include "host/console.h"
-#include "host/dospath.h"
+#include "dos/dospath.h"
 #include "host/fs.h"
 #include "web/sitewrite.h"
 
@@ -39,7 +39,7 @@ class SearchControl {
 
 struct passcontext {
   host::Fs& fs;
-  host::DosPaths& paths;
+  dos::DosPaths& paths;
   host::Console& console;
   host::Clock& clock;
   const passsettings& settings;
@@ -84,7 +84,7 @@ inline const host::Status kNoDrive = host::Status::failure("no host folder for i
 // lines and the top border that come next) over the placeholder of contents
 // entry `entry`. Six or seven digits cover the "=" and the blank after it; a
 // wider number would reach the line end and is not written.
-void fillplaceholder(host::TextOut& listing, const contentsplace& place, uint64_t entry);
+void fillplaceholder(dos::TextOut& listing, const contentsplace& place, uint64_t entry);
 
 // The contents entry of one area, without its line end.
 std::string contentsentry(const std::string& name);

@@ -2,8 +2,8 @@
 // CR LF. The stream counts the line ends it writes, so the line numbers that
 // the listing prints can't drift from the lines it holds, and it keeps the
 // first write error; after one it writes nothing more.
-#ifndef VELKARO_HOST_TEXTOUT_H_
-#define VELKARO_HOST_TEXTOUT_H_
+#ifndef VELKARO_DOS_TEXTOUT_H_
+#define VELKARO_DOS_TEXTOUT_H_
 
 #include <cstdint>
 #include <memory>
@@ -12,13 +12,13 @@
 
 #include "host/fs.h"
 
-namespace host {
+namespace dos {
 
 class TextOut {
  public:
   // `name` is what messages call the file; `firstline` is the count of
   // lines the file is taken to hold already.
-  TextOut(std::unique_ptr<WritableFile> file, std::string name,
+  TextOut(std::unique_ptr<host::WritableFile> file, std::string name,
           int64_t firstline = 0);
   ~TextOut();
   TextOut(const TextOut&) = delete;
@@ -59,12 +59,12 @@ class TextOut {
   void overwrite(uint64_t offset, std::string_view bytes);
 
   // Flushes and closes; returns the first error of the stream's life.
-  Status close();
+  host::Status close();
   // The same, with the file's bytes flushed to the disk before it closes.
-  Status syncclose();
-  Status flush();
+  host::Status syncclose();
+  host::Status flush();
   bool failed() const { return !status_.ok; }
-  const Status& status() const { return status_; }
+  const host::Status& status() const { return status_; }
   const std::string& name() const { return name_; }
 
  private:
@@ -77,17 +77,17 @@ class TextOut {
   void append(std::string_view bytes);
   // Room for `count` more bytes, flushing first if need be.
   char* room(size_t count);
-  void record(Status status);
+  void record(host::Status status);
 
-  std::unique_ptr<WritableFile> file_;
+  std::unique_ptr<host::WritableFile> file_;
   std::string name_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   uint64_t flushed_;
   int64_t lines_;
-  Status status_;
+  host::Status status_;
 };
 
-}  // namespace host
+}  // namespace dos
 
-#endif  // VELKARO_HOST_TEXTOUT_H_
+#endif  // VELKARO_DOS_TEXTOUT_H_

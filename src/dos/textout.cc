@@ -1,4 +1,4 @@
-#include "host/textout.h"
+#include "dos/textout.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -6,9 +6,9 @@
 
 #include "host/format.h"
 
-namespace host {
+namespace dos {
 
-TextOut::TextOut(std::unique_ptr<WritableFile> file, std::string name,
+TextOut::TextOut(std::unique_ptr<host::WritableFile> file, std::string name,
                  int64_t firstline)
     : file_(std::move(file)),
       name_(std::move(name)),
@@ -94,12 +94,12 @@ void TextOut::writeline(std::string_view text, size_t indent) {
 void TextOut::printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = vformat(format, args);
+  std::string text = host::vformat(format, args);
   va_end(args);
   write(text);
 }
 
-Status TextOut::flush() {
+host::Status TextOut::flush() {
   if (used_ == 0) return status_;
   if (file_ && status_.ok) record(file_->append(std::string_view(buffer_.get(), used_)));
   flushed_ += used_;
@@ -119,24 +119,24 @@ void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
   if (status_.ok && file_) record(file_->writeat(offset, bytes));
 }
 
-Status TextOut::close() {
+host::Status TextOut::close() {
   flush();
   if (file_) {
-    Status closed = file_->close();
+    host::Status closed = file_->close();
     file_.reset();
     record(closed);
   }
   return status_;
 }
 
-Status TextOut::syncclose() {
+host::Status TextOut::syncclose() {
   flush();
   if (file_ && status_.ok) record(file_->sync());
   return close();
 }
 
-void TextOut::record(Status status) {
+void TextOut::record(host::Status status) {
   if (status_.ok && !status.ok) status_ = std::move(status);
 }
 
-}  // namespace host
+}  // namespace dos

@@ -6,8 +6,8 @@
 // directory ignoring ASCII letter case, as DOS file names were. Where the
 // host has drive letters (Windows), a drive without a key is the host's
 // own.
-#ifndef VELKARO_HOST_DOSPATH_H_
-#define VELKARO_HOST_DOSPATH_H_
+#ifndef VELKARO_DOS_DOSPATH_H_
+#define VELKARO_DOS_DOSPATH_H_
 
 #include <functional>
 #include <map>
@@ -18,7 +18,7 @@
 #include "host/console.h"
 #include "host/fs.h"
 
-namespace host {
+namespace dos {
 
 class DosPaths {
  public:
@@ -27,7 +27,7 @@ class DosPaths {
   // Says on the console that a drive has no host directory.
   using MissingDrive = std::function<void(char drive)>;
 
-  DosPaths(Fs& fs, DriveLookup lookup, MissingDrive missing);
+  DosPaths(host::Fs& fs, DriveLookup lookup, MissingDrive missing);
 
   // The host path for `dospath`; nullopt when it names a drive that has no
   // host directory (such a path fails to open, as a missing file would).
@@ -46,7 +46,7 @@ class DosPaths {
   std::optional<std::string> drivedir(char drive);
   std::string matchcase(const std::string& path);
 
-  Fs& fs_;
+  host::Fs& fs_;
   DriveLookup lookup_;
   MissingDrive missing_;
   std::map<char, std::optional<std::string>> drives_;
@@ -59,6 +59,6 @@ std::string drivekey(char drive);
 // compared file names.
 bool sameignoringcase(std::string_view a, std::string_view b);
 
-}  // namespace host
+}  // namespace dos
 
-#endif  // VELKARO_HOST_DOSPATH_H_
+#endif  // VELKARO_DOS_DOSPATH_H_

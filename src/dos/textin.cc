@@ -1,4 +1,4 @@
-#include "host/textin.h"
+#include "dos/textin.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace host {
+namespace dos {
 
 namespace {
 
@@ -104,7 +104,7 @@ bool TextReader::readline(size_t maxchars, std::string& line) {
   return !line.empty();
 }
 
-TextStream::TextStream(SequentialFile& file)
+TextStream::TextStream(host::SequentialFile& file)
     : file_(file), buffer_(new char[kStreamBuffer + kOverreach]()) {}
 
 void TextStream::fill(size_t want) {
@@ -158,7 +158,7 @@ bool TextStream::readline(size_t maxchars, std::string_view& line) {
   return !scratch_.empty();
 }
 
-TextTail scantext(SequentialFile& file) {
+TextTail scantext(host::SequentialFile& file) {
   // The whole file counts, a Ctrl-Z inside it too: the listing's line
   // numbers must match the lines a viewer shows, and a Ctrl-Z can reach the
   // listing inside a file or area name. Only a last Ctrl-Z is no text.
@@ -167,7 +167,7 @@ TextTail scantext(SequentialFile& file) {
   char beforelast = '\n';  // the one before it, for a final Ctrl-Z
   int seen = 0;            // of these two, how many the file has
   // Large pieces: a listing can be a gigabyte.
-  tail.readerror = !readpieces(file, [&](std::string_view piece) {
+  tail.readerror = !host::readpieces(file, [&](std::string_view piece) {
     const char* data = piece.data();
     size_t count = piece.size();
     tail.lines += countlineends(data, count);
@@ -197,4 +197,4 @@ TextTail scantext(SequentialFile& file) {
   return tail;
 }
 
-}  // namespace host
+}  // namespace dos

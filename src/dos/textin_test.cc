@@ -1,4 +1,4 @@
-#include "host/textin.h"
+#include "dos/textin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-namespace host {
+namespace dos {
 namespace {
 
 struct Piece {
@@ -62,7 +62,7 @@ TEST(TextReader, SeekGoesToAByteOffset) {
   EXPECT_FALSE(reader.readline(255, line));
 }
 
-std::vector<Piece> streamall(SequentialFile& file, size_t maxchars, bool* failed = nullptr) {
+std::vector<Piece> streamall(host::SequentialFile& file, size_t maxchars, bool* failed = nullptr) {
   TextStream stream(file);
   std::vector<Piece> pieces = piecesof<TextStream, std::string_view>(stream, maxchars);
   if (failed) *failed = stream.failed();
@@ -144,4 +144,4 @@ TEST(ScanText, CountsLinesAndNotesTheEnd) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace dos

@@ -1,10 +1,10 @@
-#include "host/textout.h"
+#include "dos/textout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace host {
+namespace dos {
 namespace {
 
 TEST(TextOut, OverwriteChangesTheBytesWhereverTheyAre) {
@@ -14,7 +14,7 @@ TEST(TextOut, OverwriteChangesTheBytesWhereverTheyAre) {
   std::string line = "0123456789abcdefghijklmnopqrstuvwxyz\n";
   std::string expected;
   std::string data;
-  TextOut out(std::make_unique<MemoryFile>(&data), "OUT");
+  TextOut out(std::make_unique<host::MemoryFile>(&data), "OUT");
   for (int i = 0; i < 2000; ++i) {
     out.write(line);
     expected += "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
@@ -34,4 +34,4 @@ TEST(TextOut, OverwriteChangesTheBytesWhereverTheyAre) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace dos

@@ -1,10 +1,10 @@
-#include "host/dospath.h"
+#include "dos/dospath.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/testutil.h"
 
-namespace host {
+namespace dos {
 namespace {
 
 class DosPathsTest : public ::testing::Test {
@@ -20,7 +20,7 @@ class DosPathsTest : public ::testing::Test {
     testutil::writefile(dir_.at("cdrive/BBS/files/OTHER"), "");
   }
   testutil::TempDir dir_;
-  HostFs fs_;
+  host::HostFs fs_;
   DosPaths paths_;
   std::string missing_;
 };
@@ -65,4 +65,4 @@ TEST(SameIgnoringCase, FoldsAsciiLettersOnly) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace dos

@@ -1,8 +1,8 @@
 // Reading text the way DOS text streams did: every CR is dropped, a Ctrl-Z
 // ends the file, a line read is cut at a fixed number of characters like
 // fgets, and positions are byte offsets in the file.
-#ifndef VELKARO_HOST_TEXTIN_H_
-#define VELKARO_HOST_TEXTIN_H_
+#ifndef VELKARO_DOS_TEXTIN_H_
+#define VELKARO_DOS_TEXTIN_H_
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@
 
 #include "host/fs.h"
 
-namespace host {
+namespace dos {
 
 inline constexpr char kCtrlZ = '\x1A';
 
@@ -50,7 +50,7 @@ class TextReader {
 // first Ctrl-Z.
 class TextStream {
  public:
-  explicit TextStream(SequentialFile& file);
+  explicit TextStream(host::SequentialFile& file);
 
   uint64_t tell() const { return start_ + pos_; }
   // Reads the next piece into `line`, which stays valid until the next call;
@@ -63,7 +63,7 @@ class TextStream {
   // buffer or the text ends.
   void fill(size_t want);
 
-  SequentialFile& file_;
+  host::SequentialFile& file_;
   std::unique_ptr<char[]> buffer_;
   uint64_t start_ = 0;  // file offset of buffer_[0]
   size_t pos_ = 0;      // next unread byte in buffer_
@@ -81,8 +81,8 @@ struct TextTail {
   bool readerror = false;
 };
 
-TextTail scantext(SequentialFile& file);
+TextTail scantext(host::SequentialFile& file);
 
-}  // namespace host
+}  // namespace dos
 
-#endif  // VELKARO_HOST_TEXTIN_H_
+#endif  // VELKARO_DOS_TEXTIN_H_

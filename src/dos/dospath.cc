@@ -1,8 +1,8 @@
-#include "host/dospath.h"
+#include "dos/dospath.h"
 
 #include <algorithm>
 
-namespace host {
+namespace dos {
 
 namespace {
 
@@ -21,7 +21,7 @@ bool sameignoringcase(std::string_view a, std::string_view b) {
 
 std::string drivekey(char drive) { return std::string("DRIVE_") + upper(drive); }
 
-DosPaths::DosPaths(Fs& fs, DriveLookup lookup, MissingDrive missing)
+DosPaths::DosPaths(host::Fs& fs, DriveLookup lookup, MissingDrive missing)
     : fs_(fs), lookup_(std::move(lookup)), missing_(std::move(missing)) {}
 
 std::optional<std::string> DosPaths::drivedir(char drive) {
@@ -30,7 +30,7 @@ std::optional<std::string> DosPaths::drivedir(char drive) {
   if (known != drives_.end()) return known->second;
   std::optional<std::string> dir = lookup_ ? lookup_(drive) : std::nullopt;
   // Where the host has drives, a drive without a key is the host's own.
-  if (!dir && kDriveLetters) dir = std::string(1, drive) + ":/";
+  if (!dir && host::kDriveLetters) dir = std::string(1, drive) + ":/";
   if (!dir && missing_) missing_(drive);
   drives_.emplace(drive, dir);
   return dir;
@@ -88,7 +88,7 @@ std::optional<std::string> DosPaths::spelt(std::string_view dospath) {
 }
 
 std::string DosPaths::matchcase(const std::string& path) {
-  if (path.empty() || fs_.kind(path) != FileKind::missing) return path;
+  if (path.empty() || fs_.kind(path) != host::FileKind::missing) return path;
   std::string result;
   size_t start = 0;
   if (path[0] == '/') {
@@ -102,7 +102,7 @@ std::string DosPaths::matchcase(const std::string& path) {
     std::string part = path.substr(start, slash - start);
     if (found && !part.empty() && part != "." && part != "..") {
       std::string dir = result.empty() ? "." : result;
-      if (fs_.kind(result + part) == FileKind::missing) {
+      if (fs_.kind(result + part) == host::FileKind::missing) {
         std::vector<std::string> names = fs_.listnames(dir);
         std::sort(names.begin(), names.end());
         auto match = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
@@ -121,4 +121,4 @@ std::string DosPaths::matchcase(const std::string& path) {
   return result;
 }
 
-}  // namespace host
+}  // namespace dos
