@@ -17,6 +17,7 @@
 #include "host/console.h"
 #include "dos/dospath.h"
 #include "host/fs.h"
+#include "host/memoryfile.h"
 #include "dos/textout.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
@@ -145,7 +146,7 @@ void areasinput(std::string_view data) {
     std::string written;
     dos::TextOut contents(std::make_unique<host::MemoryFile>(&written), "LISTING");
     contents.write(listing::contentsentry(area.name) + "\n");
-    contents.close();
+    require(contents.close().ok, "writes to memory don't fail");
     require(written.size() == listing::kContentsEntryBytes, "a contents entry takes 81 bytes in the file");
   }
   require(!file.failed(), "reads from memory don't fail");

@@ -85,12 +85,13 @@ std::string arearecord(std::string_view name, std::string_view listpath,
   return areas::encodearea(area);
 }
 
-long ChunkedFile::read(char* buf, size_t n) {
-  if (failatend_ && at_ == data_.size()) return -1;
-  size_t take = std::min({n, data_.size() - at_, chunk_});
-  std::copy_n(data_.data() + at_, take, buf);
-  at_ += take;
-  return static_cast<long>(take);
+host::Status ChunkedFile::read(char* buf, size_t n, size_t& got) {
+  got = 0;
+  if (failatend_ && at_ == data_.size()) return host::Status::failure("read error");
+  got = std::min({n, data_.size() - at_, chunk_});
+  std::copy_n(data_.data() + at_, got, buf);
+  at_ += got;
+  return {};
 }
 
 std::vector<std::string_view> splitlines(std::string_view text) {

@@ -54,7 +54,7 @@ class ChunkedFile : public host::SequentialFile {
   // the end of the file.
   ChunkedFile(std::string data, size_t chunk, bool failatend = false)
       : data_(std::move(data)), chunk_(chunk), failatend_(failatend) {}
-  long read(char* buf, size_t n) override;
+  host::Status read(char* buf, size_t n, size_t& got) override;
 
  private:
   std::string data_;

@@ -114,10 +114,10 @@ bool AreaFile::next(arearec& area) {
     end_ -= at_;
     at_ = 0;
     while (end_ < kRecordSize) {
-      long got = file_->read(buffer_.get() + end_, kBufferedRecords * kRecordSize - end_);
-      if (got < 0) failed_ = true;
-      if (got <= 0) return false;
-      end_ += static_cast<size_t>(got);
+      size_t got = 0;
+      if (!file_->read(buffer_.get() + end_, kBufferedRecords * kRecordSize - end_, got).ok) failed_ = true;
+      if (got == 0) return false;
+      end_ += got;
     }
   }
   area = decodearea(std::string_view(buffer_.get() + at_, kRecordSize));

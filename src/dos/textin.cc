@@ -113,14 +113,13 @@ void TextStream::fill(size_t want) {
   end_ -= pos_;
   pos_ = 0;
   while (end_ < want && !ended_) {
-    long got = file_.read(buffer_.get() + end_, kStreamBuffer - end_);
-    if (got <= 0) {
-      failed_ = got < 0;
+    size_t count = 0;
+    if (!file_.read(buffer_.get() + end_, kStreamBuffer - end_, count).ok) failed_ = true;
+    if (count == 0) {
       ended_ = true;
       break;
     }
     char* fresh = buffer_.get() + end_;
-    size_t count = static_cast<size_t>(got);
     if (const void* ctrlz = std::memchr(fresh, kCtrlZ, count)) {
       count = static_cast<size_t>(static_cast<const char*>(ctrlz) - fresh);
       ended_ = true;
@@ -187,7 +186,7 @@ TextTail scantext(host::SequentialFile& file) {
       seen = std::min(seen + 1, 2);
     }
     return true;
-  }, 1 << 18);
+  }, 1 << 18).ok;
   if (tail.ctrlzlast) {
     last = beforelast;
     --seen;

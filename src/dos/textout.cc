@@ -17,7 +17,8 @@ TextOut::TextOut(std::unique_ptr<host::WritableFile> file, std::string name,
       lines_(firstline) {}
 
 TextOut::~TextOut() {
-  if (file_) close();
+  // A stream whose status matters was closed by its owner, who read it.
+  if (file_) static_cast<void>(close());
 }
 
 void TextOut::writelong(std::string_view text) {
@@ -34,7 +35,7 @@ void TextOut::writelong(std::string_view text) {
     ++lines_;
     at = lf + 1;
   }
-  if (used_ >= kFlushAt) flush();
+  if (used_ >= kFlushAt) drain();
 }
 
 void TextOut::append(std::string_view bytes) {
@@ -44,7 +45,7 @@ void TextOut::append(std::string_view bytes) {
     return;
   }
   while (!bytes.empty()) {
-    if (used_ == kCapacity) flush();
+    if (used_ == kCapacity) drain();
     size_t take = std::min(bytes.size(), kCapacity - used_);
     std::memcpy(buffer_.get() + used_, bytes.data(), take);
     used_ += take;
@@ -53,7 +54,7 @@ void TextOut::append(std::string_view bytes) {
 }
 
 char* TextOut::room(size_t count) {
-  if (kCapacity - used_ < count) flush();
+  if (kCapacity - used_ < count) drain();
   return buffer_.get() + used_;
 }
 
@@ -88,7 +89,7 @@ void TextOut::writeline(std::string_view text, size_t indent) {
     used_ += indent + text.size() + 2;
   }
   ++lines_;
-  if (used_ >= kFlushAt) flush();
+  if (used_ >= kFlushAt) drain();
 }
 
 void TextOut::printf(const char* format, ...) {
@@ -99,12 +100,11 @@ void TextOut::printf(const char* format, ...) {
   write(text);
 }
 
-host::Status TextOut::flush() {
-  if (used_ == 0) return status_;
+void TextOut::drain() {
+  if (used_ == 0) return;
   if (file_ && status_.ok) record(file_->append(std::string_view(buffer_.get(), used_)));
   flushed_ += used_;
   used_ = 0;
-  return status_;
 }
 
 void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
@@ -115,12 +115,12 @@ void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
     std::memcpy(buffer_.get() + (offset - flushed_), bytes.data(), bytes.size());
     return;
   }
-  if (offset + bytes.size() > flushed_) flush();
+  if (offset + bytes.size() > flushed_) drain();
   if (status_.ok && file_) record(file_->writeat(offset, bytes));
 }
 
 host::Status TextOut::close() {
-  flush();
+  drain();
   if (file_) {
     host::Status closed = file_->close();
     file_.reset();
@@ -130,7 +130,7 @@ host::Status TextOut::close() {
 }
 
 host::Status TextOut::syncclose() {
-  flush();
+  drain();
   if (file_ && status_.ok) record(file_->sync());
   return close();
 }

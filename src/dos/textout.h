@@ -37,7 +37,7 @@ class TextOut {
       *at++ = c;
     }
     used_ = static_cast<size_t>(at - buffer_.get());
-    if (used_ >= kFlushAt) flush();
+    if (used_ >= kFlushAt) drain();
   }
   // `indent` blanks, `text`, which holds no line end, and a line end: a
   // line whose end is known needs no search for it.
@@ -46,7 +46,7 @@ class TextOut {
   // by the program).
   void writeplain(std::string_view text) {
     append(text);
-    if (used_ >= kFlushAt) flush();
+    if (used_ >= kFlushAt) drain();
   }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // `text` left-aligned in `width` columns, as "%-<width>s" writes it.
@@ -62,7 +62,10 @@ class TextOut {
   host::Status close();
   // The same, with the file's bytes flushed to the disk before it closes.
   host::Status syncclose();
-  host::Status flush();
+  host::Status flush() {
+    drain();
+    return status_;
+  }
   bool failed() const { return !status_.ok; }
   const host::Status& status() const { return status_; }
   const std::string& name() const { return name_; }
@@ -73,6 +76,8 @@ class TextOut {
   static constexpr size_t kCapacity = kFlushAt + 1024;
 
   void writelong(std::string_view text);
+  // Writes the buffer to the file; a failure is kept as the stream's.
+  void drain();
   // Copies bytes as they are, flushing whenever the buffer is full.
   void append(std::string_view bytes);
   // Room for `count` more bytes, flushing first if need be.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/memoryfile.h"
+
 namespace dos {
 namespace {
 

@@ -17,6 +17,7 @@
 #include "host/cstring.h"
 #include "dos/dospath.h"
 #include "host/format.h"
+#include "host/memoryfile.h"
 #include "dos/textin.h"
 #include "dos/textout.h"
 #include "listing/loadfiles.h"
@@ -118,7 +119,9 @@ int build(const std::string& sourcename, const std::string& target, host::Fs& fs
     host::Status closed = file->close();
     if (status.ok) status = closed;
     if (status.ok) status = fs.rename(temporary, target);
-    if (!status.ok) fs.remove(temporary);
+    // The failure told is the write's; a file left under the temporary name
+    // is written over by the next build.
+    if (!status.ok) static_cast<void>(fs.remove(temporary));
   }
   if (!file || !status.ok) {
     err << "velkaro-areas: can't write " << target << ": " << status.error << "\n";
@@ -304,7 +307,7 @@ bool getslosttext(const entries::fileentry& file, entries::entrycontext& context
     context.losttext = losttexts[i];
     dos::TextOut out(std::make_unique<host::MemoryFile>(&written), "entry");
     entries::writeentry(out, file, ' ', context);
-    out.close();
+    static_cast<void>(out.close());  // held in memory: nothing to fail
     sizes[i] = written.size();
   }
   return sizes[0] != sizes[1];

@@ -125,7 +125,8 @@ host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
   } else if (file.backup.empty() && renamed && fs.isownedfile(file.target)) {
     status = fs.remove(file.target);
   }
-  if (!file.staged.empty() && fs.isownedfile(file.staged)) fs.remove(file.staged);
+  // A staged file that stays is a leftover that the next run removes.
+  if (!file.staged.empty() && fs.isownedfile(file.staged)) static_cast<void>(fs.remove(file.staged));
   return status;
 }
 
@@ -266,7 +267,7 @@ host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFil
   bool read = host::readpieces(*source, [&](std::string_view piece) {
     status = to.append(piece);
     return status.ok;
-  });
+  }).ok;
   return read || !status.ok ? status : host::Status::failure("read error on " + from);
 }
 

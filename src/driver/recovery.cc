@@ -31,7 +31,7 @@ std::optional<journal> readjournal(host::Fs& fs, const std::string& path, const 
   if (!host::readpieces(*file, [&text](std::string_view piece) {
         text.append(piece);
         return true;
-      })) {
+      }).ok) {
     status = host::Status::failure("read error");
     return std::nullopt;
   }
@@ -56,7 +56,7 @@ void removeleftovers(host::Fs& fs, const runfiles& files) {
       if (!target || !(contains(targets, *target) || (sitefolder && web::issitepage(*target)))) continue;
       std::string path = folder + "/" + name;
       // What can't be removed stays for the next run: it is never read.
-      if (fs.isownedfile(path)) fs.remove(path);
+      if (fs.isownedfile(path)) static_cast<void>(fs.remove(path));
     }
   }
 }
@@ -71,7 +71,7 @@ appendedfile stateof(host::Fs& fs, const std::string& path) {
     state.size += static_cast<int64_t>(piece.size());
     state.ctrlzlast = piece.back() == dos::kCtrlZ;
     return true;
-  });
+  }).ok;
   return read ? state : appendedfile{path};
 }
 

@@ -63,9 +63,10 @@ RunOutputs::~RunOutputs() {
   if (madesitefolder_) {
     locks_.release();
     std::string lockfile = files_.site->path + "/" + host::kLockName;
-    if (fs_.isownedfile(lockfile) && fs_.listnames(files_.site->path).size() == 1) fs_.remove(lockfile);
+    if (fs_.isownedfile(lockfile) && fs_.listnames(files_.site->path).size() == 1)
+      static_cast<void>(fs_.remove(lockfile));
     // Not empty, it stays: what is in it is someone's.
-    fs_.removefolder(files_.site->path);
+    static_cast<void>(fs_.removefolder(files_.site->path));
   }
 }
 

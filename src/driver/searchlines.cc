@@ -1,5 +1,7 @@
 #include "driver/searchlines.h"
 
+#include "host/memoryfile.h"
+
 namespace driver {
 
 SearchLines::SearchLines(host::Fs& fs, std::string path)
@@ -14,7 +16,8 @@ host::Status SearchLines::add(const std::string& directory) {
 }
 
 host::Status SearchLines::appendto(const appendedfile& before) {
-  lines_.flush();
+  // Held in memory: nothing to fail.
+  static_cast<void>(lines_.flush());
   host::Status status;
   auto file = fs_.openwrite(path_, host::OpenMode::keep, &status);
   if (!file) return status;

@@ -13,8 +13,9 @@ host::Status StagedFile::create(const std::string& place, const char* kind, cons
 host::Status StagedFile::close(bool todisk) { return todisk ? text_->syncclose() : text_->close(); }
 
 void StagedFile::discard() {
-  // Renamed into place, it is no longer there under this name.
-  if (!temporary_.empty() && fs_.isownedfile(temporary_)) fs_.remove(temporary_);
+  // Renamed into place, it is no longer there under this name; one that
+  // stays is a leftover that the next run removes.
+  if (!temporary_.empty() && fs_.isownedfile(temporary_)) static_cast<void>(fs_.remove(temporary_));
   temporary_.clear();
 }
 

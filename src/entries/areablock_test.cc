@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/memoryfile.h"
+
 namespace entries {
 namespace {
 
@@ -153,7 +155,7 @@ TEST(WriteHead, LongTitlesWidenTheLine) {
   std::string bytes;
   dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "x", 99994);
   EXPECT_EQ(writehead(out, 12345, std::string(60, 'N'), false), 7);
-  out.close();
+  EXPECT_TRUE(out.close().ok);
   EXPECT_NE(bytes.find("\xB3 12345 \xB3 \xB0\xB1\xB2 " + std::string(60, 'N') +
                        " \xB2\xB1\xB0      Line: =99998= \xB3\r\n"),
             std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/memoryfile.h"
+
 namespace entries {
 namespace {
 
@@ -26,7 +28,7 @@ Written layout(const std::string& description, char marker = ' ',
   {
     dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
     lines = writeentry(out, table[0], marker, context);
-    out.close();
+    EXPECT_TRUE(out.close().ok);
   }
   return {bytes, lines};
 }

@@ -1,7 +1,6 @@
 #include "host/fs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <random>
 #if !defined(_WIN32)
@@ -32,12 +31,12 @@ std::string besideof(const std::string& path, const std::string& name) {
 
 Status Status::fromerrno(int err) {
 #if defined(_WIN32)
-  return failure(std::strerror(err));
+  return failure(std::strerror(err), err);
 #else
   // The C locale's words whatever the messages' language: the German
   // messages have always carried them, and scripts read them.
   static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return failure(strerror_l(err, kC));
+  return failure(strerror_l(err, kC), err);
 #endif
 }
 
@@ -72,33 +71,16 @@ void FileGatherer::offer(DirEntry file) {
   std::push_heap(kept.begin(), kept.end(), byname);
 }
 
-Status MemoryFile::append(std::string_view data) {
-  data_->append(data);
-  return {};
-}
-
-Status MemoryFile::writeat(uint64_t offset, std::string_view data) {
-  size_t at = static_cast<size_t>(offset);
-  if (data_->size() < at + data.size()) data_->resize(at + data.size());
-  data_->replace(at, data.size(), data);
-  return {};
-}
-
-Status MemoryFile::truncate(uint64_t size) {
-  data_->resize(static_cast<size_t>(size));
-  return {};
-}
-
 std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status) {
   auto file = fs.openread(path, status);
   if (!file) return std::nullopt;
   std::string data;
-  bool read = readpieces(*file, [&](std::string_view piece) {
+  Status read = readpieces(*file, [&](std::string_view piece) {
     data.append(piece);
     return true;
   });
-  if (read) return data;
-  if (status) *status = Status::fromerrno(errno);
+  if (read.ok) return data;
+  if (status) *status = std::move(read);
   return std::nullopt;
 }
 

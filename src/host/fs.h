@@ -17,23 +17,29 @@
 
 namespace host {
 
-// Result of an operation that can fail; `error` is the system's reason.
-struct Status {
+// The outcome of an operation that can fail. `code` is the system's error
+// (errno on POSIX, the Win32 error code on Windows), 0 for a failure the
+// program tells by itself ("not a regular file"); `error` is the reason the
+// messages print. A status is never dropped unseen: where dropping one is
+// right, the caller says why and casts it to void.
+struct [[nodiscard]] Status {
   bool ok = true;
   std::string error;
-  // Failed because another program holds the file (Windows lets no file
-  // that is open elsewhere be replaced or linked).
+  // Failed because another program held the file for as long as the
+  // operation waited (Windows lets no file that is open elsewhere be
+  // replaced or linked): the code alone can't tell a wait that gave up.
   bool busy = false;
-  static Status failure(std::string why) { return {false, std::move(why)}; }
+  int code = 0;
+  static Status failure(std::string why, int code = 0) { return {false, std::move(why), false, code}; }
   static Status fromerrno(int err);
 };
 
 class SequentialFile {
  public:
   virtual ~SequentialFile() = default;
-  // Reads up to `n` bytes into `buf`; returns the count, 0 at the end, or
-  // -1 on a read error.
-  virtual long read(char* buf, size_t n) = 0;
+  // Reads up to `n` bytes into `buf` and sets `got` to the count: 0 at the
+  // end of the file, and on a failure.
+  virtual Status read(char* buf, size_t n, size_t& got) = 0;
 };
 
 class WritableFile {
@@ -207,21 +213,6 @@ std::string nameof(const std::string& path);
 
 // The folder part of a host path ("." for a bare name).
 std::string folderof(const std::string& path);
-
-// A writable file held in memory, for tests and fuzzing.
-class MemoryFile : public WritableFile {
- public:
-  explicit MemoryFile(std::string* data) : data_(data) {}
-  Status append(std::string_view data) override;
-  Status writeat(uint64_t offset, std::string_view data) override;
-  Status truncate(uint64_t size) override;
-  Status sync() override { return {}; }
-  Status close() override { return {}; }
-  uint64_t size() const override { return data_->size(); }
-
- private:
-  std::string* data_;
-};
 
 // Reads a whole file; nullopt (with the reason) when it can't be opened or
 // read.

@@ -26,11 +26,15 @@ class PosixSequentialFile : public SequentialFile {
  public:
   explicit PosixSequentialFile(int fd) : fd_(fd) {}
   ~PosixSequentialFile() override { ::close(fd_); }
-  long read(char* buf, size_t n) override {
+  Status read(char* buf, size_t n, size_t& got) override {
+    got = 0;
     for (;;) {
-      ssize_t got = ::read(fd_, buf, n);
-      if (got < 0 && errno == EINTR) continue;
-      return static_cast<long>(got);
+      ssize_t count = ::read(fd_, buf, n);
+      if (count >= 0) {
+        got = static_cast<size_t>(count);
+        return {};
+      }
+      if (errno != EINTR) return Status::fromerrno(errno);
     }
   }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "host/fs.h"
@@ -47,15 +48,19 @@ bool isdisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 class WindowsSequentialFile : public SequentialFile {
  public:
   explicit WindowsSequentialFile(HANDLE handle) : handle_(handle) {}
-  long read(char* buf, size_t n) override {
-    DWORD got = 0;
+  Status read(char* buf, size_t n, size_t& got) override {
+    DWORD count = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
-    if (!ReadFile(handle_.get(), buf, want, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-      errno = EIO;
-      return -1;
+    got = 0;
+    if (!ReadFile(handle_.get(), buf, want, &count, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE) return {};
+      // The C library's reason, which a failed read has always printed
+      // here, with the system's own code.
+      return Status::failure(std::strerror(EIO), static_cast<int>(error));
     }
-    return static_cast<long>(got);
+    got = count;
+    return {};
   }
 
  private:
@@ -251,7 +256,8 @@ Status whilebusy(std::chrono::milliseconds busywait, Attempt attempt) {
     if (!isbusy(error)) return fromwin32(error);
     if (std::chrono::steady_clock::now() >= giveup) {
       Status held = Status::failure(winreason(error) + " (von einem anderen Programm belegt, nach " +
-                                    std::to_string(busywait.count()) + " ms aufgegeben)");
+                                        std::to_string(busywait.count()) + " ms aufgegeben)",
+                                    static_cast<int>(error));
       held.busy = true;
       return held;
     }

@@ -15,10 +15,10 @@ namespace host {
 inline constexpr size_t kReadPiece = 1 << 16;
 
 // Reads `file` to its end and hands every piece read, none empty, to `take`
-// in order; stops early when `take` returns false. Returns false on a read
+// in order; stops early when `take` returns false. Fails with the read
 // error, after the pieces read before it.
-bool readpieces(SequentialFile& file, const std::function<bool(std::string_view piece)>& take,
-                size_t piecesize = kReadPiece);
+Status readpieces(SequentialFile& file, const std::function<bool(std::string_view piece)>& take,
+                  size_t piecesize = kReadPiece);
 
 }  // namespace host
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,13 @@ namespace {
 class FailingAfter : public SequentialFile {
  public:
   explicit FailingAfter(std::string data) : data_(std::move(data)) {}
-  long read(char* buf, size_t n) override {
-    if (data_.empty()) return -1;
-    size_t take = std::min(n, data_.size());
-    data_.copy(buf, take);
-    data_.erase(0, take);
-    return static_cast<long>(take);
+  Status read(char* buf, size_t n, size_t& got) override {
+    got = 0;
+    if (data_.empty()) return Status::fromerrno(EIO);
+    got = std::min(n, data_.size());
+    data_.copy(buf, got);
+    data_.erase(0, got);
+    return {};
   }
 
  private:
@@ -39,7 +41,7 @@ TEST(ReadPieces, HandsOverTheWholeFileInBoundedPieces) {
       got += piece;
       ++pieces;
       return true;
-    }));
+    }).ok);
     EXPECT_EQ(got, data) << chunk;
     EXPECT_EQ(pieces, chunk == 1000 ? (data.size() + 999) / 1000 : 3u);
   }
@@ -48,17 +50,19 @@ TEST(ReadPieces, HandsOverTheWholeFileInBoundedPieces) {
 TEST(ReadPieces, StopsWhenTheTakerSaysSo) {
   testutil::ChunkedFile file(std::string(10, 'x'), 3);
   int calls = 0;
-  EXPECT_TRUE(readpieces(file, [&](std::string_view) { return ++calls < 2; }));
+  EXPECT_TRUE(readpieces(file, [&](std::string_view) { return ++calls < 2; }).ok);
   EXPECT_EQ(calls, 2);
 }
 
 TEST(ReadPieces, ReportsAReadErrorAfterThePiecesBeforeIt) {
   FailingAfter file("before");
   std::string got;
-  EXPECT_FALSE(readpieces(file, [&](std::string_view piece) {
+  Status status = readpieces(file, [&](std::string_view piece) {
     got += piece;
     return true;
-  }));
+  });
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(status.code, EIO);
   EXPECT_EQ(got, "before");
 }
 

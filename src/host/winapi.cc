@@ -46,6 +46,6 @@ std::string winreason(DWORD code) {
   return reason.empty() ? "Windows error " + std::to_string(code) : reason;
 }
 
-Status fromwin32(DWORD code) { return Status::failure(winreason(code)); }
+Status fromwin32(DWORD code) { return Status::failure(winreason(code), static_cast<int>(code)); }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/memoryfile.h"
 #include "listing/passes.h"
 
 namespace listing {
@@ -41,7 +42,7 @@ TEST(FillPlaceholder, WritesUpToSevenDigitsAndNeverTheLineEnd) {
     contentsplace place{listing.position()};
     listing.write(contentsentry("Games") + "\n");
     fillplaceholder(listing, place, 0);
-    listing.close();
+    EXPECT_TRUE(listing.close().ok);
     EXPECT_EQ(bytes.substr(70), std::string(c.shown) + "\r\n") << c.lines;
   }
 }

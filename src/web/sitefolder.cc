@@ -28,13 +28,14 @@ bool earlierpage(host::Fs& fs, const std::string& folder, const std::string& nam
   auto file = fs.openowned(pathof(folder, name), nullptr);
   if (!file) return false;
   std::string head;
-  host::readpieces(
+  // A head that can't be read is too short to match.
+  static_cast<void>(host::readpieces(
       *file,
       [&](std::string_view piece) {
         head.append(piece.substr(0, start.size() - head.size()));
         return head.size() < start.size();
       },
-      start.size());
+      start.size()));
   return head == start;
 }
 
@@ -84,7 +85,7 @@ sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
     if (file && !host::readpieces(*file, [&text](std::string_view piece) {
           text.append(piece);
           return true;
-        }))
+        }).ok)
       status = host::Status::failure("read error");
     if (!file || !status.ok) return refuse(kRecordName, status.error);
     std::optional<std::set<std::string>> written = parserecord(text);

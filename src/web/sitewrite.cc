@@ -25,8 +25,9 @@ host::Status failure(const std::string& path, const host::Status& status) {
 }
 
 void removeifowned(host::Fs& fs, const std::string& path) {
-  // A temporary file of this run; a stop may have removed it already.
-  if (fs.isownedfile(path)) fs.remove(path);
+  // A temporary file of this run; a stop may have removed it already, and
+  // one that stays is a leftover that the next run removes.
+  if (fs.isownedfile(path)) static_cast<void>(fs.remove(path));
 }
 
 }  // namespace
@@ -46,9 +47,8 @@ SiteFile::~SiteFile() {
 bool SiteFile::same(std::string_view bytes) {
   compared_.resize(kComparePiece);
   while (!bytes.empty()) {
-    long count = old_->read(compared_.data(), std::min(kComparePiece, bytes.size()));
-    if (count <= 0) return false;
-    size_t got = static_cast<size_t>(count);
+    size_t got = 0;
+    if (!old_->read(compared_.data(), std::min(kComparePiece, bytes.size()), got).ok || got == 0) return false;
     if (bytes.substr(0, got) != std::string_view(compared_.data(), got)) return false;
     bytes.remove_prefix(got);
   }
@@ -66,10 +66,11 @@ host::Status SiteFile::diverge() {
   if (!inplace) return status;
   compared_.resize(kComparePiece);
   for (uint64_t left = matched_; left > 0 && status.ok;) {
-    long count = inplace->read(compared_.data(), std::min<uint64_t>(left, compared_.size()));
-    if (count <= 0) return host::Status::failure(inplace_ + ": changed while it was read");
-    status = out_->append(std::string_view(compared_.data(), static_cast<size_t>(count)));
-    left -= static_cast<uint64_t>(count);
+    size_t count = 0;
+    if (!inplace->read(compared_.data(), std::min<uint64_t>(left, compared_.size()), count).ok || count == 0)
+      return host::Status::failure(inplace_ + ": changed while it was read");
+    status = out_->append(std::string_view(compared_.data(), count));
+    left -= count;
   }
   return status;
 }
@@ -91,7 +92,9 @@ host::Status SiteFile::append(std::string_view bytes) {
 
 host::Status SiteFile::close(bool& staged) {
   char more;
-  staged = !old_ || old_->read(&more, 1) != 0;
+  size_t got = 0;
+  // A file in place that can't be read to its end is taken to differ.
+  staged = !old_ || !old_->read(&more, 1, got).ok || got != 0;
   old_.reset();
   if (!staged) return {};
   host::Status status = out_ ? host::Status{} : diverge();
@@ -220,7 +223,7 @@ host::Status SiteWriter::writenewpage(SiteFile& file) {
     if (sections && !host::readpieces(*sections, [&](std::string_view piece) {
           status = file.append(piece);
           return status.ok;
-        }) && status.ok)
+        }).ok && status.ok)
       status = host::Status::failure("read error");
     removeifowned(fs_, newspill_);
   }
@@ -299,7 +302,8 @@ host::Status writesite(host::Fs& fs, const std::string& folder, const site& boar
     writer.discard();
     return status;
   }
-  for (const std::string& name : writer.gone()) fs.remove(pathof(folder, name));
+  // A page that stays is only stale: no page links to it any more.
+  for (const std::string& name : writer.gone()) static_cast<void>(fs.remove(pathof(folder, name)));
   return {};
 }
 

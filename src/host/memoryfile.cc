@@ -1,0 +1,22 @@
+#include "host/memoryfile.h"
+
+namespace host {
+
+Status MemoryFile::append(std::string_view data) {
+  data_->append(data);
+  return {};
+}
+
+Status MemoryFile::writeat(uint64_t offset, std::string_view data) {
+  size_t at = static_cast<size_t>(offset);
+  if (data_->size() < at + data.size()) data_->resize(at + data.size());
+  data_->replace(at, data.size(), data);
+  return {};
+}
+
+Status MemoryFile::truncate(uint64_t size) {
+  data_->resize(static_cast<size_t>(size));
+  return {};
+}
+
+}  // namespace host
