@@ -15,6 +15,7 @@
 #include "host/console.h"
 #include "host/format.h"
 #include "host/fs.h"
+#include "tests/forwardingfs.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -39,18 +40,18 @@ size_t occurrences(std::string_view text, std::string_view piece) {
 
 // Opens nothing whose path ends in one of the given names, as if it had no
 // read or write permission: a way to test that as root, which may open all.
-class DenyingFs : public host::HostFs {
+class DenyingFs : public testutil::ForwardingFs {
  public:
   explicit DenyingFs(std::set<std::string> denied) : denied_(std::move(denied)) {}
   std::unique_ptr<host::SequentialFile> openread(const std::string& path,
                                                  host::Status* status) override {
     if (denies(path)) return fail<host::SequentialFile>(status);
-    return HostFs::openread(path, status);
+    return ForwardingFs::openread(path, status);
   }
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
                                                 host::Status* status) override {
     if (denies(path)) return fail<host::WritableFile>(status);
-    return HostFs::openwrite(path, mode, status);
+    return ForwardingFs::openwrite(path, mode, status);
   }
 
  private:

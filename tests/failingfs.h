@@ -12,10 +12,11 @@
 #include <string>
 
 #include "host/fs.h"
+#include "tests/forwardingfs.h"
 
 namespace testutil {
 
-class FailingFs : public host::Fs {
+class FailingFs : public ForwardingFs {
  public:
   enum class links { yes, no };
   enum class after { recovers, dies };
@@ -23,59 +24,41 @@ class FailingFs : public host::Fs {
       : failat_(failat), haslinks_(haslinks), dies_(then == after::dies) {}
   long writes() const { return writes_; }
 
-  std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
-    return real_.openread(path, status);
-  }
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
                                                 host::Status* status) override {
     if (!change(status)) return nullptr;
-    auto file = real_.openwrite(path, mode, status);
+    auto file = ForwardingFs::openwrite(path, mode, status);
     if (!file) return nullptr;
     return std::make_unique<File>(*this, std::move(file));
   }
   std::unique_ptr<host::WritableFile> createnew(const std::string& path, host::Status* status) override {
     if (!change(status)) return nullptr;
-    auto file = real_.createnew(path, status);
+    auto file = ForwardingFs::createnew(path, status);
     if (!file) return nullptr;
     return std::make_unique<File>(*this, std::move(file));
   }
-  std::unique_ptr<host::SequentialFile> openowned(const std::string& path, host::Status* status) override {
-    return real_.openowned(path, status);
-  }
-  bool isownedfile(const std::string& path) override { return real_.isownedfile(path); }
-  std::optional<host::FileList> listfiles(const std::string& dir, size_t keep, const host::FileFilter& take) override {
-    return real_.listfiles(dir, keep, take);
-  }
-  std::vector<std::string> listnames(const std::string& dir) override { return real_.listnames(dir); }
-  host::FileKind kind(const std::string& path) override { return real_.kind(path); }
   host::Status rename(const std::string& from, const std::string& to) override {
     host::Status injected = next();
-    return injected.ok ? real_.rename(from, to) : injected;
+    return injected.ok ? ForwardingFs::rename(from, to) : injected;
   }
   host::Status remove(const std::string& path) override {
     host::Status status;
-    return change(&status) ? real_.remove(path) : status;
+    return change(&status) ? ForwardingFs::remove(path) : status;
   }
-  std::optional<std::pair<uint64_t, uint64_t>> identity(const std::string& path) override {
-    return real_.identity(path);
-  }
-  std::string resolve(const std::string& path) override { return real_.resolve(path); }
   host::Status link(const std::string& existing, const std::string& name) override {
     if (haslinks_ == links::no) return host::Status::failure("Operation not permitted");
     host::Status status;
-    return change(&status) ? real_.link(existing, name) : status;
+    return change(&status) ? ForwardingFs::link(existing, name) : status;
   }
-  host::Status canwrite(const std::string& path) override { return real_.canwrite(path); }
-  host::LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override {
-    return real_.lock(path, wait);
-  }
-  host::Status makefolders(const std::string& path) override { return real_.makefolders(path); }
-  host::Status removefolder(const std::string& path) override { return real_.removefolder(path); }
   host::Status syncdir(const std::string& dir) override {
     host::Status injected = next();
     // Whether a flush reaches the disk is not what these tests see; the
     // real one would only make them slow.
-    return injected.ok && real_.kind(dir) != host::FileKind::directory ? real_.syncdir(dir) : injected;
+    return injected.ok && kind(dir) != host::FileKind::directory ? ForwardingFs::syncdir(dir) : injected;
+  }
+  // One file after the other, each flush a write that can fail.
+  host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
+    return Fs::syncfiles(paths, failed);
   }
 
  private:
@@ -117,7 +100,6 @@ class FailingFs : public host::Fs {
     std::unique_ptr<host::WritableFile> real_;
   };
 
-  host::HostFs real_;
   long failat_;
   links haslinks_;
   bool dies_;

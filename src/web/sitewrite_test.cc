@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/forwardingfs.h"
 #include "tests/testutil.h"
 
 namespace web {
@@ -31,11 +32,11 @@ std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
   return names;
 }
 
-class RenameLog : public host::HostFs {
+class RenameLog : public testutil::ForwardingFs {
  public:
   host::Status rename(const std::string& from, const std::string& to) override {
     renamed.push_back(to.substr(to.rfind('/') + 1));
-    return HostFs::rename(from, to);
+    return ForwardingFs::rename(from, to);
   }
   std::vector<std::string> renamed;
 };

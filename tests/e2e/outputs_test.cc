@@ -18,6 +18,7 @@
 #include "tests/board.h"
 #include "tests/child.h"
 #include "tests/failingfs.h"
+#include "tests/forwardingfs.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -153,11 +154,11 @@ TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
 
 // A listing that opens for writing but can't be read back to count its
 // lines, as on a file system that fails reads.
-class UnreadableListingFs : public host::HostFs {
+class UnreadableListingFs : public testutil::ForwardingFs {
  public:
   std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
     if (path.ends_with("/FILES.TXT")) return nullptr;
-    return HostFs::openread(path, status);
+    return ForwardingFs::openread(path, status);
   }
 };
 
@@ -435,25 +436,25 @@ TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
 
 #ifndef _WIN32  // devices, FIFOs, symbolic links, signals
 // Records where files are created, locked or renamed to.
-class RecordingFs : public host::HostFs {
+class RecordingFs : public testutil::ForwardingFs {
  public:
   std::vector<std::string> created;
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,
                                                 host::Status* status) override {
     if (kind(path) != host::FileKind::other) created.push_back(path);
-    return HostFs::openwrite(path, mode, status);
+    return ForwardingFs::openwrite(path, mode, status);
   }
   std::unique_ptr<host::WritableFile> createnew(const std::string& path, host::Status* status) override {
     created.push_back(path);
-    return HostFs::createnew(path, status);
+    return ForwardingFs::createnew(path, status);
   }
   host::LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override {
     created.push_back(path);
-    return HostFs::lock(path, wait);
+    return ForwardingFs::lock(path, wait);
   }
   host::Status rename(const std::string& from, const std::string& to) override {
     created.push_back(to);
-    return HostFs::rename(from, to);
+    return ForwardingFs::rename(from, to);
   }
 };
 
@@ -499,14 +500,14 @@ TEST(Outputs, ADescriptionFileThatIsNoFileIsNotRead) {
 #endif  // POSIX
 
 TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
-  class KeepingFs : public host::HostFs {
+  class KeepingFs : public testutil::ForwardingFs {
    public:
     host::Status remove(const std::string& path) override {
       if (path.ends_with(".velkaro-journal") && !failed_) {
         failed_ = true;
         return host::Status::failure("injected failure");
       }
-      return HostFs::remove(path);
+      return ForwardingFs::remove(path);
     }
 
    private:
@@ -522,7 +523,7 @@ TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
 }
 
 TEST(Outputs, RunningOutOfMemoryIsAMessage) {
-  class ExhaustedFs : public host::HostFs {
+  class ExhaustedFs : public testutil::ForwardingFs {
    public:
     std::optional<host::FileList> listfiles(const std::string&, size_t, const host::FileFilter&) override {
       throw std::bad_alloc();
@@ -541,17 +542,17 @@ TEST(Outputs, RunningOutOfMemoryIsAMessage) {
 // Sends a stop signal to the process itself the first time `when` names
 // the operation: reading an area's directory (temporary files exist, the
 // commit has not begun) or a rename (the commit is under way).
-class StoppingFs : public host::HostFs {
+class StoppingFs : public testutil::ForwardingFs {
  public:
   enum class when { listing, commit };
   explicit StoppingFs(when at) : at_(at) {}
   std::optional<host::FileList> listfiles(const std::string& dir, size_t keep, const host::FileFilter& take) override {
     if (at_ == when::listing) stop();
-    return HostFs::listfiles(dir, keep, take);
+    return ForwardingFs::listfiles(dir, keep, take);
   }
   host::Status rename(const std::string& from, const std::string& to) override {
     if (at_ == when::commit) stop();
-    return HostFs::rename(from, to);
+    return ForwardingFs::rename(from, to);
   }
 
  private:
