@@ -2,16 +2,21 @@
 // above the access level, one excluded by a flag, one without the demanded
 // flag, an empty one, one whose directory is gone), description files with
 // every kind of line, and files with fixed dates. The clock is fixed at
-// 2026-12-16.
+// 2026-12-16. The board is on the disk, or in a MemFs when the run's work
+// with the disk is not what a test looks at.
 #ifndef VELKARO_TESTS_BOARD_H_
 #define VELKARO_TESTS_BOARD_H_
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/run.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "tests/memfs.h"
 #include "tests/testutil.h"
 
 namespace testutil {
@@ -21,47 +26,51 @@ inline constexpr uint32_t kFlagX = 0x00000100;  // X is bit 8
 
 class Board {
  public:
+  enum class where { disk, memory };
   // `terminal` makes the console stand for a terminal rather than a log.
-  explicit Board(bool terminal = false) : console_(terminal) {
-    std::string c = dir_.at("cdrive");
+  explicit Board(bool terminal = false) : Board(where::disk, terminal) {}
+  explicit Board(where place, bool terminal = false)
+      : console_(terminal), memory_(place == where::memory ? std::make_unique<MemFs>(kMemoryFolder) : nullptr) {
+    if (!memory_) dir_.emplace();
+    std::string c = at("cdrive");
     std::string bbs = c + "/BBS";
-    writefile(dir_.at("VELKARO.DEF"),
-              "# velkaro test board\r\n"
-              "OUTPUT   C:\\LISTS\\FILES.TXT\r\n"
-              "NEWFIL   C:\\LISTS\\NEW.TXT\r\n"
-              "FILECFG  C:\\PB\\FILECFG.PRO\r\n"
-              "!FILEFLAGS X\r\n"
-              "FILEFLAGS  A\r\n"
-              "FILEACCESS 100\r\n"
-              "NEWDAYS 10\r\n"
-              "LOSTTEXT No_description_available\r\n"
-              "DRIVE_C cdrive\r\n");
-    testutil::makedirs(c + "/LISTS");
-    writefile(c + "/PB/FILECFG.PRO",
-              testutil::arearecord("My_Games", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 10, kFlagA) +
-                  testutil::arearecord("", "", "", 0, 0) +
-                  testutil::arearecord("Sysop only", "C:\\BBS\\SYSOP\\FILES.BBS", "C:\\BBS\\SYSOP\\", 500, kFlagA) +
-                  testutil::arearecord("Utilities", "c:\\bbs\\util\\files.bbs", "C:\\BBS\\UTIL", 100, kFlagA) +
-                  testutil::arearecord("Empty area", "C:\\BBS\\EMPTY\\FILES.BBS", "C:\\BBS\\EMPTY\\", 0, kFlagA) +
-                  testutil::arearecord("Excluded", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, kFlagA | kFlagX) +
-                  testutil::arearecord("Not flagged", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, 0) +
-                  testutil::arearecord("Gone", "C:\\BBS\\GONE\\FILES.BBS", "C:\\BBS\\GONE\\", 0, kFlagA));
-    writefile(bbs + "/GAMES/FILES.BBS",
-              "================ Games ================\r\n"
-              "DOOM.ZIP    [03] Doom shareware episode one: the classic first person shooter by id Software\r\n"
-              "             Requires a 386 and 4 MB of memory.\r\n"
-              " +Knee-deep in the dead.\r\n"
-              "+Registered version available\r\n"
-              "!Uploaded by the sysop\r\n"
-              "QUAKE.ZIP [123] Quake test\r\n"
-              "quake.zip lower case line, not indexed\r\n"
-              "README\r\n"
-              "             The first continuation line gives the text.\r\n"
-              "README.TXT  \r\n"
-              "  + a plus after two blanks ends the description\r\n"
-              "TAB.ZIP\tA tab follows the name\r\n"
-              "\r\n"
-              "NOTHERE.ZIP an entry for a file that is gone\r\n");
+    write(at("VELKARO.DEF"),
+          "# velkaro test board\r\n"
+          "OUTPUT   C:\\LISTS\\FILES.TXT\r\n"
+          "NEWFIL   C:\\LISTS\\NEW.TXT\r\n"
+          "FILECFG  C:\\PB\\FILECFG.PRO\r\n"
+          "!FILEFLAGS X\r\n"
+          "FILEFLAGS  A\r\n"
+          "FILEACCESS 100\r\n"
+          "NEWDAYS 10\r\n"
+          "LOSTTEXT No_description_available\r\n"
+          "DRIVE_C cdrive\r\n");
+    makedirs(c + "/LISTS");
+    write(c + "/PB/FILECFG.PRO",
+          testutil::arearecord("My_Games", "C:\\BBS\\GAMES\\FILES.BBS", "C:\\BBS\\GAMES\\", 10, kFlagA) +
+              testutil::arearecord("", "", "", 0, 0) +
+              testutil::arearecord("Sysop only", "C:\\BBS\\SYSOP\\FILES.BBS", "C:\\BBS\\SYSOP\\", 500, kFlagA) +
+              testutil::arearecord("Utilities", "c:\\bbs\\util\\files.bbs", "C:\\BBS\\UTIL", 100, kFlagA) +
+              testutil::arearecord("Empty area", "C:\\BBS\\EMPTY\\FILES.BBS", "C:\\BBS\\EMPTY\\", 0, kFlagA) +
+              testutil::arearecord("Excluded", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, kFlagA | kFlagX) +
+              testutil::arearecord("Not flagged", "C:\\BBS\\UTIL\\FILES.BBS", "C:\\BBS\\UTIL\\", 0, 0) +
+              testutil::arearecord("Gone", "C:\\BBS\\GONE\\FILES.BBS", "C:\\BBS\\GONE\\", 0, kFlagA));
+    write(bbs + "/GAMES/FILES.BBS",
+          "================ Games ================\r\n"
+          "DOOM.ZIP    [03] Doom shareware episode one: the classic first person shooter by id Software\r\n"
+          "             Requires a 386 and 4 MB of memory.\r\n"
+          " +Knee-deep in the dead.\r\n"
+          "+Registered version available\r\n"
+          "!Uploaded by the sysop\r\n"
+          "QUAKE.ZIP [123] Quake test\r\n"
+          "quake.zip lower case line, not indexed\r\n"
+          "README\r\n"
+          "             The first continuation line gives the text.\r\n"
+          "README.TXT  \r\n"
+          "  + a plus after two blanks ends the description\r\n"
+          "TAB.ZIP\tA tab follows the name\r\n"
+          "\r\n"
+          "NOTHERE.ZIP an entry for a file that is gone\r\n");
     file(bbs + "/GAMES/DOOM.ZIP", 2345678, 2026, 12, 10);
     file(bbs + "/GAMES/QUAKE.ZIP", 999, 1996, 6, 22);
     file(bbs + "/GAMES/README", 12, 2026, 12, 6);
@@ -69,42 +78,59 @@ class Board {
     file(bbs + "/GAMES/TAB.ZIP", 77, 2000, 1, 1);
     file(bbs + "/GAMES/files.bbs", 5, 2027, 3, 1);
     file(bbs + "/GAMES/NODESC.ARJ", 4096, 2026, 12, 16);
-    writefile(bbs + "/UTIL/FILES.BBS", "PKZIP.EXE PKWARE compression utility, version 2.04g\r\n");
+    write(bbs + "/UTIL/FILES.BBS", "PKZIP.EXE PKWARE compression utility, version 2.04g\r\n");
     file(bbs + "/UTIL/PKZIP.EXE", 42166, 1993, 2, 1);
-    testutil::makedirs(bbs + "/EMPTY");
-    writefile(bbs + "/SYSOP/FILES.BBS", "");
+    makedirs(bbs + "/EMPTY");
+    write(bbs + "/SYSOP/FILES.BBS", "");
   }
 
-  int run() {
-    host::HostFs fs;
-    return run(fs);
-  }
+  int run() { return run(fs()); }
 
-  // Runs with the working directory in the board.
+  // Runs with the working directory in the board: on the disk, it is made
+  // the process's.
   int run(host::Fs& fs, const std::vector<std::string>& args = {"VELKARO.DEF"}) {
-    testutil::InDir here(dir_.path());
+    std::optional<testutil::InDir> here;
+    if (!memory_) here.emplace(dir_->path());
     host::FixedClock clock({126, 11, 16});
     driver::hostservices services{fs, console_, clock};
     return driver::run(args, services);
   }
 
   // Puts `line` first in the definition file, so that its key wins.
-  void setfirst(const std::string& line) {
-    writefile(dir_.at("VELKARO.DEF"), line + "\r\n" + readfile(dir_.at("VELKARO.DEF")));
-  }
+  void setfirst(const std::string& line) { write(at("VELKARO.DEF"), line + "\r\n" + read(at("VELKARO.DEF"))); }
 
-  std::string listing() const { return testutil::readfile(dir_.at("cdrive/LISTS/FILES.TXT")); }
-  std::string at(const std::string& name) const { return dir_.at(name); }
+  std::string listing() const { return read(at("cdrive/LISTS/FILES.TXT")); }
+  std::string at(const std::string& name) const {
+    return memory_ ? std::string(kMemoryFolder) + "/" + name : dir_->at(name);
+  }
   const std::string& console() const { return console_.text(); }
+  // The file system the board is in.
+  host::Fs& fs() { return memory_ ? static_cast<host::Fs&>(*memory_) : disk_; }
+  // A file of the board at a path from at(), and one written there with
+  // the folders above it.
+  std::string read(const std::string& path) const {
+    return memory_ ? memory_->readfile(path) : testutil::readfile(path);
+  }
+  void write(const std::string& path, std::string_view bytes) {
+    memory_ ? memory_->writefile(path, bytes) : writefile(path, bytes);
+  }
 
  private:
-  void file(const std::string& path, size_t size, int year, int month, int day) {
-    writefile(path, std::string(size, 'x'));
-    testutil::settime(path, testutil::localnoon(year, month, day));
-  }
+  static constexpr char kMemoryFolder[] = "/board";
 
-  testutil::TempDir dir_;
+  void file(const std::string& path, size_t size, int year, int month, int day) {
+    write(path, std::string(size, 'x'));
+    if (memory_)
+      memory_->settime(path, testutil::localnoon(year, month, day));
+    else
+      testutil::settime(path, testutil::localnoon(year, month, day));
+  }
+  void makedirs(const std::string& path) { memory_ ? memory_->makedirs(path) : testutil::makedirs(path); }
+
+  std::optional<testutil::TempDir> dir_;
   host::CapturingConsole console_;
+  std::unique_ptr<MemFs> memory_;
+  host::HostFs disk_;
 };
 
 }  // namespace testutil

@@ -20,8 +20,9 @@ class FailingFs : public ForwardingFs {
  public:
   enum class links { yes, no };
   enum class after { recovers, dies };
-  explicit FailingFs(long failat, links haslinks = links::yes, after then = after::recovers)
-      : failat_(failat), haslinks_(haslinks), dies_(then == after::dies) {}
+  FailingFs(host::Fs& target, long failat, links haslinks = links::yes, after then = after::recovers)
+      : ForwardingFs(target),
+        failat_(failat), haslinks_(haslinks), dies_(then == after::dies) {}
   long writes() const { return writes_; }
 
   std::unique_ptr<host::WritableFile> openwrite(const std::string& path, host::OpenMode mode,

@@ -28,13 +28,13 @@ using testutil::Board;
 // The four outputs and every file beside them, byte for byte, but for the
 // empty lock files: they stay, since removing one that another run waits
 // on would let a third run lock a new one at the same time.
-std::map<std::string, std::string> snapshot(const Board& board) {
+std::map<std::string, std::string> snapshot(Board& board) {
+  host::Fs& fs = board.fs();
   std::map<std::string, std::string> files;
   for (const std::string& dir : {board.at(""), board.at("cdrive/LISTS"), board.at("cdrive/WWW")})
-    if (std::filesystem::is_directory(dir))
-      for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().filename() != ".velkaro-lock")
-          files[entry.path().string()] = testutil::readfile(entry.path().string());
+    for (const std::string& name : fs.listnames(dir))
+      if (std::string path = dir + "/" + name; fs.kind(path) == host::FileKind::regular && name != ".velkaro-lock")
+        files[path] = board.read(path);
   return files;
 }
 
@@ -45,12 +45,11 @@ std::map<std::string, std::string> snapshot(const Board& board) {
 std::string writeearliersite(Board& board) {
   board.setfirst("HTMLDIR C:\\WWW");
   EXPECT_EQ(board.run(), 0) << board.console();
-  for (const auto& entry : std::filesystem::directory_iterator(board.at("cdrive/WWW")))
-    if (entry.path().filename().string()[0] != '.')
-      testutil::writefile(entry.path().string(), testutil::readfile(entry.path().string()) + "earlier");
-  testutil::writefile(board.at("cdrive/WWW/area-99.html"), "gone");
-  std::string record = testutil::readfile(board.at("cdrive/WWW/.velkaro-site"));
-  testutil::writefile(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
+  for (const std::string& name : board.fs().listnames(board.at("cdrive/WWW")))
+    if (name[0] != '.') board.write(board.at("cdrive/WWW/" + name), board.read(board.at("cdrive/WWW/" + name)) + "earlier");
+  board.write(board.at("cdrive/WWW/area-99.html"), "gone");
+  std::string record = board.read(board.at("cdrive/WWW/.velkaro-site"));
+  board.write(board.at("cdrive/WWW/.velkaro-site"), record + "area-99.html\n");
   return record;
 }
 
@@ -59,16 +58,16 @@ std::string writeearliersite(Board& board) {
 class FailedWrite : public testing::TestWithParam<testutil::FailingFs::links> {};
 
 TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
-  Board board;
+  Board board(Board::where::memory);
   std::string record = writeearliersite(board);
-  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n\x1A");
-  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
-  testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
-  testutil::writefile(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n\x1A");
+  board.write(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n\x1A");
+  board.write(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
+  board.write(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
+  board.write(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n\x1A");
   auto before = snapshot(board);
   long failat = 0;
   for (;; ++failat) {
-    testutil::FailingFs fs(failat, GetParam());
+    testutil::FailingFs fs(board.fs(), failat, GetParam());
     int status = board.run(fs);
     // Only the last flush to disk comes after the commit point: it is
     // reported, and the run is complete.
@@ -85,9 +84,9 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
   EXPECT_GT(failat, 10);
   std::string listing = board.listing();
   EXPECT_EQ(listing.substr(0, 15), "Earlier run\r\n\r\n");
-  EXPECT_EQ(testutil::readfile(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
+  EXPECT_EQ(board.read(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
   EXPECT_EQ(snapshot(board).size(), before.size() - 1) << "no backup or copy is left, area-99.html is gone";
-  EXPECT_EQ(testutil::readfile(board.at("cdrive/WWW/.velkaro-site")), record);
+  EXPECT_EQ(board.read(board.at("cdrive/WWW/.velkaro-site")), record);
 }
 
 // A run killed at any change it makes to the disk (a file system that
@@ -100,20 +99,23 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 class KilledRun : public testing::TestWithParam<bool> {};
 
 TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
-  Board board;
+  Board board(Board::where::memory);
   writeearliersite(board);
-  if (!GetParam())
+  if (!GetParam()) {
     for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
-      std::filesystem::remove(board.at(output));
+      ASSERT_TRUE(board.fs().remove(board.at(output)).ok) << output;
+  }
   auto before = snapshot(board);
   auto restore = [&] {
     for (const auto& [path, bytes] : snapshot(board))
-      if (!before.count(path)) std::filesystem::remove(path);
-    for (const auto& [path, bytes] : before) testutil::writefile(path, bytes);
+      if (!before.count(path)) {
+        EXPECT_TRUE(board.fs().remove(path).ok) << path;
+      }
+    for (const auto& [path, bytes] : before) board.write(path, bytes);
   };
-  // Runs that never fail, with no flush to wait for.
+  // Runs that never fail.
   auto run = [&] {
-    testutil::FailingFs never(-1);
+    testutil::FailingFs never(board.fs(), -1);
     return board.run(never);
   };
   ASSERT_EQ(run(), 0);
@@ -124,7 +126,7 @@ TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   for (;; ++killat) {
     SCOPED_TRACE(killat);
     restore();
-    testutil::FailingFs fs(killat, testutil::FailingFs::links::yes, testutil::FailingFs::after::dies);
+    testutil::FailingFs fs(board.fs(), killat, testutil::FailingFs::links::yes, testutil::FailingFs::after::dies);
     bool finished = board.run(fs) == 0;
     ASSERT_EQ(run(), 0) << board.console();
     auto after = snapshot(board);
@@ -145,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
                          });
 
 TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
-  Board board;
-  testutil::FailingFs fs(3);
+  Board board(Board::where::memory);
+  testutil::FailingFs fs(board.fs(), 3);
   EXPECT_EQ(board.run(fs), 1);
-  EXPECT_FALSE(std::filesystem::exists(board.at("cdrive/LISTS/FILES.TXT")));
-  EXPECT_FALSE(std::filesystem::exists(board.at("cdrive/LISTS/NEW.TXT")));
+  EXPECT_EQ(board.fs().kind(board.at("cdrive/LISTS/FILES.TXT")), host::FileKind::missing);
+  EXPECT_EQ(board.fs().kind(board.at("cdrive/LISTS/NEW.TXT")), host::FileKind::missing);
 }
 
 // A listing that opens for writing but can't be read back to count its
@@ -173,8 +175,8 @@ TEST(Outputs, AListingThatCannotBeCountedIsLeftAlone) {
 }
 
 TEST(Outputs, AFailedWriteIsReportedWithTheFileAndTheReason) {
-  Board board;
-  testutil::FailingFs fs(0);
+  Board board(Board::where::memory);
+  testutil::FailingFs fs(board.fs(), 0);
   EXPECT_EQ(board.run(fs), 1);
   EXPECT_NE(board.console().find("Fehler beim Schreiben von C:\\LISTS\\FILES.TXT: injected failure\n"),
             std::string::npos)
