@@ -38,6 +38,8 @@ std::map<std::string, std::string> snapshot(Board& board) {
   return files;
 }
 
+bool exists(Board& board, const std::string& path) { return board.fs().kind(path) != host::FileKind::missing; }
+
 // A site that a run writes anew, with an earlier run's record: every page
 // gets new bytes, and one page of an area no longer listed goes, so that
 // the commit has all its kinds of work. Returns the record the next run
@@ -158,6 +160,7 @@ TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
 // lines, as on a file system that fails reads.
 class UnreadableListingFs : public testutil::ForwardingFs {
  public:
+  using ForwardingFs::ForwardingFs;
   std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
     if (path.ends_with("/FILES.TXT")) return nullptr;
     return ForwardingFs::openread(path, status);
@@ -165,10 +168,10 @@ class UnreadableListingFs : public testutil::ForwardingFs {
 };
 
 TEST(Outputs, AListingThatCannotBeCountedIsLeftAlone) {
-  Board board;
-  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+  Board board(Board::where::memory);
+  board.write(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
   auto before = snapshot(board);
-  UnreadableListingFs fs;
+  UnreadableListingFs fs(board.fs());
   EXPECT_EQ(board.run(fs), 1);
   EXPECT_NE(board.console().find("Fehler beim Lesen von C:\\LISTS\\FILES.TXT"), std::string::npos);
   EXPECT_EQ(snapshot(board), before);
@@ -208,10 +211,9 @@ TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
       {"NEWFIL DUPELST.TXT\r\n", "NEWFIL und DUPELST.TXT bezeichnen dieselbe Datei"},
   };
   for (const Case& c : cases) {
-    Board board;
-    testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "listing\r\n");
-    std::string def = testutil::readfile(board.at("VELKARO.DEF"));
-    testutil::writefile(board.at("VELKARO.DEF"), c.line + def);
+    Board board(Board::where::memory);
+    board.write(board.at("cdrive/LISTS/FILES.TXT"), "listing\r\n");
+    board.write(board.at("VELKARO.DEF"), c.line + board.read(board.at("VELKARO.DEF")));
     auto before = snapshot(board);
     EXPECT_EQ(board.run(), 1) << c.line;
     EXPECT_NE(board.console().find(c.message), std::string::npos) << board.console();
@@ -220,39 +222,39 @@ TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
 }
 
 // Outputs of an earlier run, for the failure cases to keep.
-void writeearlieroutputs(const Board& board) {
-  testutil::writefile(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
-  testutil::writefile(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
-  testutil::writefile(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
-  testutil::writefile(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n");
+void writeearlieroutputs(Board& board) {
+  board.write(board.at("cdrive/LISTS/FILES.TXT"), "Earlier run\r\n");
+  board.write(board.at("cdrive/LISTS/NEW.TXT"), "earlier new files\r\n");
+  board.write(board.at("DUPELST.TXT"), "earlier catalogue\r\n");
+  board.write(board.at("fdsearch.ctl"), "C:\\EARLIER\\\r\n");
 }
 
 TEST(Outputs, ANextRunUndoesAHalfDoneAppendAndRemovesLeftovers) {
-  Board board;
+  Board board(Board::where::memory);
   std::string listing = board.at("cdrive/LISTS/FILES.TXT");
-  testutil::writefile(listing, "Old\r\n\x1A" "half of a part");
-  std::string real = std::filesystem::canonical(listing).string();
+  board.write(listing, "Old\r\n\x1A" "half of a part");
+  std::string real = board.fs().resolve(listing);
   // The listing's size and final Ctrl-Z before the commit that was cut short.
-  testutil::writefile(listing + ".velkaro-journal", "velkaro journal 2\nappend 6 1 " + real + "\nend\n");
+  board.write(listing + ".velkaro-journal", "velkaro journal 2\nappend 6 1 " + real + "\nend\n");
   // What killed runs leave: temporary files of this release and of earlier
   // ones, and a journal that never got its name.
   const char* leftovers[] = {"cdrive/LISTS/.FILES.TXT.a1b2c3d4e5.velkaro-part",
                              "cdrive/LISTS/.FILES.TXT.velkaro-journal.k2k2k2k2k2.velkaro-journal",
                              "cdrive/LISTS/FILES.TXT.velkaro-part", "cdrive/LISTS/NEW.TXT.velkaro-new",
                              "cdrive/LISTS/.NEW.TXT.0123456789.velkaro-old", "DUPELST.TXT.velkaro-new"};
-  for (const char* leftover : leftovers) testutil::writefile(board.at(leftover), "stale");
+  for (const char* leftover : leftovers) board.write(board.at(leftover), "stale");
   // Files of the same shape for other names are someone else's.
   const char* others[] = {"cdrive/LISTS/.NOTES.TXT.a1b2c3d4e5.velkaro-part", "cdrive/LISTS/NOTES.velkaro-new"};
-  for (const char* other : others) testutil::writefile(board.at(other), "kept");
+  for (const char* other : others) board.write(board.at(other), "kept");
   ASSERT_EQ(board.run(), 0) << board.console();
   EXPECT_NE(board.console().find("Ein abgebrochener Lauf wird zurueckgenommen."), std::string::npos);
   std::string expected = testutil::readfile(std::string(VELKARO_SOURCE_DIR) + "/tests/e2e/expected/first/FILES.TXT");
   // The Ctrl-Z is back before the run, which then removes it again.
   EXPECT_EQ(board.listing().substr(0, 5), "Old\r\n");
   EXPECT_EQ(board.listing().size(), 5 + expected.size());
-  EXPECT_FALSE(std::filesystem::exists(listing + ".velkaro-journal"));
-  for (const char* leftover : leftovers) EXPECT_FALSE(std::filesystem::exists(board.at(leftover))) << leftover;
-  for (const char* other : others) EXPECT_TRUE(std::filesystem::exists(board.at(other))) << other;
+  EXPECT_FALSE(exists(board, listing + ".velkaro-journal"));
+  for (const char* leftover : leftovers) EXPECT_FALSE(exists(board, board.at(leftover))) << leftover;
+  for (const char* other : others) EXPECT_TRUE(exists(board, board.at(other))) << other;
 }
 
 // A journal is obeyed only when it is the run's own: a journal that
@@ -260,29 +262,29 @@ TEST(Outputs, ANextRunUndoesAHalfDoneAppendAndRemovesLeftovers) {
 TEST(Outputs, AJournalThatIsNotTheRunsOwnIsRefused) {
   struct Case {
     const char* what;
-    std::function<std::string(const Board&)> journal;  // its text
+    std::function<std::string(Board&)> journal;  // its text
   } const cases[] = {
-      {"empty", [](const Board&) { return std::string(); }},
-      {"of an earlier release", [](const Board&) { return std::string("0 0\n0 0\n0\n0\n"); }},
-      {"cut short", [](const Board& b) {
-         return "velkaro journal 2\nappend 0 0 " + std::filesystem::canonical(b.at("cdrive/LISTS/FILES.TXT")).string();
+      {"empty", [](Board&) { return std::string(); }},
+      {"of an earlier release", [](Board&) { return std::string("0 0\n0 0\n0\n0\n"); }},
+      {"cut short", [](Board& b) {
+         return "velkaro journal 2\nappend 0 0 " + b.fs().resolve(b.at("cdrive/LISTS/FILES.TXT"));
        }},
-      {"naming another file", [](const Board& b) {
+      {"naming another file", [](Board& b) {
          return "velkaro journal 2\nappend 0 0 " + b.at("victim.txt") + "\nend\n";
        }},
-      {"replacing another file", [](const Board& b) {
+      {"replacing another file", [](Board& b) {
          return "velkaro journal 2\nreplace " + b.at("victim.txt") + " - -\nend\n";
        }},
-      {"larger than the listing", [](const Board& b) {
+      {"larger than the listing", [](Board& b) {
          return "velkaro journal 2\nappend 999999 0 " +
-                std::filesystem::canonical(b.at("cdrive/LISTS/FILES.TXT")).string() + "\nend\n";
+                b.fs().resolve(b.at("cdrive/LISTS/FILES.TXT")) + "\nend\n";
        }},
   };
   for (const Case& c : cases) {
-    Board board;
+    Board board(Board::where::memory);
     writeearlieroutputs(board);
-    testutil::writefile(board.at("victim.txt"), "the victim's");
-    testutil::writefile(board.at("cdrive/LISTS/FILES.TXT.velkaro-journal"), c.journal(board));
+    board.write(board.at("victim.txt"), "the victim's");
+    board.write(board.at("cdrive/LISTS/FILES.TXT.velkaro-journal"), c.journal(board));
     auto before = snapshot(board);
     EXPECT_EQ(board.run(), 1) << c.what;
     EXPECT_NE(board.console().find("Das Journal "), std::string::npos) << c.what << board.console();
@@ -361,8 +363,8 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "cdrive/PB/FILECFG.PRP: No such file or directory\n"},
       {"fdsearch.ctl a folder",
        [](Board& b) {
-         std::filesystem::remove(b.at("fdsearch.ctl"));
-         testutil::makedirs(b.at("fdsearch.ctl"));
+         ASSERT_TRUE(b.fs().remove(b.at("fdsearch.ctl")).ok);
+         ASSERT_TRUE(b.fs().makefolders(b.at("fdsearch.ctl")).ok);
        },
        "FDSEARCH.CTL kann nicht geoeffnet werden \n", "/fdsearch.ctl: Is a directory\n"},
       {"level not a number", [](Board& b) { b.setfirst("FILEACCESS lots"); }, "Ungueltiger Wert lots fuer FILEACCESS"},
@@ -381,8 +383,8 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
       {"site folder with the sysop's pages",
        [](Board& b) {
          b.setfirst("HTMLDIR C:\\WWW");
-         testutil::writefile(b.at("cdrive/WWW/index.html"), "the sysop's");
-         testutil::writefile(b.at("cdrive/WWW/area-007.html"), "the sysop's");
+         b.write(b.at("cdrive/WWW/index.html"), "the sysop's");
+         b.write(b.at("cdrive/WWW/area-007.html"), "the sysop's");
        },
        "Der Ordner C:\\WWW (HTMLDIR) enthaelt area-007.html, das nicht von velkaro stammt",
        "cdrive/WWW/area-007.html: not written by velkaro\n"},
@@ -403,7 +405,7 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
        "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
   };
   for (const Case& c : cases) {
-    Board board;
+    Board board(Board::where::memory);
     writeearlieroutputs(board);
     c.setup(board);
     auto before = snapshot(board);
@@ -418,14 +420,14 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
 // A run started in the wrong folder, whose site's folder is relative,
 // fails and leaves no folder behind; one that was there stays.
 TEST(Outputs, AFailedRunTakesAwayTheSiteFolderItMade) {
-  Board board;
+  Board board(Board::where::memory);
   board.setfirst("HTMLDIR www");
   board.setfirst("FILECFG C:\\PB\\MISSING.PRO");
   EXPECT_EQ(board.run(), 1);
-  EXPECT_FALSE(std::filesystem::exists(board.at("www")));
-  testutil::makedirs(board.at("www"));
+  EXPECT_FALSE(exists(board, board.at("www")));
+  ASSERT_TRUE(board.fs().makefolders(board.at("www")).ok);
   EXPECT_EQ(board.run(), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(board.at("www")));
+  EXPECT_TRUE(board.fs().kind(board.at("www")) == host::FileKind::directory);
 }
 
 TEST(Outputs, ADefinitionFileWithAByteOrderMarkIsRead) {
@@ -504,6 +506,7 @@ TEST(Outputs, ADescriptionFileThatIsNoFileIsNotRead) {
 TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
   class KeepingFs : public testutil::ForwardingFs {
    public:
+    using ForwardingFs::ForwardingFs;
     host::Status remove(const std::string& path) override {
       if (path.ends_with(".velkaro-journal") && !failed_) {
         failed_ = true;
@@ -515,10 +518,10 @@ TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
    private:
     bool failed_ = false;
   };
-  Board board;
+  Board board(Board::where::memory);
   writeearlieroutputs(board);
   auto before = snapshot(board);
-  KeepingFs fs;
+  KeepingFs fs(board.fs());
   EXPECT_EQ(board.run(fs), 1);
   EXPECT_NE(board.console().find(".velkaro-journal: injected failure"), std::string::npos) << board.console();
   EXPECT_EQ(snapshot(board), before);
@@ -527,14 +530,15 @@ TEST(Outputs, AJournalThatCannotBeRemovedUndoesTheCommit) {
 TEST(Outputs, RunningOutOfMemoryIsAMessage) {
   class ExhaustedFs : public testutil::ForwardingFs {
    public:
+    using ForwardingFs::ForwardingFs;
     std::optional<host::FileList> listfiles(const std::string&, size_t, const host::FileFilter&) override {
       throw std::bad_alloc();
     }
   };
-  Board board;
+  Board board(Board::where::memory);
   writeearlieroutputs(board);
   auto before = snapshot(board);
-  ExhaustedFs fs;
+  ExhaustedFs fs(board.fs());
   EXPECT_EQ(board.run(fs), 1);
   EXPECT_NE(board.console().find("Zu wenig Speicher"), std::string::npos);
   EXPECT_EQ(snapshot(board), before);
