@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/memfs.h"
 #include "tests/testutil.h"
 
 namespace web {
@@ -53,19 +54,17 @@ TEST(SiteFolder, OnlyAnEmptyFolderOrTheSitesOwnIsTaken) {
       {"a record that is no record", {{".velkaro-site", "index.html\n"}}, ".velkaro-site", {}},
   };
   for (const Case& c : cases) {
-    testutil::TempDir dir;
-    host::HostFs fs;
-    testutil::makedirs(dir.at("site"));
-    for (const auto& [name, content] : c.files) testutil::writefile(dir.at("site/") + name, content);
-    sitefolder found = readsitefolder(fs, dir.at("site"));
+    testutil::MemFs fs;
+    fs.makedirs("/site");
+    for (const auto& [name, content] : c.files) fs.writefile(std::string("/site/") + name, content);
+    sitefolder found = readsitefolder(fs, "/site");
     EXPECT_EQ(found.refused, c.refused) << c.what;
     EXPECT_EQ(found.written, c.written) << c.what;
   }
-  testutil::TempDir dir;
-  host::HostFs fs;
-  EXPECT_TRUE(readsitefolder(fs, dir.at("missing")).ok());
-  testutil::writefile(dir.at("file"), "x");
-  EXPECT_EQ(readsitefolder(fs, dir.at("file")).why, "not a folder");
+  testutil::MemFs fs;
+  EXPECT_TRUE(readsitefolder(fs, "/missing").ok());
+  fs.writefile("/file", "x");
+  EXPECT_EQ(readsitefolder(fs, "/file").why, "not a folder");
 }
 
 #ifndef _WIN32

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/forwardingfs.h"
+#include "tests/memfs.h"
 #include "tests/testutil.h"
 
 namespace web {
@@ -22,8 +23,8 @@ site siteof(const std::string& version, std::vector<int> areas) {
   return board;
 }
 
-bool holds(const std::string& path, const std::string& text) {
-  return testutil::readfile(path).find(text) != std::string::npos;
+bool holds(const testutil::MemFs& fs, const std::string& path, const std::string& text) {
+  return fs.readfile(path).find(text) != std::string::npos;
 }
 
 std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
@@ -34,6 +35,7 @@ std::vector<std::string> namesin(host::Fs& fs, const std::string& folder) {
 
 class RenameLog : public testutil::ForwardingFs {
  public:
+  using ForwardingFs::ForwardingFs;
   host::Status rename(const std::string& from, const std::string& to) override {
     renamed.push_back(to.substr(to.rfind('/') + 1));
     return ForwardingFs::rename(from, to);
@@ -42,42 +44,41 @@ class RenameLog : public testutil::ForwardingFs {
 };
 
 TEST(WriteSite, MakesTheFolderAndPutsTheIndexInPlaceLast) {
-  testutil::TempDir dir;
-  RenameLog fs;
-  std::string folder = dir.at("www/files");
+  testutil::MemFs memory;
+  RenameLog fs(memory);
+  std::string folder = "/www/files";
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {3, 1})).ok);
   EXPECT_EQ(fs.renamed, (std::vector<std::string>{"area-3.html", "area-1.html", "files.json", "new.html",
                                                   "new.xml", "index.html", ".velkaro-site"}));
   EXPECT_EQ(namesin(fs, folder), (std::vector<std::string>{".velkaro-site", "area-1.html", "area-3.html",
                                                            "files.json", "index.html", "new.html", "new.xml"}));
-  EXPECT_TRUE(holds(folder + "/index.html", "version 1"));
+  EXPECT_TRUE(holds(memory, folder + "/index.html", "version 1"));
 }
 
 // Only the names in the folder's record are the site's: they are replaced
 // and removed, every other file stays, and a page name that is someone
 // else's file is refused.
 TEST(WriteSite, TouchesTheNamesItWroteOnly) {
-  testutil::TempDir dir;
-  host::HostFs fs;
-  std::string folder = dir.at("site");
+  testutil::MemFs fs;
+  std::string folder = "/site";
   ASSERT_TRUE(writesite(fs, folder, siteof("1", {1, 2, 12})).ok);
   const char* others[] = {"notes.txt", "area-x.html", "area-.html", "area-5.html.bak", "area-07.html", "style.css"};
-  for (const char* other : others) testutil::writefile(folder + "/" + other, "kept");
+  for (const char* other : others) fs.writefile(folder + "/" + other, "kept");
   ASSERT_TRUE(writesite(fs, folder + "/", siteof("2", {2})).ok);
   EXPECT_EQ(namesin(fs, folder),
             (std::vector<std::string>{".velkaro-site", "area-.html", "area-07.html", "area-2.html", "area-5.html.bak",
                                       "area-x.html", "files.json", "index.html", "new.html", "new.xml", "notes.txt",
                                       "style.css"}));
-  EXPECT_TRUE(holds(folder + "/area-2.html", "Area 2: version 2"));
-  EXPECT_EQ(testutil::readfile(folder + "/.velkaro-site"),
+  EXPECT_TRUE(holds(fs, folder + "/area-2.html", "Area 2: version 2"));
+  EXPECT_EQ(fs.readfile(folder + "/.velkaro-site"),
             "velkaro site 1\narea-2.html\nfiles.json\nindex.html\nnew.html\nnew.xml\n");
 
-  testutil::writefile(folder + "/area-7.html", "the sysop's");
+  fs.writefile(folder + "/area-7.html", "the sysop's");
   host::Status refused = writesite(fs, folder, siteof("3", {2, 7}));
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.error.find("area-7.html: not written by velkaro"), std::string::npos) << refused.error;
-  EXPECT_EQ(testutil::readfile(folder + "/area-7.html"), "the sysop's");
-  EXPECT_TRUE(holds(folder + "/index.html", "version 2"));
+  EXPECT_EQ(fs.readfile(folder + "/area-7.html"), "the sysop's");
+  EXPECT_TRUE(holds(fs, folder + "/index.html", "version 2"));
   std::vector<std::string> names = namesin(fs, folder);
   EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("-new"); }));
 }
@@ -113,9 +114,9 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testutil::TempDir dir;
-    RenameLog fs;
-    std::string folder = dir.at("site");
+    testutil::MemFs memory;
+    RenameLog fs(memory);
+    std::string folder = "/site";
     ASSERT_TRUE(writesite(fs, folder, before).ok);
     std::vector<page> old = rendersite(before);
     fs.renamed.clear();
@@ -124,7 +125,7 @@ TEST(WriteSite, WritesOnlyThePagesThatChange) {
     std::vector<page> pages = rendersite(c.after);
     if (pages.size() != old.size()) written.push_back(".velkaro-site");
     for (const page& p : pages) {
-      EXPECT_EQ(testutil::readfile(folder + "/" + p.name), p.bytes) << p.name;
+      EXPECT_EQ(memory.readfile(folder + "/" + p.name), p.bytes) << p.name;
       auto same = std::find_if(old.begin(), old.end(), [&](const page& o) { return o.name == p.name; });
       if (same == old.end() || same->bytes != p.bytes) written.push_back(p.name);
     }
@@ -145,14 +146,13 @@ TEST(WriteSite, LargePagesAreWrittenInPieces) {
   site board;
   board.rundate = {2024, 5, 3};
   board.areas = {{1, "Large", std::vector<sitefile>(3000, file)}, {2, "Small", {file}}};
-  testutil::TempDir dir;
-  host::HostFs fs;
-  ASSERT_TRUE(writesite(fs, dir.at("site"), board).ok);
+  testutil::MemFs fs;
+  ASSERT_TRUE(writesite(fs, "/site", board).ok);
   for (const page& p : rendersite(board)) {
     if (p.name == "area-1.html" || p.name == "new.html" || p.name == "files.json") {
       EXPECT_GT(p.bytes.size(), 2 * TextBuffer::kDrainAt) << p.name;
     }
-    EXPECT_EQ(testutil::readfile(dir.at("site/" + p.name)), p.bytes) << p.name;
+    EXPECT_EQ(fs.readfile("/site/" + p.name), p.bytes) << p.name;
   }
 }
 
@@ -175,10 +175,9 @@ TEST(WriteSite, KnowsTheAreaFoldersItWouldMixWith) {
 #endif
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
-  testutil::TempDir dir;
-  host::HostFs fs;
-  testutil::writefile(dir.at("plain"), "a file");
-  host::Status status = writesite(fs, dir.at("plain/site"), siteof("1", {1}));
+  testutil::MemFs fs;
+  fs.writefile("/plain", "a file");
+  host::Status status = writesite(fs, "/plain/site", siteof("1", {1}));
   EXPECT_FALSE(status.ok);
   EXPECT_NE(status.error.find("plain"), std::string::npos) << status.error;
 }
