@@ -97,7 +97,9 @@ class PosixWritableFile : public WritableFile {
 std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
                                                   Status* status) {
   // Opened without blocking, so that a pipe nobody writes to can't hold the
-  // run before it is refused.
+  // run before it is refused. Reads of a regular file never block and never
+  // fail for it, so the flag stays: a board of many small areas opens as
+  // many description files.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   Status result;
   struct stat st;
@@ -107,8 +109,6 @@ std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
     result = Status::fromerrno(errno);
   } else if (!S_ISREG(st.st_mode)) {
     result = S_ISDIR(st.st_mode) ? Status::fromerrno(EISDIR) : Status::failure("not a regular file");
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    result = Status::fromerrno(errno);
   }
   if (status) *status = result;
   if (!result.ok) {
