@@ -57,10 +57,12 @@ class FailingFs : public ForwardingFs {
     // real one would only make them slow.
     return injected.ok && kind(dir) != host::FileKind::directory ? ForwardingFs::syncdir(dir) : injected;
   }
-  // One file after the other, each flush a write that can fail.
+  // One file after the other, each flush a write and each removal a change
+  // that can fail.
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
     return Fs::syncfiles(paths, failed);
   }
+  size_t removeowned(const std::vector<std::string>& paths) override { return Fs::removeowned(paths); }
 
  private:
   host::Status next() {

@@ -57,6 +57,7 @@ class ForwardingFs : public host::Fs {
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
     return target_.syncfiles(paths, failed);
   }
+  size_t removeowned(const std::vector<std::string>& paths) override { return target_.removeowned(paths); }
 
  private:
   std::unique_ptr<host::HostFs> owned_;
