@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "tests/memfs.h"
@@ -86,14 +85,9 @@ class Board {
 
   int run() { return run(fs()); }
 
-  // Runs with the working directory in the board: on the disk, it is made
-  // the process's.
+  // Runs with the working directory in the board.
   int run(host::Fs& fs, const std::vector<std::string>& args = {"VELKARO.DEF"}) {
-    std::optional<testutil::InDir> here;
-    if (!memory_) here.emplace(dir_->path());
-    host::FixedClock clock({126, 11, 16});
-    driver::hostservices services{fs, console_, clock};
-    return driver::run(args, services);
+    return runprogram(memory_ ? "" : dir_->path(), fs, console_, {126, 11, 16}, args);
   }
 
   // Puts `line` first in the definition file, so that its key wins.

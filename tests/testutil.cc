@@ -1,15 +1,18 @@
 #include "tests/testutil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "areas/arearec.h"
+#include "driver/run.h"
 #ifdef _WIN32
 #include "host/winapi.h"
 #endif
@@ -87,7 +90,7 @@ std::string arearecord(std::string_view name, std::string_view listpath,
 
 host::Status ChunkedFile::read(char* buf, size_t n, size_t& got) {
   got = 0;
-  if (failatend_ && at_ == data_.size()) return host::Status::failure("read error");
+  if (failatend_ && at_ == data_.size()) return host::Status::fromerrno(EIO);
   got = std::min({n, data_.size() - at_, chunk_});
   std::copy_n(data_.data() + at_, got, buf);
   at_ += got;
@@ -110,5 +113,14 @@ InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path()
 }
 
 InDir::~InDir() { std::filesystem::current_path(previous_); }
+
+int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
+               const std::vector<std::string>& args) {
+  std::optional<InDir> here;
+  if (!dir.empty()) here.emplace(dir);
+  host::FixedClock clock(today);
+  driver::hostservices services{fs, console, clock};
+  return driver::run(args, services);
+}
 
 }  // namespace testutil

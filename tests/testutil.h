@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console.h"
 #include "host/fs.h"
 
 namespace testutil {
@@ -50,8 +51,8 @@ std::string arearecord(std::string_view name, std::string_view listpath,
 // A file read in small pieces, as a pipe or a slow disk may give it.
 class ChunkedFile : public host::SequentialFile {
  public:
-  // With `failatend`, the read after the last byte fails instead of giving
-  // the end of the file.
+  // With `failatend`, the read after the last byte fails with an I/O error
+  // instead of giving the end of the file.
   ChunkedFile(std::string data, size_t chunk, bool failatend = false)
       : data_(std::move(data)), chunk_(chunk), failatend_(failatend) {}
   host::Status read(char* buf, size_t n, size_t& got) override;
@@ -76,6 +77,12 @@ class InDir {
  private:
   std::filesystem::path previous_;
 };
+
+// Runs the program in this process on the board in `dir`, which is the
+// working directory meanwhile, with the clock fixed at `today`; an empty
+// `dir` leaves the working directory alone, for a board in memory.
+int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
+               const std::vector<std::string>& args);
 
 }  // namespace testutil
 

@@ -11,23 +11,6 @@
 namespace host {
 namespace {
 
-// Gives `data`, then fails.
-class FailingAfter : public SequentialFile {
- public:
-  explicit FailingAfter(std::string data) : data_(std::move(data)) {}
-  Status read(char* buf, size_t n, size_t& got) override {
-    got = 0;
-    if (data_.empty()) return Status::fromerrno(EIO);
-    got = std::min(n, data_.size());
-    data_.copy(buf, got);
-    data_.erase(0, got);
-    return {};
-  }
-
- private:
-  std::string data_;
-};
-
 TEST(ReadPieces, HandsOverTheWholeFileInBoundedPieces) {
   std::string data;
   for (size_t i = 0; i < 2 * kReadPiece + 1000; ++i) data += static_cast<char>(i * 7);
@@ -55,7 +38,7 @@ TEST(ReadPieces, StopsWhenTheTakerSaysSo) {
 }
 
 TEST(ReadPieces, ReportsAReadErrorAfterThePiecesBeforeIt) {
-  FailingAfter file("before");
+  testutil::ChunkedFile file("before", 6, true);
   std::string got;
   Status status = readpieces(file, [&](std::string_view piece) {
     got += piece;
