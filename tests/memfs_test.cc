@@ -25,9 +25,12 @@ class Said {
     add(what, status.ok ? "ok" : status.error);
 #endif
   }
-  void add(const std::string& what, std::string result) {
-    for (size_t at; (at = result.find(root_)) != std::string::npos;) result.replace(at, root_.size(), "~");
-    lines_.push_back(what + ": " + result);
+  void add(const std::string& what, const std::string& result) {
+    std::string shown = what + ": ";
+    size_t from = 0;
+    for (size_t at; (at = result.find(root_, from)) != std::string::npos; from = at + root_.size())
+      shown.append(result, from, at - from).append("~");
+    lines_.push_back(shown.append(result, from));
   }
   void write(const std::string& name, std::string_view bytes, host::OpenMode mode = host::OpenMode::create) {
     host::Status status;
