@@ -12,7 +12,7 @@ uint16_t pack(int year, int month, int day) {
 struct Block {
   std::string listing, newfiles, catalogue, console;
   int64_t lines;
-  totals sums;
+  tally sums;
 };
 
 // Writes one area block with the listing holding `firstline` lines before it.
@@ -34,7 +34,8 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
     dos::TextOut newfiles(std::make_unique<host::MemoryFile>(&block.newfiles), "new");
     dos::TextOut catalogue(std::make_unique<host::MemoryFile>(&block.catalogue), "cat");
     outputs out{listing, newfiles, catalogue};
-    writearea({7, area, table}, newdays, context, out, clock, console, block.sums);
+    blockcontext with{newdays, context, out, clock, console, block.sums};
+    EXPECT_TRUE(writearea({7, area, table}, with).ok);
     block.lines = listing.lines();
   }
   block.console = console.text();

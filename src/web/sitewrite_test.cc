@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "tests/testutil.h"
+#include "tests/web/wholesite.h"
 
 namespace web {
 namespace {
+
+using testutil::page;
+using testutil::rendersite;
+using testutil::site;
+using testutil::writesite;
 
 // A site whose areas are named after its version.
 site siteof(const std::string& version, std::vector<int> areas) {
