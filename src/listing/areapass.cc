@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "host/console.h"
 #include "host/format.h"
 #include "host/messages.h"
