@@ -31,11 +31,17 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
   std::string name = host::printable(area.name);
-  auto directory = context.paths.tohost(dospath);
+  // Whether the path exists and what it is, is asked only when it can't be
+  // read as a directory as spelt: a board of many small areas has as many
+  // directories.
+  std::optional<std::string> directory = context.paths.spelt(dospath);
   if (directory) {
-    // What the path is, is asked only when it can't be read as a directory:
-    // a board of many small areas has as many directories.
     leftout left = loadfiles(context.fs, *directory, table);
+    if (left.unreadable) {
+      std::string spelt = *directory;
+      directory = context.paths.tohost(dospath);
+      if (*directory != spelt) left = loadfiles(context.fs, *directory, table);
+    }
     if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
       return sayleftout(console, name, left);
   }
@@ -107,8 +113,15 @@ bool selected(passcontext& context, int areanumber, const areas::arearec& area) 
 // The descriptions of the files in `table`, whose places it notes, from the
 // area's description file, which no output may be.
 entries::descindex indexarea(passcontext& context, const areas::arearec& area, entries::filetable& table) {
-  auto listpath = context.paths.tohost(area.listpath);
+  // As the directory: letter case is matched only when the path as spelt
+  // can't be opened.
+  std::optional<std::string> listpath = context.paths.spelt(area.listpath);
   auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
+  if (listpath && !listfile) {
+    std::string spelt = *listpath;
+    listpath = context.paths.tohost(area.listpath);
+    if (*listpath != spelt) listfile = context.fs.openread(*listpath, nullptr);
+  }
   if (listpath) context.descfiles.push_back(*listpath);
   return entries::indexdesc(listfile.get(), table);
 }
