@@ -396,31 +396,39 @@ def againstfloor(program, floor, board, repeat, baseline=None):
 
 def withsite(program, board, repeat, folder="www"):
     """Paired runs without and with the web site (HTMLDIR): with the site
-    the previous run left, which a run that changes nothing keeps as it is,
-    and into an empty folder, emptied before each run as the four outputs
-    are removed; prints both and returns the first ratio and the peak memory in MB."""
+    the previous run left, which a run that changes nothing keeps as it is;
+    with the board's name (HTMLTITLE) changed from run to run, so that every
+    page is new; and into an empty folder, emptied before each run as the
+    four outputs are removed. Prints them and returns the ratios of the
+    first two to the run without the site and the peak memory in MB."""
     with open(os.path.join(board.rundir, "VELKARO.DEF")) as f:
         definition = f.read()
-    with open(os.path.join(board.rundir, "WEBSITE.DEF"), "w") as f:
-        f.write(definition + f"HTMLDIR {folder}\n")
+    for deffile, title in (("WEBSITE.DEF", ""), ("RENAMED1.DEF", "HTMLTITLE Board one\n"),
+                           ("RENAMED2.DEF", "HTMLTITLE Board two\n")):
+        with open(os.path.join(board.rundir, deffile), "w") as f:
+            f.write(definition + f"HTMLDIR {folder}\n" + title)
     www = os.path.join(board.rundir, folder)
     runprogram(program, board.rundir, deffile="WEBSITE.DEF")
-    plain, site, fresh = [], [], []
-    for _ in range(repeat):
+    plain, site, renamed, fresh = [], [], [], []
+    for turn in range(repeat):
         plain.append(runprogram(program, board.rundir))
         site.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
+        renamed.append(runprogram(program, board.rundir, deffile=f"RENAMED{turn % 2 + 1}.DEF"))
+        runprogram(program, board.rundir, deffile="WEBSITE.DEF")
         shutil.rmtree(www)
         fresh.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
-    ratio = median(s.wall / p.wall for p, s in zip(plain, site))
+
+    def ratio(of):
+        return median(s.wall / p.wall for p, s in zip(plain, of))
     pages = os.listdir(www)
-    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} triples")
+    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} rounds")
     print(f"  without         {median(p.wall for p in plain):8.3f} s")
-    print(f"  with            {median(s.wall for s in site):8.3f} s, peak {max(s.peak for s in site) / 1024:.1f} MB")
-    print(f"  ratio           {ratio:8.2f}  (median of the paired ratios)")
-    print(f"  into no site    {median(s.wall for s in fresh):8.3f} s, ratio "
-          f"{median(s.wall / p.wall for p, s in zip(plain, fresh)):.2f}, peak "
+    print(f"  with            {median(s.wall for s in site):8.3f} s, ratio {ratio(site):.2f}, "
+          f"peak {max(s.peak for s in site) / 1024:.1f} MB  (median of the paired ratios)")
+    print(f"  every page new  {median(s.wall for s in renamed):8.3f} s, ratio {ratio(renamed):.2f}")
+    print(f"  into no site    {median(s.wall for s in fresh):8.3f} s, ratio {ratio(fresh):.2f}, peak "
           f"{max(s.peak for s in fresh) / 1024:.1f} MB", flush=True)
-    return ratio, max(s.peak for s in site + fresh) / 1024
+    return ratio(site), ratio(renamed), max(s.peak for s in site + renamed + fresh) / 1024
 
 
 def ontolisting(program, board, megabytes, repeat):
@@ -547,7 +555,10 @@ def main():
         figure(board, f"{files} files: wall / one-thread floor's", "wall1")
         figure(board, f"{files} files: cpu / one-thread floor's", "cpu1")
         if index == 0:
-            withsite(program, board, args.repeat)
+            unchanged, renamed, _ = withsite(program, board, args.repeat)
+            before = withsite(baseline, board, 1, "www-previous") if baseline else (None, None)
+            FIGURES.add(f"{files} files with the web site, unchanged: wall / without", unchanged, before[0])
+            FIGURES.add(f"{files} files with the web site, every page new: wall / without", renamed, before[1])
         if saved:
             keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 
@@ -600,10 +611,10 @@ def main():
             keepoutputs(board.rundir, saved, f"areas-{small[0]}", bool(args.compare_outputs))
         if len(small) > 1:
             board = Board("small areas", smallboard, small[1], args.smallfiles)
-            _, peak = withsite(program, board, min(args.repeat, 3))
+            peak = withsite(program, board, min(args.repeat, 3))[2]
             # A folder of its own: a build's site need not be one that an
             # earlier build takes over.
-            before = withsite(baseline, board, 1, "www-previous")[1] if baseline else None
+            before = withsite(baseline, board, 1, "www-previous")[2] if baseline else None
             FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, before, " MB")
             if saved:
                 keepoutputs(board.rundir, saved, f"site-areas-{small[1]}", bool(args.compare_outputs))

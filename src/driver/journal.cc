@@ -256,8 +256,10 @@ bool undojournal(host::Fs& fs, const journal& record,
 void dropbackups(host::Fs& fs, const journal& record) {
   // The commit is done whatever happens here: a backup left behind is a
   // leftover that the next run removes.
+  std::vector<std::string> backups;
   for (const replacedfile& file : record.replaced)
-    if (!file.backup.empty()) removeifowned(fs, file.backup);
+    if (!file.backup.empty()) backups.push_back(file.backup);
+  fs.removeowned(backups);
 }
 
 host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFile& to) {

@@ -176,4 +176,10 @@ Status Fs::syncfiles(const std::vector<std::string>& paths, std::string& failed)
   return {};
 }
 
+size_t Fs::removeowned(const std::vector<std::string>& paths) {
+  size_t removed = 0;
+  for (const std::string& path : paths) removed += isownedfile(path) && remove(path).ok;
+  return removed;
+}
+
 }  // namespace host

@@ -180,6 +180,10 @@ class Fs {
   // Flushes the bytes of the files `paths` to disk (by default one after
   // the other); fails with the first file that fails, named in `failed`.
   virtual Status syncfiles(const std::vector<std::string>& paths, std::string& failed);
+  // Removes those of the files `paths` that are regular files of the run's
+  // own user, no links (as `isownedfile` tells), by default one after the
+  // other; any other is left where it is. Returns how many went.
+  virtual size_t removeowned(const std::vector<std::string>& paths);
 };
 
 
@@ -266,6 +270,7 @@ class HostFs : public Fs {
   Status makefolders(const std::string& path) override;
   Status removefolder(const std::string& path) override;
   Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
+  size_t removeowned(const std::vector<std::string>& paths) override;
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;

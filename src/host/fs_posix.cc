@@ -99,7 +99,9 @@ class PosixWritableFile : public WritableFile {
 std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
                                                   Status* status) {
   // Opened without blocking, so that a pipe nobody writes to can't hold the
-  // run before it is refused.
+  // run before it is refused. Reads of a regular file never block and never
+  // fail for it, so the flag stays: a board of many small areas opens as
+  // many description files.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   Status result;
   struct stat st;
@@ -109,8 +111,6 @@ std::unique_ptr<SequentialFile> HostFs::openread(const std::string& path,
     result = Status::fromerrno(errno);
   } else if (!S_ISREG(st.st_mode)) {
     result = S_ISDIR(st.st_mode) ? Status::fromerrno(EISDIR) : Status::failure("not a regular file");
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    result = Status::fromerrno(errno);
   }
   if (status) *status = result;
   if (!result.ok) {
@@ -435,33 +435,52 @@ Status HostFs::syncdir(const std::string& dir) {
   return status;
 }
 
-Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
-  // Flushes asked for together let the file system commit them together:
-  // a few threads wait for the disk at once instead of one after the other.
+namespace {
+
+// Runs `work(i)` for every i below `count` on a few threads at once: calls
+// that wait for the disk, asked for together, let the file system serve
+// them together instead of one after the other.
+void inparallel(size_t count, const std::function<void(size_t)>& work) {
   constexpr size_t kThreads = 8;
-  std::vector<int> errors(paths.size(), 0);  // a site of thousands of pages: no Status each
   std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < paths.size();) {
-      int fd = ::open(paths[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) errors[i] = errno;
-      if (fd >= 0) ::close(fd);
-    }
+  auto worker = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
   };
   std::vector<std::thread> helpers;
   try {
-    for (size_t t = 1; t < std::min(kThreads, paths.size()); ++t) helpers.emplace_back(work);
+    for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.emplace_back(worker);
   } catch (const std::system_error&) {
     // Fewer threads, or this one alone, do the rest.
   }
-  work();
+  worker();
   for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
+  std::vector<int> errors(paths.size(), 0);  // a site of thousands of pages: no Status each
+  inparallel(paths.size(), [&](size_t i) {
+    int fd = ::open(paths[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) errors[i] = errno;
+    if (fd >= 0) ::close(fd);
+  });
   for (size_t i = 0; i < paths.size(); ++i) {
     if (errors[i] == 0) continue;
     failed = paths[i];
     return Status::fromerrno(errors[i]);
   }
   return {};
+}
+
+size_t HostFs::removeowned(const std::vector<std::string>& paths) {
+  // Removing a replaced page frees its blocks, which some file systems
+  // discard on the disk before the call returns.
+  std::atomic<size_t> removed{0};
+  inparallel(paths.size(), [&](size_t i) {
+    if (isownedfile(paths[i]) && ::unlink(paths[i].c_str()) == 0) ++removed;
+  });
+  return removed;
 }
 
 Status HostFs::removefolder(const std::string& path) {

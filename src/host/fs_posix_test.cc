@@ -84,5 +84,26 @@ TEST(PosixFs, KeepsTheFirstFilesTakenAndCountsTheOthers) {
   EXPECT_EQ(none->beyond, static_cast<size_t>(kFiles + 14 + kFiles / 80 + 1));
 }
 
+TEST(PosixFs, RemovesOnlyTheRunsOwnRegularFilesOfMany) {
+  // Enough names for several threads; links (to a file, dangling), a
+  // folder and a missing name among them stay as they are.
+  testutil::TempDir dir;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) {
+    paths.push_back(dir.at(format("P%02d", i)));
+    testutil::writefile(paths.back(), "page");
+  }
+  testutil::writefile(dir.at("KEPT"), "kept");
+  ASSERT_EQ(symlink("KEPT", dir.at("LINK").c_str()), 0);
+  ASSERT_EQ(symlink("MISSING", dir.at("DANGLING").c_str()), 0);
+  testutil::makedirs(dir.at("FOLDER"));
+  for (const char* other : {"LINK", "DANGLING", "FOLDER", "GONE"}) paths.push_back(dir.at(other));
+  HostFs fs;
+  EXPECT_EQ(fs.removeowned(paths), 40u);
+  std::vector<std::string> left = fs.listnames(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"DANGLING", "FOLDER", "KEPT", "LINK"}));
+}
+
 }  // namespace
 }  // namespace host
