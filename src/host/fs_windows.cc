@@ -413,6 +413,11 @@ Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& fai
   return Fs::syncfiles(paths, failed);
 }
 
+size_t HostFs::removeowned(const std::vector<std::string>& paths) {
+  // One at a time, as this host does the rest of its file work.
+  return Fs::removeowned(paths);
+}
+
 Status HostFs::removefolder(const std::string& path) {
   if (!RemoveDirectoryW(widen(path).c_str())) return fromwin32(GetLastError());
   return {};

@@ -136,7 +136,7 @@ TEST(WindowsPaths, DrivesAreTheHostsOwnUnlessAKeyMapsThem) {
   testutil::writefile(dir.at("mapped/BBS/FILES.BBS"), "");
   HostFs fs;
   std::string missing;
-  DosPaths paths(
+  dos::DosPaths paths(
       fs, [&](char drive) -> std::optional<std::string> {
         if (drive == 'M') return dir.at("mapped");
         return std::nullopt;
