@@ -43,7 +43,7 @@ killtest: all
 # input in $(FUZZ_BUILD)/crashes.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = deflookup areas areasource entries
+FUZZ_TARGETS = deflookup areas areasource entries escape journal
 
 .PHONY: fuzz
 fuzz:

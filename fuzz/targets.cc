@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/arearec.h"
 #include "driver/areastool_source.h"
 #include "driver/defget.h"
+#include "driver/journal.h"
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "entries/entry.h"
@@ -22,6 +27,7 @@
 #include "listing/passes.h"
 #include "tests/desclookup.h"
 #include "tests/testutil.h"
+#include "web/escape.h"
 
 namespace fuzz {
 
@@ -91,6 +97,123 @@ std::string firstword(std::string_view line) {
 }
 
 size_t lineends(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The code points of UTF-8 text; nullopt unless it is well formed: no
+// overlong form, no surrogate, nothing past U+10FFFF.
+std::optional<std::u32string> utf8points(std::string_view text) {
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::u32string points;
+  for (size_t at = 0; at < text.size();) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
+    if (length == 0 || text.size() - at < length) return std::nullopt;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[at + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      point = point << 6 | (next & 0x3F);
+    }
+    if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
+    points += point;
+    at += length;
+  }
+  return points;
+}
+
+// The character a byte of board text stands for in code page 437; the
+// control characters are their own.
+char32_t cp437char(unsigned char c) {
+  if (c < 0x80) return c;
+  std::optional<std::u32string> points = utf8points(host::utf8form(c));
+  require(points && points->size() == 1 && (*points)[0] >= 0xA0,
+          "a byte from 0x80 on is one printable character");
+  return (*points)[0];
+}
+
+// What a page shows for a byte: no control character but the tab.
+char32_t htmlchar(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F ? 0xFFFD : cp437char(c); }
+
+// The characters a browser shows for escaped text, a reference counted as
+// one; what stands for itself must be inert and a character of XML 1.0.
+std::u32string htmlshown(std::u32string_view text) {
+  static constexpr std::pair<std::u32string_view, char32_t> kReferences[] = {
+      {U"&amp;", '&'}, {U"&lt;", '<'}, {U"&gt;", '>'}, {U"&quot;", '"'}, {U"&#39;", '\''}, {U"&#xFFFD;", 0xFFFD}};
+  std::u32string shown;
+  while (!text.empty()) {
+    char32_t c = text.front();
+    if (c == '&') {
+      const auto* reference = std::find_if(std::begin(kReferences), std::end(kReferences),
+                                           [&](const auto& known) { return text.starts_with(known.first); });
+      require(reference != std::end(kReferences), "a '&' starts a character reference");
+      shown += reference->second;
+      text.remove_prefix(reference->first.size());
+      continue;
+    }
+    require(c != '<' && c != '>' && c != '"' && c != '\'', "no markup or quote stands for itself");
+    require(c == '\t' || (c >= 0x20 && (c < 0x7F || c > 0x9F) && (c < 0xFFFE || c > 0xFFFF)),
+            "no control character and no XML non-character is left");
+    shown += c;
+    text.remove_prefix(1);
+  }
+  return shown;
+}
+
+// The characters a JSON reader takes from the inside of a string; what
+// stands for itself may close no string and open no markup.
+std::u32string jsonshown(std::u32string_view text) {
+  std::u32string shown;
+  while (!text.empty()) {
+    char32_t c = text.front();
+    text.remove_prefix(1);
+    if (c != '\\') {
+      require(c >= 0x20 && c != 0x7F && c != '"' && c != '<' && c != '>' && c != '&',
+              "no control character, quote or markup stands for itself");
+      shown += c;
+      continue;
+    }
+    require(!text.empty(), "a backslash starts an escape");
+    char32_t kind = text.front();
+    text.remove_prefix(1);
+    static constexpr std::u32string_view kSingle = U"\"\\/bfnrt", kMeant = U"\"\\/\b\f\n\r\t";
+    if (size_t which = kSingle.find(kind); which != std::u32string_view::npos) {
+      shown += kMeant[which];
+      continue;
+    }
+    require(kind == 'u' && text.size() >= 4, "a backslash starts an escape");
+    char32_t value = 0;
+    for (char32_t digit : text.substr(0, 4)) {
+      size_t place = std::u32string_view(U"0123456789abcdef").find(digit | 0x20);
+      require(place != std::u32string_view::npos, "a \\u escape has four hex digits");
+      value = value * 16 + static_cast<char32_t>(place);
+    }
+    shown += value;
+    text.remove_prefix(4);
+  }
+  return shown;
+}
+
+bool samejournal(const driver::journal& a, const driver::journal& b) {
+  auto sameappended = [](const driver::appendedfile& x, const driver::appendedfile& y) {
+    return x.path == y.path && x.size == y.size && x.ctrlzlast == y.ctrlzlast;
+  };
+  auto samereplaced = [](const driver::replacedfile& x, const driver::replacedfile& y) {
+    return x.target == y.target && x.staged == y.staged && x.backup == y.backup;
+  };
+  return std::equal(a.appended.begin(), a.appended.end(), b.appended.begin(), b.appended.end(), sameappended) &&
+         std::equal(a.replaced.begin(), a.replaced.end(), b.replaced.begin(), b.replaced.end(), samereplaced);
+}
+
+// The journal of `record` read back is `record`, and no first lines of it
+// are a journal: a run that took them for one would undo part of a commit.
+void checkjournal(const driver::journal& record) {
+  std::string text = driver::formatjournal(record);
+  std::optional<driver::journal> back = driver::parsejournal(text);
+  require(back && samejournal(*back, record), "a written journal reads back as the files it names");
+  require(driver::formatjournal(*back) == text, "a journal read back is written as before");
+  for (size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1))
+    require(!driver::parsejournal(text.substr(0, end + 1)), "the first lines of a journal are no journal");
+  require(!driver::parsejournal(text.substr(0, text.size() - 1)), "a journal without its last line end is none");
+}
 
 }  // namespace
 
@@ -182,7 +305,11 @@ void areasourceinput(std::string_view data) {
 
 void entriesinput(std::string_view data) {
   Bytes in(data);
-  size_t count = in.byte() % 16;
+  uint8_t first = in.byte();
+  size_t count = first % 16;
+  // The size of the reads that hand FILES.BBS to the text stream; 0: all
+  // of it at once.
+  size_t chunk = first >> 4 ? first >> 4 : SIZE_MAX;
   // The lost text is a word of the definition file, read as the run reads
   // it: never a line end in it.
   std::string losttext =
@@ -223,9 +350,18 @@ void entriesinput(std::string_view data) {
                           [](const auto& a, const auto& b) { return a.name == b.name; }),
               table.end());
 
+  // The run reads FILES.BBS through a text stream, velkaro-areas holds it
+  // whole: both must find the same.
+  entries::filetable wholetable = table;
   entries::descfile desc;
   desc.loadtext(raw);
-  entries::descindex index = entries::indexdesc(desc, table);
+  entries::descindex whole = entries::indexdesc(desc, wholetable);
+  testutil::ChunkedFile file(raw, chunk);
+  entries::descindex index = entries::indexdesc(&file, table);
+  for (size_t i = 0; i < table.size(); ++i)
+    require(table[i].descpos == wholetable[i].descpos &&
+                entries::getdesc(index, table[i]) == entries::getdesc(whole, wholetable[i]),
+            "the text stream finds what the file held whole gives");
   for (const entries::fileentry& entry : table) {
     require(entry.descpos >= 0 && (entry.descpos == 0 || static_cast<size_t>(entry.descpos) < raw.size()),
             "an indexed position lies in the file");
@@ -269,12 +405,70 @@ void entriesinput(std::string_view data) {
   require(lineends(cataloguetext) == static_cast<size_t>(cataloguelines), "the catalogue holds the lines counted");
 }
 
+void escapeinput(std::string_view data) {
+  struct escaper {
+    std::string (*escape)(std::string_view);
+    char* (*put)(char*, std::string_view);
+    std::u32string (*shown)(std::u32string_view);
+    char32_t (*meant)(unsigned char);
+  };
+  for (const escaper& kind : {escaper{web::htmlescape, web::puthtml, htmlshown, htmlchar},
+                              escaper{web::jsonescape, web::putjson, jsonshown, cp437char}}) {
+    std::string out = kind.escape(data);
+    std::optional<std::u32string> points = utf8points(out);
+    require(points.has_value(), "escaped text is well-formed UTF-8");
+    std::u32string shown = kind.shown(*points);
+    require(shown.size() == data.size(), "every byte becomes one character");
+    for (size_t i = 0; i < data.size(); ++i)
+      require(shown[i] == kind.meant(static_cast<unsigned char>(data[i])), "every byte shows as its character");
+    // Escaping goes a byte at a time, the writers a block of bytes at a
+    // time: the two parts of a text split anywhere escape to its whole.
+    size_t split = data.empty() ? 0 : static_cast<unsigned char>(data[0]) % (data.size() + 1);
+    require(kind.escape(data.substr(0, split)) + kind.escape(data.substr(split)) == out,
+            "a text escapes as its parts do");
+    // Just the room promised, so that AddressSanitizer sees a write past it.
+    auto room = std::make_unique_for_overwrite<char[]>(web::kMostPerByte * data.size());
+    char* end = kind.put(room.get(), data);
+    require(std::string_view(room.get(), static_cast<size_t>(end - room.get())) == out,
+            "the writer into a buffer writes the escaped text");
+  }
+}
+
+void journalinput(std::string_view data) {
+  if (std::optional<driver::journal> parsed = driver::parsejournal(data)) {
+    for (const driver::appendedfile& file : parsed->appended)
+      require(!file.path.empty() && file.size >= -1, "an appended file has a path and a size or -1");
+    for (const driver::replacedfile& file : parsed->replaced)
+      require(!file.target.empty(), "a replaced file has a path");
+    checkjournal(*parsed);
+  }
+  // The same bytes as the files of a commit, with any bytes in their paths.
+  Bytes in(data);
+  driver::journal record;
+  while (uint8_t kind = in.byte()) {
+    if (kind & 1) {
+      uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits = bits << 8 | in.byte();
+      driver::appendedfile file{std::string(in.take(in.byte() % 32)), std::max<int64_t>(static_cast<int64_t>(bits), -1),
+                                (kind & 2) != 0};
+      if (!file.path.empty()) record.appended.push_back(std::move(file));
+    } else {
+      driver::replacedfile file;
+      for (std::string* path : {&file.target, &file.staged, &file.backup}) *path = in.take(in.byte() % 32);
+      if (!file.target.empty()) record.replaced.push_back(std::move(file));
+    }
+  }
+  checkjournal(record);
+}
+
 std::span<const target> alltargets() {
   static constexpr target kTargets[] = {
       {"deflookup", deflookupinput},
       {"areas", areasinput},
       {"areasource", areasourceinput},
       {"entries", entriesinput},
+      {"escape", escapeinput},
+      {"journal", journalinput},
   };
   return kTargets;
 }

@@ -21,8 +21,17 @@ void areasinput(std::string_view data);
 // the way through the binary records.
 void areasourceinput(std::string_view data);
 // A description file with a small file table whose names come from the
-// input: index, lookup, entry layout and the area block.
+// input: index (read through the text stream a run reads FILES.BBS with,
+// in reads of a size the input chooses), lookup, entry layout and the area
+// block.
 void entriesinput(std::string_view data);
+// Board text escaped for HTML and JSON: nothing in it can act, every byte
+// of the input is one character of the output, and the writers into a
+// buffer stay in their room.
+void escapeinput(std::string_view data);
+// The journal a killed run leaves: what parses formats to a journal that
+// parses to the same files, and no part of one is a journal.
+void journalinput(std::string_view data);
 
 struct target {
   const char* name;  // also the folder name under fuzz/corpus and fuzz/regressions

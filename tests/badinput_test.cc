@@ -11,10 +11,9 @@
 #include <set>
 
 #include "areas/arearec.h"
-#include "driver/run.h"
 #include "host/console.h"
-#include "host/format.h"
 #include "host/fs.h"
+#include "tests/listingcheck.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -92,11 +91,8 @@ class BadInput : public ::testing::Test {
 
   int run(std::vector<std::string> args = {"VELKARO.DEF"}) { return runon(fs_, std::move(args)); }
   int runon(host::Fs& fs, std::vector<std::string> args = {"VELKARO.DEF"}) {
-    testutil::InDir here(dir_.path());
     host::CapturingConsole console;
-    host::FixedClock clock({124, 2, 15});
-    driver::hostservices services{fs, console, clock};
-    int status = driver::run(args, services);
+    int status = testutil::runprogram(dir_.path(), fs, console, {124, 2, 15}, args);
     console_ = console.text();
     return status;
   }
@@ -108,31 +104,11 @@ class BadInput : public ::testing::Test {
     EXPECT_NE(listing().find("Created with VELKARO"), std::string::npos);
   }
 
-  // Every area header's "Line:" number is the number of the line it stands
-  // on (unless a line end in an area name splits the title line), and the
-  // contents entries hold the same numbers in the same order.
   void expectlinenumbers(bool titlesononeline = true) const {
-    std::string text = listing();
-    std::vector<std::string_view> lines = splitlines(text);
-    std::vector<std::string> headers;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      size_t field = lines[i].find("Line: =");
-      if (field == std::string_view::npos) continue;
-      std::string number(lines[i].substr(field + 7, 5));
-      if (titlesononeline) {
-        EXPECT_EQ(number, linenumber(i + 1)) << "header on line " << i + 1;
-      }
-      headers.push_back(number);
-    }
-    std::vector<std::string> contents;
-    for (size_t at = text.find("= \r\n"); at != std::string::npos; at = text.find("= \r\n", at + 1))
-      if (at >= 6 && text[at - 6] == '=') contents.push_back(text.substr(at - 5, 5));
-    EXPECT_EQ(contents, headers);
+    testutil::expectlinenumbers(listing(), titlesononeline);
   }
 
  private:
-  static std::string linenumber(size_t line) { return host::format("%05zu", line); }
-
   testutil::TempDir dir_;
   host::HostFs fs_;
   std::string console_;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "tests/testutil.h"
@@ -82,10 +81,7 @@ class Board {
 
   // Runs with the working directory in the board.
   int run(host::Fs& fs, const std::vector<std::string>& args = {"VELKARO.DEF"}) {
-    testutil::InDir here(dir_.path());
-    host::FixedClock clock({126, 11, 16});
-    driver::hostservices services{fs, console_, clock};
-    return driver::run(args, services);
+    return runprogram(dir_.path(), fs, console_, {126, 11, 16}, args);
   }
 
   // Puts `line` first in the definition file, so that its key wins.

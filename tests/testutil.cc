@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "areas/arearec.h"
+#include "driver/run.h"
 #ifdef _WIN32
 #include "host/winapi.h"
 #endif
@@ -109,5 +110,13 @@ InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path()
 }
 
 InDir::~InDir() { std::filesystem::current_path(previous_); }
+
+int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
+               const std::vector<std::string>& args) {
+  InDir here(dir);
+  host::FixedClock clock(today);
+  driver::hostservices services{fs, console, clock};
+  return driver::run(args, services);
+}
 
 }  // namespace testutil

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console.h"
 #include "host/fs.h"
 
 namespace testutil {
@@ -76,6 +77,11 @@ class InDir {
  private:
   std::filesystem::path previous_;
 };
+
+// Runs the program in this process on the board in `dir`, which is the
+// working directory meanwhile, with the clock fixed at `today`.
+int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
+               const std::vector<std::string>& args);
 
 }  // namespace testutil
 

@@ -7,7 +7,6 @@
 
 #include "areas/arearec.h"
 #include "driver/areastool_source.h"
-#include "driver/run.h"
 #include "host/format.h"
 #include "tests/testutil.h"
 
@@ -352,12 +351,9 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
   EXPECT_EQ(result.status, 1);
   std::string listing;
   {
-    testutil::InDir in(dir_.path());
     host::HostFs fs;
     host::CapturingConsole console;
-    host::FixedClock clock({126, 11, 16});
-    driver::hostservices services{fs, console, clock};
-    ASSERT_EQ(driver::run({"VELKARO.DEF"}, services), 0) << console.text();
+    ASSERT_EQ(testutil::runprogram(dir_.path(), fs, console, {126, 11, 16}, {"VELKARO.DEF"}), 0) << console.text();
     listing = readfile(dir_.at("cdrive/FILES.TXT"));
   }
   for (const LosingLine& line : lines) {

@@ -17,6 +17,8 @@ constexpr std::string_view kHeading = "velkaro journal 2";
 
 std::string encodepath(const std::string& path) {
   if (path.empty()) return "-";
+  // "-" stands for no file: a file of that name needs its byte escaped.
+  if (path == "-") return "%2D";
   std::string out;
   for (unsigned char c : path) {
     if (host::iscontrol(static_cast<char>(c)) || c == ' ' || c == '%')

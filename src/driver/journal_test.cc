@@ -7,7 +7,7 @@ namespace {
 
 TEST(Journal, ReadsBackWhatItWrites) {
   journal record;
-  record.appended = {{"/srv/bbs/FILES.TXT", 1234, true}, {"/srv/my lists/fdsearch.ctl", -1, false}};
+  record.appended = {{"/srv/bbs/FILES.TXT", 1234, true}, {"/srv/my lists/fdsearch.ctl", -1, false}, {"-", 0, false}};
   record.replaced = {{"/srv/bbs/NEW.TXT", "/srv/bbs/.NEW.TXT.abcdefghij.velkaro-new", ""},
                      {"/srv/www 100%/area-2.html", "", "/srv/www 100%/.area-2.html.0123456789.velkaro-old"},
                      {"/srv/odd\tname\nhere", "/a", "/b"}};
@@ -15,7 +15,8 @@ TEST(Journal, ReadsBackWhatItWrites) {
   EXPECT_EQ(text.find('\t'), std::string::npos);
   std::optional<journal> back = parsejournal(text);
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->appended.size(), 2u);
+  ASSERT_EQ(back->appended.size(), 3u);
+  EXPECT_EQ(back->appended[2].path, "-");
   EXPECT_EQ(back->appended[1].path, "/srv/my lists/fdsearch.ctl");
   EXPECT_EQ(back->appended[1].size, -1);
   EXPECT_TRUE(back->appended[0].ctrlzlast);

@@ -10,22 +10,6 @@
 namespace host {
 namespace {
 
-// Gives `data`, then fails.
-class FailingAfter : public SequentialFile {
- public:
-  explicit FailingAfter(std::string data) : data_(std::move(data)) {}
-  long read(char* buf, size_t n) override {
-    if (data_.empty()) return -1;
-    size_t take = std::min(n, data_.size());
-    data_.copy(buf, take);
-    data_.erase(0, take);
-    return static_cast<long>(take);
-  }
-
- private:
-  std::string data_;
-};
-
 TEST(ReadPieces, HandsOverTheWholeFileInBoundedPieces) {
   std::string data;
   for (size_t i = 0; i < 2 * kReadPiece + 1000; ++i) data += static_cast<char>(i * 7);
@@ -53,7 +37,7 @@ TEST(ReadPieces, StopsWhenTheTakerSaysSo) {
 }
 
 TEST(ReadPieces, ReportsAReadErrorAfterThePiecesBeforeIt) {
-  FailingAfter file("before");
+  testutil::ChunkedFile file("before", 6, true);
   std::string got;
   EXPECT_FALSE(readpieces(file, [&](std::string_view piece) {
     got += piece;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "tests/board.h"
 #include "tests/child.h"
 

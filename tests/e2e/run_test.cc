@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "tests/board.h"
+#include "tests/listingcheck.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -25,31 +25,6 @@ void compare(const std::string& actual, const std::string& expectedname) {
   EXPECT_EQ(actual, testutil::readfile(path)) << expectedname;
 }
 
-// Every contents entry of every run holds the line number of its area's
-// title line, and that title line shows the same number.
-void checklinenumbers(const std::string& listing) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = listing.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(listing.substr(start, end - start));
-  std::regex contents(" =([0-9]{5})= $");
-  std::regex title("Line: =([0-9]{5})= \xB3$");
-  int entries = 0;
-  for (const std::string& line : lines) {
-    std::smatch match;
-    if (!std::regex_search(line, match, contents) || line.find("Line:") != std::string::npos) continue;
-    size_t number = std::stoul(match[1]);
-    ASSERT_GE(number, 1u);
-    ASSERT_LE(number, lines.size());
-    std::smatch titlematch;
-    const std::string& titleline = lines[number - 1];
-    ASSERT_TRUE(std::regex_search(titleline, titlematch, title)) << "line " << number;
-    EXPECT_EQ(titlematch[1], match[1]);
-    ++entries;
-  }
-  EXPECT_GT(entries, 0);
-}
-
 TEST(Run, FirstRunWritesTheFourFiles) {
   Board board;
   EXPECT_EQ(board.run(), 0);
@@ -57,7 +32,7 @@ TEST(Run, FirstRunWritesTheFourFiles) {
   compare(testutil::readfile(board.at("cdrive/LISTS/NEW.TXT")), "first/NEW.TXT");
   compare(testutil::readfile(board.at("DUPELST.TXT")), "first/DUPELST.TXT");
   compare(testutil::readfile(board.at("fdsearch.ctl")), "first/fdsearch.ctl");
-  checklinenumbers(board.listing());
+  testutil::expectlinenumbers(board.listing());
   compare(board.console(), "first/console.log");
 }
 
@@ -96,7 +71,7 @@ TEST(Run, SecondRunContinuesTheListing) {
   std::string search = testutil::readfile(board.at("fdsearch.ctl"));
   std::string once = testutil::readfile(expectedpath("first/fdsearch.ctl"));
   EXPECT_EQ(search, once + once);
-  checklinenumbers(both);
+  testutil::expectlinenumbers(both);
 }
 
 TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
@@ -124,7 +99,7 @@ TEST(Run, ListingWithoutLastLineEndGetsOneAndLosesItsCtrlZ) {
   std::string listing = board.listing();
   ASSERT_EQ(listing.substr(0, 24), "Old listing\r\nlast line\r\n");
   compare(listing, "ctrlz/FILES.TXT");
-  checklinenumbers(listing);
+  testutil::expectlinenumbers(listing);
 }
 
 }  // namespace
