@@ -392,8 +392,9 @@ void entriesinput(std::string_view data) {
   area.filepath = "C:\\FILES\\";
   host::FixedClock clock(today);
   host::CapturingConsole console;
-  entries::totals sums;
-  entries::writearea({1, area, table}, newdays, context, out, clock, console, sums);
+  entries::tally sums;
+  entries::blockcontext with{newdays, context, out, clock, console, sums};
+  require(entries::writearea({1, area, table}, with).ok, "an area without a sink writes");
   require(sums.files == static_cast<int64_t>(table.size()), "every file is counted");
 
   int64_t listinglines = listing.lines();

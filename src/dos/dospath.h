@@ -32,6 +32,10 @@ class DosPaths {
   // The host path for `dospath`; nullopt when it names a drive that has no
   // host directory (such a path fails to open, as a missing file would).
   std::optional<std::string> tohost(std::string_view dospath);
+  // The host path as the DOS path spells it, before letter case is matched:
+  // what to try first where a failed open can fall back on `tohost`, which
+  // looks up whether the path exists.
+  std::optional<std::string> spelt(std::string_view dospath);
   // For a message about a path: which of its components were found only by
   // letter case, as " (found by letter case: LISTS as lists)"; empty when
   // none was.
@@ -41,8 +45,6 @@ class DosPaths {
   std::string keyof(std::string_view dospath);
 
  private:
-  // The host path as the DOS path spells it, before letter case is matched.
-  std::optional<std::string> spelt(std::string_view dospath);
   std::optional<std::string> drivedir(char drive);
   std::string matchcase(const std::string& path);
 

@@ -162,6 +162,11 @@ void eachpiece(const journal& record, Take take) {
 
 }  // namespace
 
+replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged) {
+  bool exists = fs.kind(target) == host::FileKind::regular;
+  return {target, staged, exists ? host::sideprefix(target) + fs.uniquetag() + host::sidesuffix("old") : ""};
+}
+
 std::string formatjournal(const journal& record) {
   std::string text;
   eachpiece(record, [&text](std::string_view piece) { text.append(piece); });

@@ -45,6 +45,10 @@ struct replacedfile {
   std::string backup;
 };
 
+// `target` to be replaced by `staged` (removed when empty), with a backup
+// name where it is a file now.
+replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged);
+
 struct journal {
   std::vector<appendedfile> appended;
   std::vector<replacedfile> replaced;  // in the order the commit puts them in place

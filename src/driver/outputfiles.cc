@@ -51,13 +51,17 @@ bool same(const fileidentity& a, const fileidentity& b) {
 
 }  // namespace
 
+outputfailure cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
+  return {outputfailure::kind::cannotopen, file.shown, tried, status.error + file.casenote};
+}
+
 bool samefile(host::Fs& fs, const std::string& a, const std::string& b) { return same(identify(fs, a), identify(fs, b)); }
 
 bool isdevice(host::Fs& fs, const outputfile& file) { return fs.kind(file.path) == host::FileKind::other; }
 
 bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files) {
   // The lists would truncate the listing.
-  const outputfile* order[] = {&files.listing, &files.catalogue, &files.newfiles, &files.searchcontrol};
+  const outputfile* order[] = {&files.filelist, &files.catalogue, &files.newfiles, &files.searchcontrol};
   for (size_t second = 0; second < std::size(order); ++second) {
     const outputfile& a = *order[second];
     if (isdevice(fs, a)) continue;
@@ -73,7 +77,7 @@ bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& f
   // The outputs are looked up once: a board of many areas has as many
   // description files.
   std::vector<std::pair<const outputfile*, fileidentity>> outputs;
-  for (const outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
+  for (const outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
     if (!isdevice(fs, *file)) outputs.emplace_back(file, identify(fs, file->path));
   for (const std::string& path : paths) {
     const std::string& name = inputname.empty() ? path : inputname;

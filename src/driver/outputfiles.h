@@ -25,10 +25,25 @@ struct outputfile {
 };
 
 struct outputfiles {
-  outputfile listing, newfiles, catalogue, searchcontrol;
+  outputfile filelist, newfiles, catalogue, searchcontrol;
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
 };
+
+// Why a run can't open or commit its outputs, for the run to say. A
+// failure that its step has said already (the locks, the recovery, outputs
+// that are one file) says nothing more.
+struct outputfailure {
+  enum class kind { said, cannotopen, cannotread, notsite, cannotwrite, cannotundo };
+  kind what = kind::said;
+  std::string shown;  // the output as the sysop named it, or a path
+  std::string path;   // the host path that a detail line names
+  std::string error;
+  std::string name = {};  // of the file that makes a folder not the site's
+};
+
+// That `file` can't be opened: `tried` is the host path tried.
+outputfailure cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
 
 // Whether two host paths name one file: the same file where both exist,
 // otherwise the same folder and the same name but for letter case.

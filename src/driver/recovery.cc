@@ -89,10 +89,12 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
   return true;
 }
 
-bool undoandforget(host::Fs& fs, host::Console& console, const journal& record, const std::string& journalpath) {
-  auto report = [&console](const std::string& path, const host::Status& why) {
-    console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), path.c_str(), why.error.c_str());
-  };
+void saynotmended(host::Console& console, const std::string& path, const std::string& error) {
+  console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), path.c_str(), error.c_str());
+}
+
+bool undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath,
+                   const std::function<void(const std::string&, const host::Status&)>& report) {
   if (!undojournal(fs, record, report)) return false;
   host::Status removed = fs.remove(journalpath);
   if (!removed.ok) report(journalpath, removed);
@@ -113,7 +115,8 @@ bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
       return false;
     }
     console.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
-    if (!undoandforget(fs, console, *record, files.journal)) return false;
+    auto report = [&console](const std::string& path, const host::Status& why) { saynotmended(console, path, why.error); };
+    if (!undoandforget(fs, *record, files.journal, report)) return false;
   }
   removeleftovers(fs, files);
   return true;

@@ -7,6 +7,7 @@
 #ifndef VELKARO_DRIVER_RECOVERY_H_
 #define VELKARO_DRIVER_RECOVERY_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,14 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files);
 // is not the run's own or can't be undone.
 bool recover(host::Fs& fs, host::Console& console, const runfiles& files);
 
-// Undoes `record` and removes its journal; false, after saying which file
-// couldn't be mended (the journal then stays for the next run).
-bool undoandforget(host::Fs& fs, host::Console& console, const journal& record, const std::string& journalpath);
+// Undoes `record` and removes its journal; false, after `report` has heard
+// of each file that couldn't be mended (the journal then stays for the
+// next run).
+bool undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath,
+                   const std::function<void(const std::string&, const host::Status&)>& report);
+
+// The message that `path` couldn't be mended.
+void saynotmended(host::Console& console, const std::string& path, const std::string& error);
 
 // What an append may change in a file: its size (-1: missing) and whether
 // its last byte is a Ctrl-Z.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "driver/areaselection.h"
+#include "driver/recovery.h"
 #include "driver/runoutputs.h"
 #include "driver/setup.h"
 #include "entries/areablock.h"
@@ -64,7 +65,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
                     std::nullopt};
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
-  for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol,
+  for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol,
                            files.site ? &*files.site : nullptr}) {
     if (!file) continue;
     std::optional<std::string> path = paths.tohost(file->shown);
@@ -90,13 +91,64 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, con
 // Both passes into the run's outputs; false when one ended early.
 bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
                std::vector<std::string>& descfiles, listing::passtotals& totals) {
-  entries::outputs out{outputs.listing(), outputs.newfiles(), outputs.catalogue()};
+  entries::outputs out = outputs.texts();
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
   listing::passcontext context{host.fs, paths, host.console, host.clock, passvalues,
                                out, outputs.searchcontrol(), descfiles, outputs.site()};
   listing::contentsplace place;
   return listing::writecontents(context, place) == listing::passresult::complete &&
          listing::listareas(context, place, totals) == listing::passresult::complete;
+}
+
+// What the outputs found wrong, as the run says it.
+void say(host::Console& console, const outputfailure& failure) {
+  switch (failure.what) {
+    case outputfailure::kind::said:
+      break;
+    case outputfailure::kind::cannotopen:
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), failure.shown.c_str());
+      console.detail(failure.path, failure.error);
+      break;
+    case outputfailure::kind::cannotread:
+      console.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"),
+                     failure.shown.c_str());
+      console.detail(failure.path, failure.error);
+      break;
+    case outputfailure::kind::notsite:
+      console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
+                              "brauchen einen leeren Ordner fuer sich.\n"),
+                     failure.shown.c_str(), failure.name.c_str());
+      console.detail(failure.path, failure.error);
+      break;
+    case outputfailure::kind::cannotwrite:
+      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), failure.shown.c_str(), failure.error.c_str());
+      break;
+    case outputfailure::kind::cannotundo:
+      saynotmended(console, failure.shown, failure.error);
+      break;
+  }
+}
+
+// The outputs opened, both passes written into them and the part put in
+// place, with what went wrong said; false when the run ends without it.
+bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setup, outputfiles files,
+                  listing::passtotals& totals) {
+  host::Console& console = host.console;
+  RunOutputs outputs(host.fs, console, host.clock, std::move(files), std::chrono::seconds(setup.values.lockwait));
+  if (!inputsdistinct(host.fs, outputs, paths, setup)) return false;
+  if (std::optional<outputfailure> failure = outputs.open()) {
+    say(console, *failure);
+    return false;
+  }
+  console.write("\n");
+  console.status("scanning file");
+  std::vector<std::string> descfiles;
+  commitresult committed;
+  if (writepart(paths, host, setup.values, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
+    committed = outputs.commit();
+  for (const outputfailure& failure : committed.failures) say(console, failure);
+  if (!committed.done) console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
+  return committed.done;
 }
 
 // The closing summary: one line per figure, for a person and for a script
@@ -145,17 +197,8 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<outputfiles> files = outputsof(setup->values, paths, console);
   if (!files) return 1;
   try {
-    RunOutputs outputs(host.fs, console, host.clock, std::move(*files), std::chrono::seconds(setup->values.lockwait));
-    std::vector<std::string> descfiles;
     listing::passtotals totals;
-    if (!inputsdistinct(host.fs, outputs, paths, *setup) || !outputs.open()) return 1;
-    console.write("\n");
-    console.status("scanning file");
-    if (!writepart(paths, host, setup->values, outputs, descfiles, totals) ||
-        !outputs.distinctfrom(descfiles) || !outputs.commit()) {
-      console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
-      return 1;
-    }
+    if (!writeoutputs(host, paths, *setup, std::move(*files), totals)) return 1;
     printsummary(console, totals, setup->values);
   } catch (const std::bad_alloc&) {
     console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));

@@ -1,13 +1,9 @@
 #include "driver/runoutputs.h"
 
 #include <algorithm>
-#include <array>
 
-#include "dos/dospath.h"
-#include "host/format.h"
 #include "driver/recovery.h"
 #include "host/messages.h"
-#include "web/sitefolder.h"
 
 namespace driver {
 
@@ -34,10 +30,100 @@ std::string resolved(host::Fs& fs, const std::string& path) {
 }
 
 outputfiles resolved(host::Fs& fs, outputfiles files) {
-  for (outputfile* file : {&files.listing, &files.newfiles, &files.catalogue, &files.searchcontrol})
+  for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
     file->path = resolved(fs, file->path);
   if (files.site) files.site->path = resolved(fs, files.site->path);
   return files;
+}
+
+// Nothing can be created beside a device; the next run looks in `here`.
+std::string placefor(host::Fs& fs, const outputfile& file, const std::string& here, const char* role) {
+  return isdevice(fs, file) ? here + "/velkaro-" + role : file.path;
+}
+
+std::string journalpath(host::Fs& fs, const outputfiles& files, const std::string& here) {
+  return placefor(fs, files.filelist, here, "listing") + kJournalSuffix;
+}
+
+std::vector<const outputfile*> lists(const outputfiles& files) {
+  return {&files.filelist, &files.newfiles, &files.catalogue};
+}
+
+std::vector<FolderLocks::folder> lockfolders(host::Fs& fs, const outputfiles& files, const std::string& here) {
+  std::vector<FolderLocks::folder> folders;
+  for (const outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
+    if (!isdevice(fs, *file)) folders.push_back({host::folderof(file->path), file->shown});
+  folders.push_back({here, files.catalogue.shown});
+  if (files.site) folders.push_back({files.site->path, files.site->shown});
+  return folders;
+}
+
+runfiles runfilesof(host::Fs& fs, const outputfiles& files, const std::string& here) {
+  std::string journal = journalpath(fs, files, here);
+  runfiles run{journal, {files.filelist.path, files.searchcontrol.path}, {}, {journal}, {}};
+  for (const outputfile* list : lists(files))
+    if (!isdevice(fs, *list)) run.replaced.push_back(list->path);
+  for (auto [file, role] : {std::pair{&files.filelist, "listing"}, std::pair{&files.newfiles, "newfiles"},
+                            std::pair{&files.catalogue, "catalogue"}})
+    run.temporaries.push_back(placefor(fs, *file, here, role));
+  if (files.site) run.sitefolder = files.site->path;
+  return run;
+}
+
+// Whether the listing is there and, where it is a file, its lines and how
+// it ends: without its line count the part's line numbers would be wrong.
+std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed) {
+  host::FileKind kind = fs.kind(file.path);
+  existed = kind != host::FileKind::missing;
+  if (!existed) return std::nullopt;
+  host::Status status = fs.canwrite(file.path);
+  if (!status.ok) return cannotopen(file, file.path, status);
+  // Only a file has lines to count; a device such as /dev/zero reads forever.
+  if (kind != host::FileKind::regular) return std::nullopt;
+  auto reader = fs.openread(file.path, &status);
+  if (reader) tail = dos::scantext(*reader);
+  if (reader && tail.readerror) status = host::Status::failure("read error");
+  if (reader && !tail.readerror) return std::nullopt;
+  return outputfailure{outputfailure::kind::cannotread, file.shown, file.path, status.error};
+}
+
+outputfailure cannotwrite(const std::string& file, const host::Status& status) {
+  return {outputfailure::kind::cannotwrite, file, "", status.error};
+}
+
+commitresult notdone(const std::string& file, const host::Status& status) { return {false, {cannotwrite(file, status)}}; }
+
+// Appends the part to the listing that was there (`filelist`, none when
+// the part is the listing).
+host::Status appendpart(host::Fs& fs, std::unique_ptr<host::WritableFile> filelist, const journal& record,
+                        const std::string& path, const std::string& part, const dos::TextTail& tail) {
+  if (!filelist) return {};
+  host::Status status;
+  if (const appendedfile* before = findappended(record, path)) {
+    // A Ctrl-Z at the end would hide the new part from DOS readers, and an
+    // unterminated last line would run into the part's first line.
+    if (before->ctrlzlast) status = filelist->truncate(filelist->size() - 1);
+    if (status.ok && tail.unterminated) status = filelist->append("\r\n");
+  }
+  if (status.ok) status = appendfile(fs, part, *filelist);
+  if (status.ok) status = filelist->sync();
+  host::Status closed = filelist->close();
+  return status.ok ? closed : status;
+}
+
+host::Status syncfolders(host::Fs& fs, const outputfiles& files, std::string& failed) {
+  std::vector<std::string> folders;
+  for (const outputfile* file : lists(files)) folders.push_back(host::folderof(file->path));
+  if (files.site) folders.push_back(files.site->path);
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    host::Status status = fs.syncdir(folder);
+    if (status.ok) continue;
+    failed = folder;
+    return status;
+  }
+  return {};
 }
 
 }  // namespace
@@ -58,230 +144,95 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
 RunOutputs::~RunOutputs() {
   if (committed_) return;
   discard();
-  // A site folder that this run made and that holds nothing but its lock
-  // goes again: a run started in the wrong folder leaves none behind.
-  if (madesitefolder_) {
+  if (site_.madefolder()) {
     locks_.release();
-    std::string lockfile = files_.site->path + "/" + host::kLockName;
-    if (fs_.isownedfile(lockfile) && fs_.listnames(files_.site->path).size() == 1) fs_.remove(lockfile);
-    // Not empty, it stays: what is in it is someone's.
-    fs_.removefolder(files_.site->path);
+    site_.removefolder();
   }
 }
 
-bool RunOutputs::isdevice(const outputfile& file) { return driver::isdevice(fs_, file); }
-
-std::string RunOutputs::placefor(const outputfile& file, const char* role) {
-  // Nothing can be created beside a device; the next run looks here.
-  return isdevice(file) ? here_ + "/velkaro-" + role : file.path;
+std::optional<outputfailure> RunOutputs::open() {
+  if (!outputsapart(fs_, console_, files_)) return outputfailure{};
+  if (auto failure = site_.check()) return failure;
+  if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
+  if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
+  if (auto failure = site_.check()) return failure;
+  if (auto failure = countlines(fs_, files_.filelist, tail_, listingexisted_)) return failure;
+  if (auto failure = stage(filelist_, files_.filelist, "listing", "part", tail_.lines)) return failure;
+  if (auto failure = stage(newfiles_, files_.newfiles, "newfiles", "new", 0)) return failure;
+  if (auto failure = stage(catalogue_, files_.catalogue, "catalogue", "new", 0)) return failure;
+  return site_.start(clock_, files_.boardname, [this](const std::string& path) { signals_.remove(path); });
 }
-
-std::string RunOutputs::journalpath() { return placefor(files_.listing, "listing") + kJournalSuffix; }
-
-bool RunOutputs::cannotopen(const outputfile& file, const std::string& tried, const host::Status& status) {
-  console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file.shown.c_str());
-  console_.detail(tried, status.error + file.casenote);
-  return false;
-}
-
-void RunOutputs::failed(const std::string& file, const host::Status& status) {
-  console_.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), file.c_str(), status.error.c_str());
-}
-
-bool RunOutputs::open() {
-  return outputsapart(fs_, console_, files_) && checksitefolder() && takelocks() && recover() && checksitefolder() &&
-         countlines() && stage(listing_, files_.listing, "listing", "part", tail_.lines) &&
-         stage(newfiles_, files_.newfiles, "newfiles", "new", 0) &&
-         stage(catalogue_, files_.catalogue, "catalogue", "new", 0) && startsite();
-}
-
-std::vector<outputfile*> RunOutputs::lists() { return {&files_.listing, &files_.newfiles, &files_.catalogue}; }
 
 bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {
   return outputsapartfrom(fs_, console_, files_, paths, inputname);
 }
 
-bool RunOutputs::checksitefolder() {
-  // Checked before the lock is made there, so that a folder that is not
-  // the site's gets nothing, and again under the lock, where the record
-  // can't change any more.
-  if (!files_.site) return true;
-  web::sitefolder found = web::readsitefolder(fs_, files_.site->path);
-  if (!found.ok()) {
-    console_.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
-                    "brauchen einen leeren Ordner fuer sich.\n"),
-                    files_.site->shown.c_str(), found.refused.c_str());
-    console_.detail(files_.site->path + "/" + found.refused, found.why);
-    return false;
-  }
-  sitewritten_ = std::move(found.written);
-  if (fs_.kind(files_.site->path) == host::FileKind::missing) madesitefolder_ = true;
-  host::Status status = fs_.makefolders(files_.site->path);
-  return status.ok || cannotopen(*files_.site, files_.site->path, status);
-}
-
-bool RunOutputs::takelocks() {
-  std::vector<FolderLocks::folder> folders;
-  for (const outputfile* file : {&files_.listing, &files_.newfiles, &files_.catalogue, &files_.searchcontrol})
-    if (!isdevice(*file)) folders.push_back({host::folderof(file->path), file->shown});
-  folders.push_back({here_, files_.catalogue.shown});
-  if (files_.site) folders.push_back({files_.site->path, files_.site->shown});
-  return locks_.take(folders, lockwait_);
-}
-
-bool RunOutputs::recover() {
-  runfiles files{journalpath(), {files_.listing.path, files_.searchcontrol.path}, {}, {journalpath()}, {}};
-  for (outputfile* list : lists())
-    if (!isdevice(*list)) files.replaced.push_back(list->path);
-  for (auto [file, role] : {std::pair{&files_.listing, "listing"}, std::pair{&files_.newfiles, "newfiles"},
-                            std::pair{&files_.catalogue, "catalogue"}})
-    files.temporaries.push_back(placefor(*file, role));
-  if (files_.site) files.sitefolder = files_.site->path;
-  return driver::recover(fs_, console_, files);
-}
-
-bool RunOutputs::countlines() {
-  const outputfile& file = files_.listing;
-  host::FileKind kind = fs_.kind(file.path);
-  listingexisted_ = kind != host::FileKind::missing;
-  if (!listingexisted_) return true;
-  host::Status status = fs_.canwrite(file.path);
-  if (!status.ok) return cannotopen(file, file.path, status);
-  // Only a file has lines to count; a device such as /dev/zero reads forever.
-  if (kind != host::FileKind::regular) return true;
-  auto reader = fs_.openread(file.path, &status);
-  if (reader) tail_ = dos::scantext(*reader);
-  if (reader && tail_.readerror) status = host::Status::failure("read error");
-  if (reader && !tail_.readerror) return true;
-  // Without its line count the part's line numbers would be wrong.
-  console_.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"), file.shown.c_str());
-  console_.detail(file.path, status.error);
-  return false;
-}
-
-bool RunOutputs::stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
-                       int64_t firstline) {
-  host::Status status = staged.create(placefor(file, role), kind, file.shown, firstline,
+std::optional<outputfailure> RunOutputs::stage(StagedFile& staged, const outputfile& file, const char* role,
+                                               const char* kind, int64_t firstline) {
+  host::Status status = staged.create(placefor(fs_, file, here_, role), kind, file.shown, firstline,
                                       [this](const std::string& path) { signals_.remove(path); });
-  return status.ok || cannotopen(file, staged.temporary(), status);
+  if (status.ok) return std::nullopt;
+  return cannotopen(file, staged.temporary(), status);
 }
 
-bool RunOutputs::startsite() {
-  if (!files_.site) return true;
-  host::CivilDate today = clock_.todayutc();
-  site_.emplace(fs_, files_.site->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday},
-                files_.boardname, sitewritten_, [this](const std::string& path) { signals_.remove(path); });
-  host::Status status = site_->begin();
-  return status.ok || cannotopen(*files_.site, files_.site->path, status);
-}
-
-bool RunOutputs::closestaged() {
+std::vector<outputfailure> RunOutputs::closestaged() {
   // The lists are renamed into place, and so is the part when it is the
   // whole listing: their bytes must be on the disk first.
-  bool partrenamed = !listingexisted_ && !isdevice(files_.listing);
-  bool ok = true;
-  for (auto [staged, todisk] : {std::pair{&listing_, partrenamed}, std::pair{&newfiles_, true},
+  bool partrenamed = !listingexisted_ && !isdevice(fs_, files_.filelist);
+  std::vector<outputfailure> failures;
+  for (auto [staged, todisk] : {std::pair{&filelist_, partrenamed}, std::pair{&newfiles_, true},
                                 std::pair{&catalogue_, true}}) {
     host::Status status = staged->close(todisk);
-    if (status.ok) continue;
-    failed(staged->text().name(), status);
-    ok = false;
+    if (!status.ok) failures.push_back(cannotwrite(staged->text().name(), status));
   }
-  return ok;
+  return failures;
 }
 
-journal RunOutputs::journalfor(std::unique_ptr<host::WritableFile>& listing) {
+journal RunOutputs::journalfor(const std::unique_ptr<host::WritableFile>& filelist) {
   journal record;
-  auto replaced = [&](const std::string& target, const std::string& staged) {
-    bool existed = fs_.kind(target) == host::FileKind::regular;
-    std::string backup = existed ? host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old") : "";
-    record.replaced.push_back({target, staged, backup});
-  };
-  if (listing && !isdevice(files_.listing))
-    record.appended.push_back({files_.listing.path, static_cast<int64_t>(listing->size()), tail_.ctrlzlast});
-  if (!listing) replaced(files_.listing.path, listing_.temporary());
+  if (filelist && !isdevice(fs_, files_.filelist))
+    record.appended.push_back({files_.filelist.path, static_cast<int64_t>(filelist->size()), tail_.ctrlzlast});
+  if (!filelist) record.replaced.push_back(replacement(fs_, files_.filelist.path, filelist_.temporary()));
   if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
   for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
-    if (!isdevice(*list)) replaced(list->path, staged->temporary());
-  if (site_) {
-    for (const web::stagedpage& page : site_->staged()) replaced(files_.site->path + "/" + page.name, page.temporary);
-    // Pages of areas no longer listed go last, after the index that linked
-    // to them.
-    for (const std::string& name : site_->gone()) {
-      std::string target = files_.site->path + "/" + name;
-      record.replaced.push_back({target, "", host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old")});
-    }
-  }
+    if (!isdevice(fs_, *list)) record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
+  site_.journal(record);
   return record;
 }
 
-host::Status RunOutputs::appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record) {
-  if (!listing) return {};
-  host::Status status;
-  if (const appendedfile* before = findappended(record, files_.listing.path)) {
-    // A Ctrl-Z at the end would hide the new part from DOS readers, and an
-    // unterminated last line would run into the part's first line.
-    if (before->ctrlzlast) status = listing->truncate(listing->size() - 1);
-    if (status.ok && tail_.unterminated) status = listing->append("\r\n");
-  }
-  if (status.ok) status = appendfile(fs_, listing_.temporary(), *listing);
-  if (status.ok) status = listing->sync();
-  host::Status closed = listing->close();
-  return status.ok ? closed : status;
+commitresult RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
+  commitresult result = notdone(file, status);
+  undoandforget(fs_, record, journalpath(fs_, files_, here_), [&result](const std::string& path, const host::Status& why) {
+    result.failures.push_back({outputfailure::kind::cannotundo, path, "", why.error});
+  });
+  return result;
 }
 
-host::Status RunOutputs::syncfolders(std::string& failed) {
-  std::vector<std::string> folders;
-  for (const outputfile* file : lists()) folders.push_back(host::folderof(file->path));
-  if (files_.site) folders.push_back(files_.site->path);
-  std::sort(folders.begin(), folders.end());
-  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) {
-    host::Status status = fs_.syncdir(folder);
-    if (status.ok) continue;
-    failed = folder;
-    return status;
-  }
-  return {};
-}
-
-bool RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
-  failed(file, status);
-  undoandforget(fs_, console_, record, journalpath());
-  return false;
-}
-
-bool RunOutputs::commit() {
+commitresult RunOutputs::commit() {
   // From here on the run finishes what it starts.
   signals_.hold();
-  if (!closestaged()) return false;
-  if (site_) {
-    host::Status finished = site_->finish();
-    if (!finished.ok) {
-      failed(files_.site->shown, finished);
-      return false;
-    }
+  if (std::vector<outputfailure> failures = closestaged(); !failures.empty()) return {false, std::move(failures)};
+  if (web::SiteWriter* writer = site_.writer()) {
+    host::Status finished = writer->finish();
+    if (!finished.ok) return notdone(files_.site->shown, finished);
   }
   // A listing that is new is the part, renamed into place.
-  std::unique_ptr<host::WritableFile> listing;
+  std::unique_ptr<host::WritableFile> filelist;
   host::Status status;
-  if (listingexisted_ || isdevice(files_.listing)) {
-    listing = fs_.openwrite(files_.listing.path, host::OpenMode::keep, &status);
-    if (!listing) {
-      failed(files_.listing.shown, status);
-      return false;
-    }
+  if (listingexisted_ || isdevice(fs_, files_.filelist)) {
+    filelist = fs_.openwrite(files_.filelist.path, host::OpenMode::keep, &status);
+    if (!filelist) return notdone(files_.filelist.shown, status);
   }
-  journal record = journalfor(listing);
-  std::string journal = journalpath();
+  journal record = journalfor(filelist);
+  std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record);
-  if (!status.ok) {
-    failed(journal, status);
-    return false;
-  }
+  if (!status.ok) return notdone(journal, status);
+  return putinplace(record, std::move(filelist));
+}
 
-  status = appendpart(std::move(listing), record);
-  if (!status.ok) return undo(record, files_.listing.shown, status);
+commitresult RunOutputs::putinplace(const journal& record, std::unique_ptr<host::WritableFile> filelist) {
+  host::Status status = appendpart(fs_, std::move(filelist), record, files_.filelist.path, filelist_.temporary(), tail_);
+  if (!status.ok) return undo(record, files_.filelist.shown, status);
   if (const appendedfile* before = findappended(record, files_.searchcontrol.path)) {
     status = search_.appendto(*before);
     if (!status.ok) return undo(record, files_.searchcontrol.shown, status);
@@ -290,29 +241,31 @@ bool RunOutputs::commit() {
   status = replacefiles(fs_, record, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
   for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}}) {
-    if (!isdevice(*list)) continue;
+    if (!isdevice(fs_, *list)) continue;
     status = copyfile(fs_, staged->temporary(), list->path, false);
     if (!status.ok) return undo(record, list->shown, status);
   }
-  status = syncfolders(failedfile);
+  status = syncfolders(fs_, files_, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
 
   // The commit point: without the journal nothing is undone.
+  std::string journal = journalpath(fs_, files_, here_);
   status = fs_.remove(journal);
   if (!status.ok) return undo(record, journal, status);
   committed_ = true;
+  commitresult result{true, {}};
   // Should the removal not reach the disk, a crash now would undo a whole
   // commit: the outputs as before, which is still one of the two states.
   status = fs_.syncdir(host::folderof(journal));
-  if (!status.ok) failed(host::folderof(journal), status);
+  if (!status.ok) result.failures.push_back(cannotwrite(host::folderof(journal), status));
   dropbackups(fs_, record);
   discard();
-  return true;
+  return result;
 }
 
 void RunOutputs::discard() {
-  for (StagedFile* staged : {&listing_, &newfiles_, &catalogue_}) staged->discard();
-  if (site_) site_->discard();
+  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) staged->discard();
+  if (web::SiteWriter* writer = site_.writer()) writer->discard();
 }
 
 }  // namespace driver

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,24 @@
 #include "driver/journal.h"
 #include "driver/outputfiles.h"
 #include "driver/searchlines.h"
+#include "driver/siteoutput.h"
 #include "driver/stagedfile.h"
+#include "dos/textin.h"
+#include "entries/areablock.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/signals.h"
-#include "dos/textin.h"
-#include "dos/textout.h"
 #include "listing/passes.h"
-#include "web/sitewrite.h"
 
 namespace driver {
+
+// What a commit did: whether the run's part is in place, and what went
+// wrong in the order it did (a folder that could not be flushed after the
+// commit point too).
+struct commitresult {
+  bool done = false;
+  std::vector<outputfailure> failures;
+};
 
 class RunOutputs {
  public:
@@ -55,13 +62,12 @@ class RunOutputs {
 
   // Refuses outputs that are one file and a site folder that is not the
   // site's; takes the locks, clears away what a killed run left, counts the
-  // listing's lines and creates the temporary files. False, after saying
-  // why, when the run can't go on.
-  bool open();
+  // listing's lines and creates the temporary files. Why the run can't go
+  // on, when it can't.
+  std::optional<outputfailure> open();
 
-  dos::TextOut& listing() { return listing_.text(); }
-  dos::TextOut& newfiles() { return newfiles_.text(); }
-  dos::TextOut& catalogue() { return catalogue_.text(); }
+  // The three lists, as the passes write them.
+  entries::outputs texts() { return {filelist_.text(), newfiles_.text(), catalogue_.text()}; }
 
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
@@ -72,31 +78,20 @@ class RunOutputs {
 
   // The web site, written area by area under temporary names and put in
   // place by the commit; null without one.
-  web::SiteWriter* site() { return site_ ? &*site_ : nullptr; }
+  entries::AreaSink* site() { return site_.writer(); }
 
-  // Puts the run's part in place; false, after saying why, with every
-  // output as it was.
-  bool commit();
+  // Puts the run's part in place; when it can't, every output stays as it
+  // was.
+  commitresult commit();
 
  private:
-  std::vector<outputfile*> lists();
-  bool checksitefolder();
-  bool takelocks();
-  bool recover();
-  bool countlines();
-  bool stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind, int64_t firstline);
-  std::string placefor(const outputfile& file, const char* role);
-  std::string journalpath();
-  bool startsite();
-  bool closestaged();
-  journal journalfor(std::unique_ptr<host::WritableFile>& listing);
-  host::Status appendpart(std::unique_ptr<host::WritableFile> listing, const journal& record);
-  host::Status syncfolders(std::string& failed);
-  bool undo(const journal& record, const std::string& file, const host::Status& status);
+  std::optional<outputfailure> stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
+                                     int64_t firstline);
+  std::vector<outputfailure> closestaged();
+  journal journalfor(const std::unique_ptr<host::WritableFile>& filelist);
+  commitresult putinplace(const journal& record, std::unique_ptr<host::WritableFile> filelist);
+  commitresult undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
-  bool cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
-  void failed(const std::string& file, const host::Status& status);
-  bool isdevice(const outputfile& file);
 
   host::Fs& fs_;
   host::Console& console_;
@@ -107,12 +102,10 @@ class RunOutputs {
   std::string here_;  // the folder for the temporaries of devices
   FolderLocks locks_;
   SearchLines search_;
-  std::set<std::string> sitewritten_;  // the names runs wrote into the site's folder
-  bool madesitefolder_ = false;       // by this run, which takes it away again if it fails
+  SiteOutput site_{fs_, files_.site};
   dos::TextTail tail_;
   bool listingexisted_ = false;
-  StagedFile listing_{fs_}, newfiles_{fs_}, catalogue_{fs_};
-  std::optional<web::SiteWriter> site_;
+  StagedFile filelist_{fs_}, newfiles_{fs_}, catalogue_{fs_};
   bool committed_ = false;
 };
 

@@ -67,56 +67,55 @@ int writehead(dos::TextOut& out, int areanumber, const std::string& name,
   return static_cast<int>(out.lines() - before);
 }
 
-void writearea(const areaview& area, int16_t newdays, entrycontext& context,
-               outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums, const entryshown* shown) {
-  writehead(out.listing, area.areanumber, area.area.name, false);
-  if (area.files.empty()) out.listing.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
+host::Status writearea(const areaview& area, blockcontext& with) {
+  outputs& out = with.out;
+  host::Console& console = with.console;
+  AreaSink* sink = with.sink;
+  writehead(out.filelist, area.areanumber, area.area.name, false);
+  if (area.files.empty()) out.filelist.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
+  if (sink) sink->beginarea(area.areanumber, area.area.name);
 
   // Read once for the area: a run that goes past midnight dates each area
   // by the day it began.
-  host::CivilDate today = clock.todayutc();
+  host::CivilDate today = with.clock.todayutc();
   int todaynumber = daynumber(today.year1900, today.month0 + 1, today.mday);
   std::vector<std::string_view> lines;
   bool plainpath = area.area.filepath.find('\n') == std::string::npos;
   bool newfileshead = false;
-  int64_t count = 0;
-  host::bytetotal bytes;
-  int64_t newcount = 0;
+  tally sums;
   bool progress = console.terminal();
   std::string number;
   for (const fileentry& file : area.files) {
     packeddate date = unpackdate(file.date);
     char marker = ' ';
-    if (ageindays(todaynumber, date) <= newdays) {
+    if (ageindays(todaynumber, date) <= with.newdays) {
       marker = kNewMarker;
-      ++newcount;
+      ++sums.newfiles;
       if (!newfileshead) {
         writehead(out.newfiles, area.areanumber, area.area.name, true);
         newfileshead = true;
       }
-      writeentry(out.newfiles, file, marker, context);
+      writeentry(out.newfiles, file, marker, with.text);
     }
-    ++count;
-    bytes.add(file.size);
+    ++sums.files;
+    sums.bytes.add(file.size);
     lines.clear();
-    writeentry(out.listing, file, marker, context, shown ? &lines : nullptr);
+    writeentry(out.filelist, file, marker, with.text, sink ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
-    if (shown) (*shown)(file, marker == kNewMarker, lines);
-    if (progress && out.listing.lines() % 5 == 0) {
+    if (sink) sink->entry(file, marker == kNewMarker, lines);
+    if (progress && out.filelist.lines() % 5 == 0) {
       number.clear();
-      host::appendnumber(number, out.listing.lines(), 6);
+      host::appendnumber(number, out.filelist.lines(), 6);
       number += " \r";
       console.write(number);
     }
   }
-  out.listing.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10s "
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n",
-                     static_cast<long long>(count), bytes.text().c_str());
-  sums.files += count;
-  sums.bytes.add(bytes);
-  sums.newfiles += newcount;
+  out.filelist.printf("\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Files: %-8lld "
+                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Bytes: %-10s "
+                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\n",
+                      static_cast<long long>(sums.files), sums.bytes.text().c_str());
+  with.sums.add(sums);
+  return sink ? sink->endarea() : host::Status{};
 }
 
 }  // namespace entries

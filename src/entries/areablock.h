@@ -6,7 +6,7 @@
 #define VELKARO_ENTRIES_AREABLOCK_H_
 
 #include <cstdint>
-#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,20 +15,27 @@
 #include "entries/filetable.h"
 #include "host/console.h"
 #include "host/format.h"
+#include "host/fs.h"
 #include "dos/textout.h"
 
 namespace entries {
 
 struct outputs {
-  dos::TextOut& listing;    // its line count is the listing's line number
+  dos::TextOut& filelist;   // its line count is the listing's line number
   dos::TextOut& newfiles;
   dos::TextOut& catalogue;  // DUPELST.TXT
 };
 
-struct totals {
+// What an area or a run lists: files, bytes and new files.
+struct tally {
   int64_t files = 0;
   host::bytetotal bytes;
   int64_t newfiles = 0;
+  void add(const tally& more) {
+    files += more.files;
+    bytes.add(more.bytes);
+    newfiles += more.newfiles;
+  }
 };
 
 // Writes the area header to `out`, in the form without a line number when it
@@ -42,17 +49,36 @@ struct areaview {
   const filetable& files;      // sorted and indexed
 };
 
-// Hears of a file's entry as the listing writes it, for the forms of the
-// list that are no text files (the web site): whether the file is new and
-// the text of each line after the head or the indentation, as views that
-// hold as long as the area's description index and the lost text.
-using entryshown = std::function<void(const fileentry& file, bool isnew,
-                                      const std::vector<std::string_view>& lines)>;
+// Another form of the list, written area by area as the listing is (the
+// web site): it hears of each listed area and of every file's entry in it.
+class AreaSink {
+ public:
+  virtual ~AreaSink() = default;
+  // Whether the folder of an area, `directory` on the host, can't be
+  // listed: this form's own folder is it, holds it or lies in it.
+  virtual bool overlaps(const std::string& directory) = 0;
+  // `name` as the area record has it.
+  virtual void beginarea(int areanumber, const std::string& name) = 0;
+  // Whether the file is new and the text of each line after the head or
+  // the indentation, as views that hold as long as the area's description
+  // index and the lost text.
+  virtual void entry(const fileentry& file, bool isnew, const std::vector<std::string_view>& lines) = 0;
+  virtual host::Status endarea() = 0;
+};
 
-// `shown`, when given, hears of every file's entry.
-void writearea(const areaview& area, int16_t newdays, entrycontext& context,
-               outputs& out, host::Clock& clock, host::Console& console,
-               totals& sums, const entryshown* shown = nullptr);
+// What writing an area's block needs besides the area.
+struct blockcontext {
+  int16_t newdays;
+  entrycontext& text;
+  outputs& out;
+  host::Clock& clock;
+  host::Console& console;
+  tally& sums;           // the area's figures are added
+  AreaSink* sink = nullptr;  // when given, hears of the area and every entry
+};
+
+// Writes the area's block and tells the sink of it; the sink's status.
+host::Status writearea(const areaview& area, blockcontext& with);
 
 // The coarse calendar of the new-file test: 365-day years of 30-day months.
 int daynumber(int year1900, int month, int day);

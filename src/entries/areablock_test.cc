@@ -12,12 +12,14 @@ uint16_t pack(int year, int month, int day) {
 struct Block {
   std::string listing, newfiles, catalogue, console;
   int64_t lines;
-  totals sums;
+  tally sums;
+  host::Status status;
 };
 
 // Writes one area block with the listing holding `firstline` lines before it.
 Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
-                 int64_t firstline = 0, const std::string& desctext = "", bool terminal = false) {
+                 int64_t firstline = 0, const std::string& desctext = "", bool terminal = false,
+                 AreaSink* sink = nullptr) {
   Block block;
   descfile desc;
   desc.loadtext(desctext);
@@ -34,7 +36,8 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
     dos::TextOut newfiles(std::make_unique<host::MemoryFile>(&block.newfiles), "new");
     dos::TextOut catalogue(std::make_unique<host::MemoryFile>(&block.catalogue), "cat");
     outputs out{listing, newfiles, catalogue};
-    writearea({7, area, table}, newdays, context, out, clock, console, block.sums);
+    blockcontext with{newdays, context, out, clock, console, block.sums, sink};
+    block.status = writearea({7, area, table}, with);
     block.lines = listing.lines();
   }
   block.console = console.text();
@@ -147,6 +150,47 @@ TEST(WriteArea, NewFilesHeaderOnlyOnceBeforeTheFirstNewFile) {
   EXPECT_EQ(block.newfiles.find("My Uploads", first + 1), std::string::npos);
   EXPECT_LT(first, block.newfiles.find("B.ZIP"));
   EXPECT_EQ(block.newfiles.find("A.ZIP"), std::string::npos);
+}
+
+// What a sink hears, one line each; its end fails when it is told to.
+class RecordingSink : public AreaSink {
+ public:
+  bool overlaps(const std::string&) override { return false; }
+  void beginarea(int areanumber, const std::string& name) override {
+    heard += "area " + std::to_string(areanumber) + " " + name + "\n";
+  }
+  void entry(const fileentry& file, bool isnew, const std::vector<std::string_view>& lines) override {
+    heard += file.name + (isnew ? " new" : "");
+    for (std::string_view line : lines) heard.append(" |").append(line);
+    heard += "\n";
+  }
+  host::Status endarea() override {
+    heard += "end\n";
+    return ending;
+  }
+  std::string heard;
+  host::Status ending;
+};
+
+TEST(WriteArea, TellsTheSinkOfTheAreaAndEachEntryAsTheListingShowsIt) {
+  filetable files = {{"NEW.ZIP", 100, pack(2026, 12, 10), 0}, {"OLD.ZIP", 3, pack(1994, 5, 12), 0}};
+  RecordingSink sink;
+  Block block = writeblock(files, 10, {126, 11, 16}, 0,
+                           "NEW.ZIP A description that is long enough to be broken at a blank here\r\n", false, &sink);
+  EXPECT_TRUE(block.status.ok);
+  EXPECT_EQ(sink.heard,
+            "area 7 My_Uploads\n"
+            "NEW.ZIP new |A description that is long enough to be broken |at a blank here\n"
+            "OLD.ZIP |Lost\n"
+            "end\n");
+  EXPECT_EQ(block.listing, writeblock(files, 10, {126, 11, 16}, 0,
+                                      "NEW.ZIP A description that is long enough to be broken at a blank here\r\n")
+                                .listing)
+      << "the sink changes no list";
+
+  sink.ending = host::Status::failure("disk full");
+  Block failed = writeblock(files, 10, {126, 11, 16}, 0, "", false, &sink);
+  EXPECT_EQ(failed.status.error, "disk full");
 }
 
 TEST(WriteHead, LongTitlesWidenTheLine) {

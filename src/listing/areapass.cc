@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "host/console.h"
 #include "host/format.h"
 #include "host/messages.h"
@@ -33,11 +31,17 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
   std::string name = host::printable(area.name);
-  auto directory = context.paths.tohost(dospath);
+  // Whether the path exists and what it is, is asked only when it can't be
+  // read as a directory as spelt: a board of many small areas has as many
+  // directories.
+  std::optional<std::string> directory = context.paths.spelt(dospath);
   if (directory) {
-    // What the path is, is asked only when it can't be read as a directory:
-    // a board of many small areas has as many directories.
     leftout left = loadfiles(context.fs, *directory, table);
+    if (left.unreadable) {
+      std::string spelt = *directory;
+      directory = context.paths.tohost(dospath);
+      if (*directory != spelt) left = loadfiles(context.fs, *directory, table);
+    }
     if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
       return sayleftout(console, name, left);
   }
@@ -70,7 +74,7 @@ bool overlapssite(passcontext& context, int areanumber, const areas::arearec& ar
 }
 
 // The line of an area in a log, in place of the progress on a terminal.
-void sayarea(host::Console& console, int areanumber, const std::string& name, const entries::totals& area,
+void sayarea(host::Console& console, int areanumber, const std::string& name, const entries::tally& area,
              size_t leftout) {
   console.printf(host::plural(area.files, host::tr("Bereich %d %s: %lld Datei, %lld neu, %zu nicht gelistet\n"),
                               host::tr("Bereich %d %s: %lld Dateien, %lld neu, %zu nicht gelistet\n")),
@@ -78,132 +82,128 @@ void sayarea(host::Console& console, int areanumber, const std::string& name, co
                  static_cast<long long>(area.newfiles), leftout);
 }
 
-// The area as the site shows it: its name as its header in the listing
-// has it, its files with what their entries show, added as the entries are
-// written. The area is used again for every area, and so are its files, so
-// that their lists of lines keep their room.
-class SiteArea {
- public:
-  void begin(int areanumber, std::string name) {
-    std::replace(name.begin(), name.end(), '_', ' ');
-    area_.number = areanumber;
-    area_.name = std::move(name);
-    count_ = 0;
-  }
-  void add(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) {
-    if (count_ == area_.files.size()) area_.files.emplace_back();
-    web::sitefile& shown = area_.files[count_++];
-    entries::packeddate date = entries::unpackdate(file.date);
-    shown.name = file.name;
-    shown.size = file.size;
-    shown.date = {date.year1900 + 1900, date.month, date.day};
-    shown.isnew = isnew;
-    shown.description.assign(lines.begin(), lines.end());
-  }
-  const web::sitearea& end() {
-    area_.files.resize(count_);
-    return area_;
-  }
+void writeclosing(dos::TextOut& filelist, const entries::tally& sums) {
+  filelist.write("\n");
+  filelist.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
+  filelist.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12s           \xBA\n",
+                  static_cast<long long>(sums.files), sums.bytes.text().c_str());
+  filelist.write(host::runs({{"\xC8", 1}, {"\xCD", 75}, {"\xBC\n", 1}}));
+  filelist.write("Created with VELKARO - Proboard Version 1.0\n");
+}
 
- private:
-  web::sitearea area_;
-  size_t count_ = 0;
+// The area pass from one area to the next: one table of files serves every
+// area in turn.
+struct areawalk {
+  passcontext& context;
+  const contentsplace& place;
+  passtotals& totals;
+  entries::filetable table = {};
+  uint64_t listed = 0;
 };
 
-void writeclosing(dos::TextOut& listing, const entries::totals& sums) {
-  listing.write("\n");
-  listing.write(host::runs({{"\xC9", 1}, {"\xCD", 75}, {"\xBB\n", 1}}));
-  listing.printf("\xBA Total Files: %-8lld                 Total Bytes: %-12s           \xBA\n",
-                 static_cast<long long>(sums.files), sums.bytes.text().c_str());
-  listing.write(host::runs({{"\xC8", 1}, {"\xCD", 75}, {"\xBC\n", 1}}));
-  listing.write("Created with VELKARO - Proboard Version 1.0\n");
+// Whether the area is listed; a log hears of one left out for its level.
+bool selected(passcontext& context, int areanumber, const areas::arearec& area) {
+  if (areas::areaselect(area, context.settings.rule, context.console)) return true;
+  if (!context.console.terminal() && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
+    context.console.printf(host::tr("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n"), areanumber,
+                           host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
+  return false;
+}
+
+// The descriptions of the files in `table`, whose places it notes, from the
+// area's description file, which no output may be.
+entries::descindex indexarea(passcontext& context, const areas::arearec& area, entries::filetable& table) {
+  // As the directory: letter case is matched only when the path as spelt
+  // can't be opened.
+  std::optional<std::string> listpath = context.paths.spelt(area.listpath);
+  auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
+  if (listpath && !listfile) {
+    std::string spelt = *listpath;
+    listpath = context.paths.tohost(area.listpath);
+    if (*listpath != spelt) listfile = context.fs.openread(*listpath, nullptr);
+  }
+  if (listpath) context.descfiles.push_back(*listpath);
+  return entries::indexdesc(listfile.get(), table);
+}
+
+// The area's block in the lists and on the site, and its line in a log.
+passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area, const entries::descindex& descs,
+                      size_t leftout) {
+  passcontext& context = walk.context;
+  host::Console& console = context.console;
+  bool terminal = console.terminal();
+  if (terminal) {
+    console.printf("%60s\r", host::printable(area.name).c_str());
+    console.printf("%6lld\r", static_cast<long long>(context.out.filelist.lines()));
+  }
+  entries::tally& sums = walk.totals.sums;
+  entries::tally before = sums;
+  entries::entrycontext text{&descs, context.settings.losttext};
+  entries::blockcontext block{context.settings.newdays, text, context.out, context.clock, console, sums, context.site};
+  host::Status written = entries::writearea({areanumber, area, walk.table}, block);
+  if (!written.ok) {
+    console.printf(host::tr("Fehler beim Schreiben der Web-Seiten: %s\n"), written.error.c_str());
+    return passresult::nosite;
+  }
+  if (terminal) {
+    console.write("\n");
+  } else {
+    entries::tally own{sums.files - before.files, {}, sums.newfiles - before.newfiles};
+    sayarea(console, areanumber, area.name, own, leftout);
+  }
+  return passresult::complete;
+}
+
+passresult listarea(areawalk& walk, int areanumber, areas::arearec& area) {
+  passcontext& context = walk.context;
+  host::Console& console = context.console;
+  ++walk.totals.areas;
+  if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
+  if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
+    console.write(host::tr("FDSEARCH.CTL kann nicht geoeffnet werden \n"));
+    console.detail(context.searchcontrol.hostpath(), added.error);
+    return passresult::nosearchcontrol;
+  }
+
+  console.status("Read Directory");
+  if (overlapssite(context, areanumber, area)) return passresult::nosite;
+  std::optional<size_t> leftout = readdirectory(context, areanumber, area, walk.table);
+  if (leftout)
+    walk.totals.leftout += static_cast<int64_t>(*leftout);
+  else
+    ++walk.totals.unavailable;
+  console.status("Sorting...");
+  sortfiles(walk.table);
+  console.status("Indexing...");
+  entries::descindex descs = indexarea(context, area, walk.table);
+  fillplaceholder(context.out.filelist, walk.place, walk.listed++);
+  return writeblock(walk, areanumber, area, descs, leftout.value_or(0));
 }
 
 }  // namespace
 
-void fillplaceholder(dos::TextOut& listing, const contentsplace& place, uint64_t entry) {
-  std::string number = host::format("%05lld", static_cast<long long>(listing.lines() + 4));
+void fillplaceholder(dos::TextOut& filelist, const contentsplace& place, uint64_t entry) {
+  std::string number = host::format("%05lld", static_cast<long long>(filelist.lines() + 4));
   if (number.size() > kContentsEntryBytes - 2 - kPlaceholderColumn) return;
-  listing.overwrite(place.start + entry * kContentsEntryBytes + kPlaceholderColumn, number);
+  filelist.overwrite(place.start + entry * kContentsEntryBytes + kPlaceholderColumn, number);
 }
 
 passresult listareas(passcontext& context, const contentsplace& place, passtotals& totals) {
-  entries::totals& sums = totals.sums;
-  bool terminal = context.console.terminal();
-  host::Console& console = context.console;
-  dos::TextOut& listing = context.out.listing;
   host::Status status;
   auto file = openareafile(context, status);
   if (!file) return areafilemissing(context, status);
-
-  entries::filetable table;
-  table.reserve(entries::kMaxFiles);
-  SiteArea site;
-  entries::entryshown show = [&](const entries::fileentry& file, bool isnew,
-                                 const std::vector<std::string_view>& lines) { site.add(file, isnew, lines); };
+  areawalk walk{context, place, totals};
+  walk.table.reserve(entries::kMaxFiles);
   areas::arearec area;
   int areanumber = 0;
-  uint64_t listed = 0;
   while (file->next(area)) {
     ++areanumber;
-    if (!areas::areaselect(area, context.settings.rule, console)) {
-      if (!terminal && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
-        console.printf(host::tr("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n"), areanumber,
-                       host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
-      continue;
-    }
-    ++totals.areas;
-
-    if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
-    if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
-      console.write(host::tr("FDSEARCH.CTL kann nicht geoeffnet werden \n"));
-      console.detail(context.searchcontrol.hostpath(), added.error);
-      return passresult::nosearchcontrol;
-    }
-
-    console.status("Read Directory");
-    if (overlapssite(context, areanumber, area)) return passresult::nosite;
-    std::optional<size_t> leftout = readdirectory(context, areanumber, area, table);
-    if (leftout)
-      totals.leftout += static_cast<int64_t>(*leftout);
-    else
-      ++totals.unavailable;
-    console.status("Sorting...");
-    sortfiles(table);
-    console.status("Indexing...");
-    auto listpath = context.paths.tohost(area.listpath);
-    auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
-    if (listpath) context.descfiles.push_back(*listpath);
-    entries::descindex descs = entries::indexdesc(listfile.get(), table);
-    listfile.reset();
-
-    fillplaceholder(listing, place, listed++);
-
-    if (terminal) {
-      console.printf("%60s\r", host::printable(area.name).c_str());
-      console.printf("%6lld\r", static_cast<long long>(listing.lines()));
-    }
-    entries::totals before = sums;
-    entries::entrycontext entrytext{&descs, context.settings.losttext};
-    if (context.site) site.begin(areanumber, area.name);
-    entries::writearea({areanumber, area, table}, context.settings.newdays, entrytext,
-                       context.out, context.clock, console, sums, context.site ? &show : nullptr);
-    if (context.site) {
-      host::Status written = context.site->addarea(site.end());
-      if (!written.ok) {
-        console.printf(host::tr("Fehler beim Schreiben der Web-Seiten: %s\n"), written.error.c_str());
-        return passresult::nosite;
-      }
-    }
-    if (terminal) {
-      console.write("\n");
-    } else {
-      entries::totals own{sums.files - before.files, {}, sums.newfiles - before.newfiles};
-      sayarea(console, areanumber, area.name, own, leftout.value_or(0));
-    }
+    if (!selected(context, areanumber, area)) continue;
+    passresult listed = listarea(walk, areanumber, area);
+    if (listed != passresult::complete) return listed;
   }
   if (file->failed()) return areafilemissing(context, kReadError);
-  writeclosing(listing, sums);
+  writeclosing(context.out.filelist, totals.sums);
   return passresult::complete;
 }
 

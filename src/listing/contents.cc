@@ -24,14 +24,14 @@ std::string contentsentry(const std::string& name) {
 }
 
 passresult writecontents(passcontext& context, contentsplace& place) {
-  dos::TextOut& listing = context.out.listing;
+  dos::TextOut& filelist = context.out.filelist;
   context.console.status("Create index");
-  listing.write("\n\n");
-  listing.write(host::runs({{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}));
-  listing.write(host::runs({{"\xB3 INHALTSVERZEICHNIS", 1}, {" ", 51}, {"=Line=\xB3\n", 1}}));
-  listing.write(host::runs({{"\xC0", 1}, {"\xC4", 76}, {"\xD9\n", 1}}));
-  listing.write("\n");
-  place.start = listing.position();
+  filelist.write("\n\n");
+  filelist.write(host::runs({{"\xDA", 1}, {"\xC4", 76}, {"\xBF\n", 1}}));
+  filelist.write(host::runs({{"\xB3 INHALTSVERZEICHNIS", 1}, {" ", 51}, {"=Line=\xB3\n", 1}}));
+  filelist.write(host::runs({{"\xC0", 1}, {"\xC4", 76}, {"\xD9\n", 1}}));
+  filelist.write("\n");
+  place.start = filelist.position();
 
   host::Status status;
   auto file = openareafile(context, status);
@@ -39,8 +39,8 @@ passresult writecontents(passcontext& context, contentsplace& place) {
   areas::arearec area;
   while (file->next(area)) {
     if (!areas::areaselect(area, context.settings.rule, context.console)) continue;
-    listing.write(contentsentry(area.name));
-    listing.write("\n");
+    filelist.write(contentsentry(area.name));
+    filelist.write("\n");
   }
   return file->failed() ? areafilemissing(context, kReadError) : passresult::complete;
 }

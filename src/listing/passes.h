@@ -15,7 +15,6 @@
 #include "host/console.h"
 #include "dos/dospath.h"
 #include "host/fs.h"
-#include "web/sitewrite.h"
 
 namespace listing {
 
@@ -49,7 +48,7 @@ struct passcontext {
   // no output may be.
   std::vector<std::string>& descfiles;
   // The web site, written area by area when there is one.
-  web::SiteWriter* site = nullptr;
+  entries::AreaSink* site = nullptr;
 };
 
 enum class passresult { complete, noareafile, nosearchcontrol, nosite };
@@ -64,7 +63,7 @@ inline constexpr uint64_t kPlaceholderColumn = 72;
 
 // What the area pass saw, for the run's closing summary.
 struct passtotals {
-  entries::totals sums;     // files, bytes and new files, of the totals box
+  entries::tally sums;      // files, bytes and new files, of the totals box
   int64_t areas = 0;        // listed
   int64_t unavailable = 0;  // listed areas whose directory doesn't exist
   int64_t leftout = 0;      // files of listed areas left out of the lists
@@ -84,7 +83,7 @@ inline const host::Status kNoDrive = host::Status::failure("no host folder for i
 // lines and the top border that come next) over the placeholder of contents
 // entry `entry`. Six or seven digits cover the "=" and the blank after it; a
 // wider number would reach the line end and is not written.
-void fillplaceholder(dos::TextOut& listing, const contentsplace& place, uint64_t entry);
+void fillplaceholder(dos::TextOut& filelist, const contentsplace& place, uint64_t entry);
 
 // The contents entry of one area, without its line end.
 std::string contentsentry(const std::string& name);

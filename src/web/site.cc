@@ -14,8 +14,12 @@
 
 namespace web {
 
-sitetotals totals(const sitearea& area) {
-  sitetotals sums;
+std::string areapage(int number) { return host::format("area-%d.html", number); }
+
+namespace {
+
+entries::tally tallyof(const sitearea& area) {
+  entries::tally sums;
   for (const sitefile& file : area.files) {
     sums.files += 1;
     sums.bytes.add(file.size);
@@ -23,10 +27,6 @@ sitetotals totals(const sitearea& area) {
   }
   return sums;
 }
-
-std::string areapage(int number) { return host::format("area-%d.html", number); }
-
-namespace {
 
 // Pages are built in UTF-8: the board's texts are converted as they are
 // escaped, and every fixed text here is ASCII, other characters written as
@@ -390,7 +390,7 @@ std::string plural(const Count& count, const char* one, const char* many) {
 }
 
 // "3 files, 2.3 MB, 1 new"
-std::string summary(const sitetotals& sums) {
+std::string summary(const entries::tally& sums) {
   return plural(sums.files, "file", "files") + ", " + sizetext(sums.bytes) + ", " + number(sums.newfiles) + " new";
 }
 
@@ -463,13 +463,6 @@ void appendjsonarea(TextBuffer& out, const sitearea& area, bool first) {
   out.append("]}");
 }
 
-sitetotals sum(sitetotals a, const sitetotals& b) {
-  a.files += b.files;
-  a.bytes.add(b.bytes);
-  a.newfiles += b.newfiles;
-  return a;
-}
-
 // A name-based UUID (RFC 9562, version 8 from SHA-256) as a URN: the same
 // name gives the same id in every run, on every machine.
 std::string uuidurn(std::string_view name) {
@@ -526,15 +519,15 @@ std::string SiteRenderer::jsonhead() const {
 }
 
 std::string SiteRenderer::jsontail() const {
-  sitetotals all;
-  for (const areasummary& area : areas_) all = sum(all, area.sums);
+  entries::tally all;
+  for (const areasummary& area : areas_) all.add(area.sums);
   // The totals come last: they are known once every area is written.
   return "\n],\n\"totals\":{\"files\":" + number(all.files) + ",\"bytes\":" + number(all.bytes) +
          ",\"new\":" + number(all.newfiles) + "}}\n";
 }
 
 SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
-  sitetotals sums = totals(area);
+  entries::tally sums = tallyof(area);
   std::string title = areatitle(area.number, area.name);
   page_.clear();
   page_.append(pagestart(title, false, false) + kNav + "<h1>" + title + "</h1>\n<p>" + summary(sums) +
@@ -613,15 +606,9 @@ std::string SiteRenderer::feedhead() const {
 
 std::string SiteRenderer::feedtail() { return "</feed>\n"; }
 
-page SiteRenderer::indexpage() const {
-  std::string out;
-  writeindex([&out](std::string_view text) { out.append(text); });
-  return {"index.html", std::move(out)};
-}
-
 void SiteRenderer::writeindex(const TextBuffer::drain& write) const {
-  sitetotals all;
-  for (const areasummary& area : areas_) all = sum(all, area.sums);
+  entries::tally all;
+  for (const areasummary& area : areas_) all.add(area.sums);
   std::string out =
       pagestart("File list", true, true) + "<h1>File list</h1>\n<p>Listed on " + isodate(rundate_) + ": " +
       summary(all) + ".</p>\n<nav><a href=\"new.html\">New files (" + number(all.newfiles) +
@@ -651,25 +638,6 @@ void SiteRenderer::writeindex(const TextBuffer::drain& write) const {
          number(all.newfiles) + "</td></tr></tfoot>\n</table>\n</section>\n";
   out += pagefoot();
   write(out);
-}
-
-std::vector<page> rendersite(const site& board) {
-  SiteRenderer renderer(board.rundate, board.boardname);
-  std::vector<page> pages;
-  std::string json = renderer.jsonhead(), newsections, feed = renderer.feedhead();
-  for (const sitearea& area : board.areas) {
-    SiteRenderer::areatext text = renderer.addarea(area);
-    pages.push_back({areapage(area.number), std::string(text.page)});
-    json += text.json;
-    newsections += text.newsection;
-    feed += text.feed;
-  }
-  json += renderer.jsontail();
-  pages.push_back({"new.html", renderer.newhead() + newsections + renderer.newtail()});
-  pages.push_back({"new.xml", feed + SiteRenderer::feedtail()});
-  pages.push_back({"files.json", std::move(json)});
-  pages.push_back(renderer.indexpage());
-  return pages;
 }
 
 }  // namespace web

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entries/areablock.h"
 #include "host/format.h"
 
 namespace web {
@@ -37,26 +38,6 @@ struct sitearea {
   int number = 0;
   std::string name;              // as the area's header in the listing shows it
   std::vector<sitefile> files;   // in listing order; none is what the listing calls not available
-};
-
-struct site {
-  sitedate rundate;
-  std::vector<sitearea> areas;  // the listed areas in listing order
-  std::string boardname;        // heads every page; none without
-};
-
-struct sitetotals {
-  int64_t files = 0;
-  host::bytetotal bytes;
-  int64_t newfiles = 0;
-};
-
-sitetotals totals(const sitearea& area);
-
-// One file of the site: its name in the site's folder and its UTF-8 bytes.
-struct page {
-  std::string name;
-  std::string bytes;
 };
 
 // The page name of an area: it comes from the number alone, so nothing from
@@ -127,7 +108,6 @@ class SiteRenderer {
   // entries and its tail.
   std::string feedhead() const;
   static std::string feedtail();
-  page indexpage() const;
   // The index handed to `write` a piece at a time.
   void writeindex(const TextBuffer::drain& write) const;
 
@@ -135,7 +115,7 @@ class SiteRenderer {
   struct areasummary {
     int number;
     std::string name;
-    sitetotals sums;
+    entries::tally sums;
   };
   // The page's title with the board's name, escaped.
   std::string titled(const std::string& title) const;
@@ -150,9 +130,6 @@ class SiteRenderer {
   TextBuffer page_, json_, newsection_, feed_;
   int64_t newcount_ = 0;
 };
-
-// Every page of the site, files.json and new.xml, index.html last.
-std::vector<page> rendersite(const site& board);
 
 }  // namespace web
 

@@ -6,10 +6,15 @@
 #include <set>
 #include <string>
 
+#include "tests/web/wholesite.h"
 #include "web/sha256.h"
 
 namespace web {
 namespace {
+
+using testutil::page;
+using testutil::rendersite;
+using testutil::site;
 
 site hostileboard() {
   site board;

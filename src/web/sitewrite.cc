@@ -29,10 +29,52 @@ void removeifowned(host::Fs& fs, const std::string& path) {
   if (fs.isownedfile(path)) fs.remove(path);
 }
 
+// A page name that exists in the folder and that no run wrote there is
+// someone else's.
+host::Status mayreplace(host::Fs& fs, const std::string& folder, const std::set<std::string>& written,
+                        const std::string& name) {
+  if (written.count(name) || fs.kind(pathof(folder, name)) == host::FileKind::missing) return {};
+  return host::Status::failure(pathof(folder, name) +
+                               ": not written by velkaro; HTMLDIR should name an empty folder of its own");
+}
+
 }  // namespace
 
-SiteFile::SiteFile(host::Fs& fs, std::string inplace, const std::function<void(const std::string& path)>& willcreate)
-    : fs_(fs), inplace_(std::move(inplace)), willcreate_(willcreate), old_(fs_.openread(inplace_, nullptr)) {}
+// A file of the site as it is written: under its temporary name, unless the
+// file in place holds exactly the same bytes. While the bytes so far are
+// those of the file in place nothing is written; at the first that differs,
+// what matched is copied from the file in place and the writing goes on.
+class SiteFile {
+ public:
+  using willcreate = std::function<void(const std::string& path)>;
+  // `hear` hears of the temporary file before it is created.
+  SiteFile(host::Fs& fs, std::string inplace, willcreate hear);
+  // A temporary file that was not staged by `close` goes with the object.
+  ~SiteFile();
+  SiteFile(const SiteFile&) = delete;
+  SiteFile& operator=(const SiteFile&) = delete;
+  host::Status append(std::string_view bytes);
+  // Ends the file; `staged` tells whether it differs from the file in place
+  // and so waits under its temporary name, `temporary()`.
+  host::Status close(bool& staged);
+  const std::string& temporary() const { return temporary_; }
+
+ private:
+  bool same(std::string_view bytes);
+  host::Status diverge();
+
+  host::Fs& fs_;
+  std::string inplace_, temporary_;
+  willcreate willcreate_;
+  std::unique_ptr<host::SequentialFile> old_;  // while the bytes match it
+  uint64_t matched_ = 0;
+  std::unique_ptr<host::WritableFile> out_;    // once they differ
+  bool staged_ = false;
+  std::string compared_;
+};
+
+SiteFile::SiteFile(host::Fs& fs, std::string inplace, willcreate hear)
+    : fs_(fs), inplace_(std::move(inplace)), willcreate_(std::move(hear)), old_(fs_.openread(inplace_, nullptr)) {}
 
 SiteFile::~SiteFile() {
   out_.reset();
@@ -111,6 +153,8 @@ SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::
       written_(std::move(written)),
       willcreate_(std::move(willcreate)) {}
 
+SiteWriter::~SiteWriter() = default;
+
 host::Status SiteWriter::begin() {
   if (fs_.kind(folder_) != host::FileKind::directory) {
     host::Status made = fs_.makefolders(folder_);
@@ -124,7 +168,7 @@ host::Status SiteWriter::begin() {
   // after its head.
   for (auto [name, file, head] : {std::tuple{kJson, &json_, renderer_.jsonhead()},
                                   std::tuple{kFeed, &feed_, renderer_.feedhead()}}) {
-    host::Status status = mayreplace(name);
+    host::Status status = mayreplace(fs_, folder_, written_, name);
     if (!status.ok) return status;
     pages_.push_back(name);
     *file = std::make_unique<SiteFile>(fs_, pathof(folder_, name), willcreate_);
@@ -134,18 +178,36 @@ host::Status SiteWriter::begin() {
   return {};
 }
 
-bool SiteWriter::overlaps(const std::string& dir) {
-  auto id = fs_.identity(dir);
+bool SiteWriter::overlaps(const std::string& directory) {
+  auto id = fs_.identity(directory);
   if (id && std::find(folderandabove_.begin(), folderandabove_.end(), *id) != folderandabove_.end()) return true;
   // The folder's path is resolved; so must the area's be to compare them.
   std::string inside = folder_.ends_with('/') ? folder_ : folder_ + "/";
-  return fs_.resolve(dir).starts_with(inside);
+  return fs_.resolve(directory).starts_with(inside);
 }
 
-host::Status SiteWriter::mayreplace(const std::string& name) {
-  if (written_.count(name) || fs_.kind(pathof(folder_, name)) == host::FileKind::missing) return {};
-  return host::Status::failure(pathof(folder_, name) +
-                               ": not written by velkaro; HTMLDIR should name an empty folder of its own");
+void SiteWriter::beginarea(int areanumber, const std::string& name) {
+  area_.number = areanumber;
+  area_.name = name;
+  // As the area's header in the listing shows it.
+  std::replace(area_.name.begin(), area_.name.end(), '_', ' ');
+  filecount_ = 0;
+}
+
+void SiteWriter::entry(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) {
+  if (filecount_ == area_.files.size()) area_.files.emplace_back();
+  sitefile& shown = area_.files[filecount_++];
+  entries::packeddate date = entries::unpackdate(file.date);
+  shown.name = file.name;
+  shown.size = file.size;
+  shown.date = {date.year1900 + 1900, date.month, date.day};
+  shown.isnew = isnew;
+  shown.description.assign(lines.begin(), lines.end());
+}
+
+host::Status SiteWriter::endarea() {
+  area_.files.resize(filecount_);
+  return addarea(area_);
 }
 
 host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
@@ -156,7 +218,7 @@ host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
 }
 
 host::Status SiteWriter::stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill) {
-  host::Status status = mayreplace(name);
+  host::Status status = mayreplace(fs_, folder_, written_, name);
   if (!status.ok) return status;
   pages_.push_back(name);
   SiteFile file(fs_, pathof(folder_, name), willcreate_);
@@ -165,18 +227,9 @@ host::Status SiteWriter::stage(const std::string& name, const std::function<host
   return close(file, name);
 }
 
-host::Status SiteWriter::spill(std::string_view newsection) {
-  host::Status status;
-  if (!newsections_)
-    newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
-                                      willcreate_, newspill_, &status);
-  if (newsections_) status = newsections_->append(newsection);
-  return status.ok ? status : failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, status);
-}
-
 host::Status SiteWriter::addarea(const sitearea& area) {
   std::string name = areapage(area.number);
-  host::Status status = mayreplace(name);
+  host::Status status = mayreplace(fs_, folder_, written_, name);
   if (!status.ok) return status;
   pages_.push_back(name);
   SiteFile page(fs_, pathof(folder_, name), willcreate_);
@@ -190,7 +243,15 @@ host::Status SiteWriter::addarea(const sitearea& area) {
     host::Status appended = json_->append(text);
     return appended.ok ? appended : failure(pathof(folder_, kJson), appended);
   };
-  auto tonew = [&](std::string_view text) { return text.empty() ? host::Status{} : spill(text); };
+  auto tonew = [&](std::string_view text) {
+    host::Status spilled;
+    if (text.empty()) return spilled;
+    if (!newsections_)
+      newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
+                                        willcreate_, newspill_, &spilled);
+    if (newsections_) spilled = newsections_->append(text);
+    return spilled.ok ? spilled : failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, spilled);
+  };
   auto tofeed = [&](std::string_view text) {
     host::Status appended = feed_->append(text);
     return appended.ok ? appended : failure(pathof(folder_, kFeed), appended);
@@ -283,24 +344,6 @@ void SiteWriter::discard() {
   feed_.reset();
   newsections_.reset();
   if (!newspill_.empty()) removeifowned(fs_, newspill_);
-}
-
-host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
-  SiteWriter writer(fs, folder, board.rundate, board.boardname, readsitefolder(fs, folder).written,
-                    [](const std::string&) {});
-  host::Status status = writer.begin();
-  for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
-  if (status.ok) status = writer.finish();
-  for (const stagedpage& page : writer.staged()) {
-    if (!status.ok) break;
-    status = fs.rename(page.temporary, pathof(folder, page.name));
-  }
-  if (!status.ok) {
-    writer.discard();
-    return status;
-  }
-  for (const std::string& name : writer.gone()) fs.remove(pathof(folder, name));
-  return {};
 }
 
 }  // namespace web

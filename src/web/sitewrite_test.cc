@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "tests/testutil.h"
+#include "tests/web/wholesite.h"
 
 namespace web {
 namespace {
+
+using testutil::page;
+using testutil::rendersite;
+using testutil::site;
+using testutil::writesite;
 
 // A site whose areas are named after its version.
 site siteof(const std::string& version, std::vector<int> areas) {
@@ -153,6 +159,43 @@ TEST(WriteSite, LargePagesAreWrittenInPieces) {
     }
     EXPECT_EQ(testutil::readfile(dir.at("site/" + p.name)), p.bytes) << p.name;
   }
+}
+
+// As the listing's sink, the writer makes each area of the entries it
+// hears of: the name as the area's header shows it, the dates by the
+// calendar, and an area of fewer files after a larger one has only its own.
+TEST(WriteSite, TakesEachAreaFromTheEntriesOfTheListing) {
+  site board;
+  board.rundate = {2024, 5, 3};
+  board.areas = {
+      {3, "New Uploads", {{"A.ZIP", 12, {1994, 5, 12}, true, {"one", "two"}}, {"B.ZIP", 0, {2107, 12, 31}, false, {}}}},
+      {4, "Old", {{"C.ZIP", 7, {1980, 1, 1}, false, {"three"}}}}};
+  auto packed = [](const sitedate& date) {
+    return static_cast<uint16_t>(((date.year - 1980) << 9) | (date.month << 5) | date.day);
+  };
+  testutil::TempDir dir;
+  host::HostFs fs;
+  SiteWriter writer(fs, dir.at("site"), board.rundate, "", {}, [](const std::string&) {});
+  ASSERT_TRUE(writer.begin().ok);
+  entries::AreaSink& sink = writer;
+  for (const sitearea& area : board.areas) {
+    std::string name = area.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    sink.beginarea(area.number, name);
+    for (const sitefile& file : area.files)
+      sink.entry({file.name, file.size, packed(file.date)}, file.isnew, file.description);
+    ASSERT_TRUE(sink.endarea().ok);
+  }
+  ASSERT_TRUE(writer.finish().ok);
+  std::vector<page> pages = rendersite(board);
+  ASSERT_EQ(writer.staged().size(), pages.size() + 1) << "every page and the record";
+  for (const page& p : pages) {
+    auto staged = std::find_if(writer.staged().begin(), writer.staged().end(),
+                               [&](const stagedpage& s) { return s.name == p.name; });
+    ASSERT_NE(staged, writer.staged().end()) << p.name;
+    EXPECT_EQ(testutil::readfile(staged->temporary), p.bytes) << p.name;
+  }
+  writer.discard();
 }
 
 #ifndef _WIN32

@@ -13,8 +13,7 @@
 #include <string>
 
 #include "host/fs.h"
-#include "web/site.h"
-#include "web/sitewrite.h"
+#include "tests/web/wholesite.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ std::optional<std::string> unhex(const std::string& hex) {
 }
 
 // `texts` holds the description lines that the site's files view.
-std::optional<web::site> readboard(const std::string& text, std::deque<std::string>& texts) {
-  web::site board;
+std::optional<testutil::site> readboard(const std::string& text, std::deque<std::string>& texts) {
+  testutil::site board;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -74,12 +73,12 @@ int main(int argc, char** argv) {
   host::HostFs fs;
   std::optional<std::string> text = host::readall(fs, argv[1]);
   std::deque<std::string> texts;
-  std::optional<web::site> board = text ? readboard(*text, texts) : std::nullopt;
+  std::optional<testutil::site> board = text ? readboard(*text, texts) : std::nullopt;
   if (!board) {
     std::fprintf(stderr, "%s: can't read the board\n", argv[1]);
     return 2;
   }
-  host::Status status = web::writesite(fs, argv[2], *board);
+  host::Status status = testutil::writesite(fs, argv[2], *board);
   if (!status.ok) {
     std::fprintf(stderr, "%s\n", status.error.c_str());
     return 1;

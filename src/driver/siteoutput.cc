@@ -1,0 +1,51 @@
+#include "driver/siteoutput.h"
+
+#include "web/sitefolder.h"
+
+namespace driver {
+
+std::optional<outputfailure> SiteOutput::check() {
+  // Checked before the lock is made there, so that a folder that is not
+  // the site's gets nothing, and again under the lock, where the record
+  // can't change any more.
+  if (!folder_) return std::nullopt;
+  web::sitefolder found = web::readsitefolder(fs_, folder_->path);
+  if (!found.ok())
+    return outputfailure{outputfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
+                         found.refused};
+  written_ = std::move(found.written);
+  if (fs_.kind(folder_->path) == host::FileKind::missing) madefolder_ = true;
+  host::Status status = fs_.makefolders(folder_->path);
+  if (status.ok) return std::nullopt;
+  return cannotopen(*folder_, folder_->path, status);
+}
+
+std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::string& boardname,
+                                               std::function<void(const std::string&)> willcreate) {
+  if (!folder_) return std::nullopt;
+  host::CivilDate today = clock.todayutc();
+  writer_.emplace(fs_, folder_->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday}, boardname,
+                  written_, std::move(willcreate));
+  host::Status status = writer_->begin();
+  if (status.ok) return std::nullopt;
+  return cannotopen(*folder_, folder_->path, status);
+}
+
+void SiteOutput::journal(driver::journal& record) {
+  if (!writer_) return;
+  for (const web::stagedpage& page : writer_->staged())
+    record.replaced.push_back(replacement(fs_, folder_->path + "/" + page.name, page.temporary));
+  for (const std::string& name : writer_->gone()) {
+    std::string target = folder_->path + "/" + name;
+    record.replaced.push_back({target, "", host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old")});
+  }
+}
+
+void SiteOutput::removefolder() {
+  std::string lockfile = folder_->path + "/" + host::kLockName;
+  if (fs_.isownedfile(lockfile) && fs_.listnames(folder_->path).size() == 1) fs_.remove(lockfile);
+  // Not empty, it stays: what is in it is someone's.
+  fs_.removefolder(folder_->path);
+}
+
+}  // namespace driver

@@ -1,0 +1,52 @@
+// The web site of a run: its folder, which a run writes in only when it is
+// the site's, made when it is missing and taken away again by a run that
+// made it and fails, and the writer that stages the site's pages for the
+// commit.
+#ifndef VELKARO_DRIVER_SITEOUTPUT_H_
+#define VELKARO_DRIVER_SITEOUTPUT_H_
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "driver/journal.h"
+#include "driver/outputfiles.h"
+#include "host/console.h"
+#include "host/fs.h"
+#include "web/sitewrite.h"
+
+namespace driver {
+
+class SiteOutput {
+ public:
+  // `folder` is the site's, if there is a site; it must outlive the object.
+  SiteOutput(host::Fs& fs, const std::optional<outputfile>& folder) : fs_(fs), folder_(folder) {}
+  // Refuses a folder that is not the site's, and makes it when missing.
+  std::optional<outputfailure> check();
+  // Begins the site of the day; `willcreate` hears of every temporary file
+  // before it is created.
+  std::optional<outputfailure> start(host::Clock& clock, const std::string& boardname,
+                                     std::function<void(const std::string&)> willcreate);
+  // The site's writer once started; null without a site.
+  web::SiteWriter* writer() { return writer_ ? &*writer_ : nullptr; }
+  // Adds the pages the commit puts in place to `record`, and those of areas
+  // no longer listed, which go last, after the index that linked to them.
+  void journal(driver::journal& record);
+  // Whether this run made the folder, which is then removed after the
+  // locks are let go by `removefolder`, where it holds nothing but its
+  // lock: a run started in the wrong folder leaves none behind.
+  bool madefolder() const { return madefolder_; }
+  void removefolder();
+
+ private:
+  host::Fs& fs_;
+  const std::optional<outputfile>& folder_;
+  std::set<std::string> written_;  // the names runs wrote into the folder
+  bool madefolder_ = false;
+  std::optional<web::SiteWriter> writer_;
+};
+
+}  // namespace driver
+
+#endif  // VELKARO_DRIVER_SITEOUTPUT_H_
