@@ -68,7 +68,7 @@ class Bytes {
 
 bool samerecord(const areas::arearec& a, const areas::arearec& b) {
   return a.name == b.name && a.listpath == b.listpath && a.filepath == b.filepath && a.level == b.level &&
-         a.flags == b.flags && a.unread == b.unread;
+         a.flags == b.flags && a.reserved == b.reserved;
 }
 
 bool samerecords(const std::vector<areas::arearec>& a, const std::vector<areas::arearec>& b) {

@@ -13,7 +13,7 @@ constexpr size_t kListpathAt = 80;
 constexpr size_t kFilepathAt = 160;
 constexpr size_t kLevelAt = 240;
 constexpr size_t kFlagsAt = 242;
-constexpr size_t kUnreadAt = 246;
+constexpr size_t kReservedAt = 246;
 
 std::string decodetext(std::string_view record, size_t at) {
   return std::string(host::cstring(record.substr(at, kTextField)));
@@ -44,8 +44,8 @@ arearec decodearea(std::string_view record) {
   area.filepath = decodetext(record, kFilepathAt);
   area.level = static_cast<uint16_t>(decodele(record, kLevelAt, 2));
   area.flags = decodele(record, kFlagsAt, 4);
-  for (size_t i = 0; i < area.unread.size(); ++i)
-    area.unread[i] = static_cast<uint8_t>(record[kUnreadAt + i]);
+  for (size_t i = 0; i < area.reserved.size(); ++i)
+    area.reserved[i] = static_cast<uint8_t>(record[kReservedAt + i]);
   return area;
 }
 
@@ -56,8 +56,8 @@ std::string encodearea(const arearec& area) {
   encodetext(record, kFilepathAt, area.filepath);
   encodele(record, kLevelAt, 2, area.level);
   encodele(record, kFlagsAt, 4, area.flags);
-  for (size_t i = 0; i < area.unread.size(); ++i)
-    record[kUnreadAt + i] = static_cast<char>(area.unread[i]);
+  for (size_t i = 0; i < area.reserved.size(); ++i)
+    record[kReservedAt + i] = static_cast<char>(area.reserved[i]);
   return record;
 }
 

@@ -25,7 +25,7 @@ struct arearec {
   std::string filepath;  // the directory that holds the area's files
   uint16_t level = 0;
   uint32_t flags = 0;
-  std::array<uint8_t, 20> unread{};  // bytes 246 to 265, kept for rewriting
+  std::array<uint8_t, 20> reserved{};  // bytes 246 to 265, unused here, kept for rewriting
 };
 
 // Decodes one record. A text field without a NUL is taken as all 80 bytes.

@@ -16,7 +16,7 @@ TEST(AreaRecord, DecodesFieldByFieldLittleEndian) {
   EXPECT_EQ(area.filepath, "C:\\BBS\\");
   EXPECT_EQ(area.level, 0x1234);
   EXPECT_EQ(area.flags, 0x80000041u);
-  EXPECT_EQ(area.unread[4], 0x7F);
+  EXPECT_EQ(area.reserved[4], 0x7F);
   EXPECT_EQ(encodearea(area), record);
 }
 

@@ -14,6 +14,7 @@
 #include "entries/description.h"
 #include "entries/entry.h"
 #include "host/console.h"
+#include "host/controlbyte.h"
 #include "host/cstring.h"
 #include "dos/dospath.h"
 #include "host/format.h"
@@ -289,7 +290,7 @@ std::string quoted(std::string_view text) {
   for (char c : text.substr(0, kShown)) {
     if (c == '\t')
       shown += "\\t";
-    else if ((c >= 0 && c < 0x20) || c == 0x7F)
+    else if (host::iscontrol(c))
       shown += host::format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
     else
       shown += c;
@@ -417,7 +418,7 @@ class namestarts {
 // heading such as "===" is no entry line of a file that is gone.
 bool namecharacters(std::string_view token) {
   return std::none_of(token.begin(), token.end(), [](char c) {
-    return (c >= 0 && c < 0x20) || c == 0x7F || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
+    return host::iscontrol(c) || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
   });
 }
 
@@ -426,111 +427,140 @@ bool namecharacters(std::string_view token) {
 // long for one read, entry lines of files that are gone, earlier entry
 // lines of a file, and lines that are neither entry nor continuation line,
 // or that continue no description.
-void checklines(const std::vector<descline>& lines, const entries::filetable& table, std::string& report,
-                checktotals& sums) {
-  namestarts names(table);
-  const std::string* current = nullptr;  // the file whose description goes on
-  const std::string* above = nullptr;    // the last entry line above, and its line
-  int aboveline = 0;
-  // The file of the entry line that the lines since are below, with no
-  // empty line or other entry line between: lines meant to continue it.
-  const std::string* under = nullptr;
-  std::string endedby;  // why the last description above ended
+class linecheck {
+ public:
+  linecheck(const std::vector<descline>& lines, const entries::filetable& table, std::string& report,
+            checktotals& sums)
+      : lines_(lines), table_(table), names_(table), report_(report), sums_(sums) {}
+
+  void run() {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const descline& line = lines_[i];
+      if (!line.linestart)
+        restofline(i);
+      else if (const std::string* name = names_.of(line.text))
+        entryline(line, *name);
+      else if (entries::continuationof(line.text))
+        continuationline(line);
+      else
+        otherline(line);
+    }
+    endstray();
+  }
+
+ private:
+  // An entry line of a file that the directory doesn't hold.
   struct strayentry {
     int line;
     std::string word;
     std::string hint;
     int continuations = 0;
   };
-  std::optional<strayentry> stray;
-  auto endstray = [&] {
-    if (!stray) return;
-    ++sums.straylines;
-    std::string more = stray->continuations == 0
-                           ? ""
-                           : host::format(host::plural(stray->continuations, " (with %d continuation line)",
-                                                       " (with %d continuation lines)"),
-                                          stray->continuations);
-    report += host::format("  line %-4d %-12s  names no file in the directory%s%s\n", stray->line,
-                           stray->word.c_str(), stray->hint.c_str(), more.c_str());
-    stray.reset();
-  };
-  auto byposition = [&](int64_t position) {
-    return std::find_if(lines.begin(), lines.end(),
-                        [&](const descline& line) { return static_cast<int64_t>(line.position) == position; });
-  };
 
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const descline& line = lines[i];
-    std::string_view text = line.text;
-    if (!line.linestart) {
-      // The rest of a line longer than a read, a line of its own: it goes
-      // on the description only when it looks like a continuation line.
-      if (!current || entries::continuationof(text)) continue;
-      size_t restsize = 0;
-      for (size_t j = i; j < lines.size() && !lines[j].linestart; ++j) restsize += lines[j].text.size();
-      ++sums.longlines;
-      report += host::format("  %-12s  line %d is longer than %zu characters: its last %zu, %s, don't reach "
-                             "the listing\n",
-                             current->c_str(), line.number, entries::kDescLine, restsize, quoted(text).c_str());
-      endedby = host::format("line %d, too long, ended the description of %s", line.number, current->c_str());
-      current = nullptr;
-      continue;
-    }
-    if (const std::string* name = names.of(text)) {
-      endstray();
-      auto file = std::lower_bound(table.begin(), table.end(), *name,
-                                   [](const entries::fileentry& entry, const std::string& key) { return entry.name < key; });
-      if (entries::entrylinename(text) == *name && file->descpos != static_cast<int64_t>(line.position)) {
-        ++sums.lostlines;
-        report += host::format("  %-12s  line %d is an earlier entry line: the one on line %d is used\n",
-                               name->c_str(), line.number, byposition(file->descpos)->number);
-      }
-      current = above = under = name;
-      aboveline = line.number;
-      continue;
-    }
-    if (entries::continuationof(text)) {
-      if (current) continue;
-      if (stray) {
-        ++stray->continuations;
-        continue;
-      }
-      ++sums.lostlines;
-      report += host::format("  line %-4d %s continues no description: %s\n", line.number, quoted(text).c_str(),
-                             endedby.empty() ? "no entry line is above it" : endedby.c_str());
-      continue;
-    }
-    // Any other line ends the description above.
+  // The rest of line `i`, longer than a read, is a line of its own: it goes
+  // on the description only when it looks like a continuation line.
+  void restofline(size_t i) {
+    const descline& line = lines_[i];
+    if (!current_ || entries::continuationof(line.text)) return;
+    size_t restsize = 0;
+    for (size_t j = i; j < lines_.size() && !lines_[j].linestart; ++j) restsize += lines_[j].text.size();
+    ++sums_.longlines;
+    report_ += host::format("  %-12s  line %d is longer than %zu characters: its last %zu, %s, don't reach "
+                            "the listing\n",
+                            current_->c_str(), line.number, entries::kDescLine, restsize, quoted(line.text).c_str());
+    endedby_ = host::format("line %d, too long, ended the description of %s", line.number, current_->c_str());
+    current_ = nullptr;
+  }
+
+  // A line that begins with the name of a file of the directory.
+  void entryline(const descline& line, const std::string& name) {
     endstray();
-    const std::string* ended = current;
-    current = nullptr;
-    if (ended) endedby = host::format("line %d ended the description of %s", line.number, ended->c_str());
+    auto file = std::lower_bound(table_.begin(), table_.end(), name,
+                                 [](const entries::fileentry& entry, const std::string& key) { return entry.name < key; });
+    if (entries::entrylinename(line.text) == name && file->descpos != static_cast<int64_t>(line.position)) {
+      ++sums_.lostlines;
+      report_ += host::format("  %-12s  line %d is an earlier entry line: the one on line %d is used\n",
+                              name.c_str(), line.number, numberat(file->descpos));
+    }
+    current_ = above_ = under_ = &name;
+    aboveline_ = line.number;
+  }
+
+  void continuationline(const descline& line) {
+    if (current_) return;
+    if (stray_) {
+      ++stray_->continuations;
+      return;
+    }
+    ++sums_.lostlines;
+    report_ += host::format("  line %-4d %s continues no description: %s\n", line.number, quoted(line.text).c_str(),
+                            endedby_.empty() ? "no entry line is above it" : endedby_.c_str());
+  }
+
+  // Any other line ends the description above.
+  void otherline(const descline& line) {
+    std::string_view text = line.text;
+    endstray();
+    if (current_) endedby_ = host::format("line %d ended the description of %s", line.number, current_->c_str());
+    current_ = nullptr;
     if (text.find_first_not_of(" \t") == std::string_view::npos) {  // holds no text
-      under = nullptr;
-      continue;
+      under_ = nullptr;
+      return;
     }
     if (std::optional<std::string_view> named = entries::entrylinename(text); named && namecharacters(*named)) {
       std::string word(*named);
-      auto other = std::find_if(table.begin(), table.end(), [&](const entries::fileentry& file) {
+      auto other = std::find_if(table_.begin(), table_.end(), [&](const entries::fileentry& file) {
         return dos::sameignoringcase(file.name, word);
       });
-      stray = strayentry{line.number, word, other == table.end() ? "" : " (the directory has " + other->name + ")"};
-      under = nullptr;
-      continue;
+      stray_ = strayentry{line.number, word, other == table_.end() ? "" : " (the directory has " + other->name + ")"};
+      under_ = nullptr;
+      return;
     }
-    ++sums.lostlines;
-    if (under)
-      report += host::format("  line %-4d %s under %s (line %d) is no continuation line: %s\n", line.number,
-                             quoted(text).c_str(), under->c_str(), aboveline, entries::kContinuationRule);
-    else if (above)
-      report += host::format("  line %-4d %s below %s (line %d) belongs to no entry\n", line.number,
-                             quoted(text).c_str(), above->c_str(), aboveline);
+    ++sums_.lostlines;
+    if (under_)
+      report_ += host::format("  line %-4d %s under %s (line %d) is no continuation line: %s\n", line.number,
+                              quoted(text).c_str(), under_->c_str(), aboveline_, entries::kContinuationRule);
+    else if (above_)
+      report_ += host::format("  line %-4d %s below %s (line %d) belongs to no entry\n", line.number,
+                              quoted(text).c_str(), above_->c_str(), aboveline_);
     else
-      report += host::format("  line %-4d %s belongs to no entry\n", line.number, quoted(text).c_str());
+      report_ += host::format("  line %-4d %s belongs to no entry\n", line.number, quoted(text).c_str());
   }
-  endstray();
-}
+
+  void endstray() {
+    if (!stray_) return;
+    ++sums_.straylines;
+    std::string more = stray_->continuations == 0
+                           ? ""
+                           : host::format(host::plural(stray_->continuations, " (with %d continuation line)",
+                                                       " (with %d continuation lines)"),
+                                          stray_->continuations);
+    report_ += host::format("  line %-4d %-12s  names no file in the directory%s%s\n", stray_->line,
+                            stray_->word.c_str(), stray_->hint.c_str(), more.c_str());
+    stray_.reset();
+  }
+
+  // The number of the line that begins at `position`.
+  int numberat(int64_t position) const {
+    return std::find_if(lines_.begin(), lines_.end(), [&](const descline& line) {
+             return static_cast<int64_t>(line.position) == position;
+           })->number;
+  }
+
+  const std::vector<descline>& lines_;
+  const entries::filetable& table_;
+  namestarts names_;
+  std::string& report_;
+  checktotals& sums_;
+  const std::string* current_ = nullptr;  // the file whose description goes on
+  const std::string* above_ = nullptr;    // the last entry line above, and its line
+  int aboveline_ = 0;
+  // The file of the entry line that the lines since are below, with no
+  // empty line or other entry line between: lines meant to continue it.
+  const std::string* under_ = nullptr;
+  std::string endedby_;  // why the last description above ended
+  std::optional<strayentry> stray_;
+};
 
 // A command that a POSIX shell takes `path` in as it is.
 std::string shellword(const std::string& path) {
@@ -540,6 +570,50 @@ std::string shellword(const std::string& path) {
   std::string quoted = "'";
   for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The files beyond the table's capacity, which the listing leaves out.
+std::string overflowreport(const listing::leftout& left, checktotals& sums) {
+  if (left.overflown.empty()) return {};
+  sums.leftout += static_cast<int>(left.overflown.size());
+  std::string names;
+  for (const std::string& name : left.overflown) {
+    names += ' ';
+    names += name;
+  }
+  return host::format(host::plural(static_cast<long long>(left.overflown.size()),
+                                   "  %zu file beyond the %zu of an area is left out:%s\n",
+                                   "  %zu files beyond the %zu of an area are left out:%s\n"),
+                      left.overflown.size(), entries::kMaxFiles, names.c_str());
+}
+
+// The files of the table whose description doesn't reach the listing
+// whole, and why.
+void checkfiles(const entries::filetable& table, const entries::descindex& index, const entries::descfile& desc,
+                const std::vector<descline>& lines, std::string& report, checktotals& sums) {
+  entries::entrycontext context{&index, {}};
+  for (const entries::fileentry& file : table) {
+    if (getslosttext(file, context)) {
+      ++sums.lostfiles;
+      std::string reason = desc.readable() ? lostreason(file.name, lines) : "no description file";
+      report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
+      continue;
+    }
+    std::optional<std::string_view> text = entries::getdesc(index, file);
+    if (!text) continue;
+    if (text->size() >= entries::kDescCapacity) {
+      ++sums.cut;
+      report += host::format("  %-12s  the description is cut at %zu characters\n", file.name.c_str(),
+                             entries::kDescCapacity);
+    }
+    std::string lost = lostwords(*text, file.name, entries::entrylines(file, context));
+    if (lost.empty()) continue;
+    ++sums.lostwords;
+    auto entryline = std::find_if(lines.begin(), lines.end(),
+                                  [&](const descline& line) { return line.text.starts_with(file.name); });
+    report += host::format("  %-12s  line %d: \"%s\" doesn't reach the listing\n", file.name.c_str(),
+                           entryline == lines.end() ? 0 : entryline->number, lost.c_str());
+  }
 }
 
 // The report of one listed area; empty when all is well.
@@ -570,42 +644,9 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
                            "    iconv -f UTF-8 -t CP437 %s > %s.437 && mv %s.437 %s\n",
                            area.listpath.c_str(), path.c_str(), path.c_str(), path.c_str(), path.c_str());
   }
-  if (!left.overflown.empty()) {
-    sums.leftout += static_cast<int>(left.overflown.size());
-    std::string names;
-    for (const std::string& name : left.overflown) {
-      names += ' ';
-      names += name;
-    }
-    report += host::format(host::plural(static_cast<long long>(left.overflown.size()),
-                                        "  %zu file beyond the %zu of an area is left out:%s\n",
-                                        "  %zu files beyond the %zu of an area are left out:%s\n"),
-                           left.overflown.size(), entries::kMaxFiles, names.c_str());
-  }
-  entries::entrycontext context{&index, {}};
-  for (const entries::fileentry& file : table) {
-    if (getslosttext(file, context)) {
-      ++sums.lostfiles;
-      std::string reason = desc.readable() ? lostreason(file.name, lines) : "no description file";
-      report += host::format("  %-12s  lost text: %s\n", file.name.c_str(), reason.c_str());
-      continue;
-    }
-    std::optional<std::string_view> text = entries::getdesc(index, file);
-    if (!text) continue;
-    if (text->size() >= entries::kDescCapacity) {
-      ++sums.cut;
-      report += host::format("  %-12s  the description is cut at %zu characters\n", file.name.c_str(),
-                             entries::kDescCapacity);
-    }
-    std::string lost = lostwords(*text, file.name, entries::entrylines(file, context));
-    if (lost.empty()) continue;
-    ++sums.lostwords;
-    auto entryline = std::find_if(lines.begin(), lines.end(),
-                                  [&](const descline& line) { return line.text.starts_with(file.name); });
-    report += host::format("  %-12s  line %d: \"%s\" doesn't reach the listing\n", file.name.c_str(),
-                           entryline == lines.end() ? 0 : entryline->number, lost.c_str());
-  }
-  checklines(lines, table, report, sums);
+  report += overflowreport(left, sums);
+  checkfiles(table, index, desc, lines, report, sums);
+  linecheck(lines, table, report, sums).run();
   return report;
 }
 

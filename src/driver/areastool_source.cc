@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "host/controlbyte.h"
 #include "host/format.h"
 
 namespace driver {
@@ -25,11 +26,6 @@ int hexvalue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool iscontrol(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
 }
 
 std::string hexbyte(unsigned char byte) {
@@ -72,13 +68,13 @@ std::string encodevalue(std::string_view value) {
   bool quote = !value.empty() &&
                (kBlanks.find(value.front()) != std::string_view::npos ||
                 kBlanks.find(value.back()) != std::string_view::npos || value.front() == '"');
-  for (char c : value) quote = quote || iscontrol(c);
+  for (char c : value) quote = quote || host::iscontrol(c);
   if (!quote) return std::string(value);
   std::string text = "\"";
   for (char c : value) {
     if (c == '\\' || c == '"')
       text += {'\\', c};
-    else if (iscontrol(c))
+    else if (host::iscontrol(c))
       text += "\\x" + hexbyte(static_cast<unsigned char>(c));
     else
       text += c;
@@ -147,11 +143,11 @@ std::optional<std::string> sourceparser::apply(std::string_view key, const std::
     std::string digits;
     for (char c : value)
       if (kBlanks.find(c) == std::string_view::npos) digits += c;
-    if (digits.size() != 2 * area.unread.size() ||
+    if (digits.size() != 2 * area.reserved.size() ||
         digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return host::format("\"reserved\" takes %zu hex digits", 2 * area.unread.size());
-    for (size_t i = 0; i < area.unread.size(); ++i)
-      area.unread[i] = static_cast<uint8_t>(hexvalue(digits[2 * i]) * 16 + hexvalue(digits[2 * i + 1]));
+      return host::format("\"reserved\" takes %zu hex digits", 2 * area.reserved.size());
+    for (size_t i = 0; i < area.reserved.size(); ++i)
+      area.reserved[i] = static_cast<uint8_t>(hexvalue(digits[2 * i]) * 16 + hexvalue(digits[2 * i + 1]));
     return std::nullopt;
   }
   return host::format(
@@ -246,9 +242,9 @@ std::string writesource(const std::vector<areas::arearec>& records) {
     if (!empty || !area.filepath.empty()) writekey(text, "filepath", area.filepath);
     if (!empty || area.level != 0) writekey(text, "level", std::to_string(area.level));
     if (!empty || area.flags != 0) writekey(text, "flags", flagletters(area.flags));
-    if (area.unread != decltype(area.unread){}) {
+    if (area.reserved != decltype(area.reserved){}) {
       std::string digits;
-      for (uint8_t byte : area.unread) digits += hexbyte(byte);
+      for (uint8_t byte : area.reserved) digits += hexbyte(byte);
       writekey(text, "reserved", digits);
     }
   }

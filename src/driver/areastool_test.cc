@@ -48,8 +48,8 @@ TEST(AreaSource, BuildOfDumpGivesTheSameFileByteForByte) {
            0xFFFFFFFF),
       area("Gr\x81\xE1" "e # not a comment", std::string(80, 'L'), "#", 0, 0),
   };
-  records[0].unread = {1, 2, 3, 0, 0xFF};
-  records[1].unread[19] = 0x80;
+  records[0].reserved = {1, 2, 3, 0, 0xFF};
+  records[1].reserved[19] = 0x80;
   std::string original;
   for (const areas::arearec& record : records) original += areas::encodearea(record);
 
@@ -96,8 +96,8 @@ TEST(AreaSource, ReadsTheDocumentedForm) {
   EXPECT_EQ(games.flags, 0x80000001u);
   EXPECT_EQ(parsed.records[1].name, "");
   EXPECT_EQ(parsed.records[1].level, 3);
-  EXPECT_EQ(parsed.records[1].unread[1], 0x11);
-  EXPECT_EQ(parsed.records[1].unread[19], 0x33);
+  EXPECT_EQ(parsed.records[1].reserved[1], 0x11);
+  EXPECT_EQ(parsed.records[1].reserved[19], 0x33);
   EXPECT_EQ(parsed.records[2].name, "  x\"\t");
 }
 
@@ -291,18 +291,17 @@ TEST_F(ToolBoard, CheckGivesWhyFilesGetTheLostTextAndChangesNothing) {
 }
 
 // Every case where text of FILES.BBS doesn't reach the listing, each line
-// marked by a word of its own, held against the listing of a real run on
-// the same board both ways: what check says is lost is not in the listing,
-// and every line it doesn't name is there.
-TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
-  struct Line {
-    std::string text;
-    const char* marker;
-    const char* said;  // what check says of it; nullptr for a line that reaches the listing
-  };
+// marked by a word of its own.
+struct LosingLine {
+  std::string text;
+  const char* marker;
+  const char* said;  // what check says of it; nullptr for a line that reaches the listing
+};
+
+std::vector<LosingLine> losinglines() {
   std::string many;
   for (int i = 0; i < 40; ++i) many += "\r\n             continuation " + std::string(90, 'c');
-  const Line lines[] = {
+  return {
       {"=== m01 Games ===", "m01", "line 1    \"=== m01 Games ===\" belongs to no entry"},
       {"GOOD.ZIP    [02] m02 A fine description", "m02", nullptr},
       {"             m03 thirteen blanks", "m03", nullptr},
@@ -334,9 +333,16 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
       {"", "", nullptr},
       {"=== m25 the end ===", "m25", "line 65   \"=== m25 the end ===\" below MANY.ZIP (line 23) belongs to no entry"},
   };
+}
+
+// The cases held against the listing of a real run on the same board both
+// ways: what check says is lost is not in the listing, and every line it
+// doesn't name is there.
+TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
+  const std::vector<LosingLine> lines = losinglines();
   std::string games = dir_.at("cdrive/bbs/games/");
   std::string text;
-  for (const Line& line : lines) text += line.text + "\r\n";
+  for (const LosingLine& line : lines) text += line.text + "\r\n";
   writefile(games + "FILES.BBS", text);
   writefile(games + "MANY.ZIP", "x");
   for (int i = 0; i < 1996; ++i) writefile(games + host::format("Z%05d.BIN", i), "");
@@ -350,7 +356,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
     ASSERT_EQ(testutil::runprogram(dir_.path(), fs, console, {126, 11, 16}, {"VELKARO.DEF"}), 0) << console.text();
     listing = readfile(dir_.at("cdrive/FILES.TXT"));
   }
-  for (const Line& line : lines) {
+  for (const LosingLine& line : lines) {
     if (*line.marker == '\0') continue;
     SCOPED_TRACE(line.marker);
     if (line.said) {

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdlib>
 
+#include "host/controlbyte.h"
 #include "host/format.h"
 #include "host/readpieces.h"
 #include "dos/textin.h"
@@ -20,7 +21,7 @@ std::string encodepath(const std::string& path) {
   if (path == "-") return "%2D";
   std::string out;
   for (unsigned char c : path) {
-    if (c <= ' ' || c == '%' || c == 0x7F)
+    if (host::iscontrol(static_cast<char>(c)) || c == ' ' || c == '%')
       out += host::format("%%%02X", c);
     else
       out += static_cast<char>(c);

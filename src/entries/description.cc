@@ -73,6 +73,9 @@ uint64_t hashof(std::string_view text) {
 
 size_t bucketof(uint64_t hash, size_t mask) { return static_cast<size_t>(hash >> 20) & mask; }
 
+bool hasbit(const std::vector<uint64_t>& bits, size_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
+void setbit(std::vector<uint64_t>& bits, size_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); }
+
 }  // namespace
 
 void descfile::load(host::Fs& fs, const std::string& hostpath) {
@@ -81,8 +84,6 @@ void descfile::load(host::Fs& fs, const std::string& hostpath) {
 }
 
 void descfile::loadtext(std::string raw) { settext(std::move(raw), true); }
-
-void descfile::clear() { settext(std::string(), false); }
 
 void descfile::settext(std::string raw, bool readable) {
   raw_ = std::move(raw);
@@ -190,8 +191,6 @@ class indexbuilder {
         if (cut < longest_) prefixhashes_[cut + 1] = hash = hashstep(hash, piece[cut]);
       }
     }
-    size_t reach = std::min(cut, longest_);
-    auto prefixhash = [&](size_t length) { return length <= 16 ? head.hash(length) : prefixhashes_[length]; };
 
     std::optional<uint32_t> entryline;
     bool tokenlooked = blank < cut && dosname(piece.substr(0, blank));
@@ -199,46 +198,12 @@ class indexbuilder {
 
     std::string_view text;
     if (!active_.empty() || entryline) text = cstring(piece);
-    std::optional<continuation> more;
-    if (!active_.empty()) more = continuationof(text);
-    for (size_t i = 0; i < active_.size();) {
-      descindex::slot& slot = index_.slots_[active_[i]];
-      if (text.starts_with(slot.name)) {
-        settext(slot, text);
-      } else if (more) {
-        if (more->indented) appendtext(slot, kContinuationIndent);
-        appendtext(slot, more->rest);
-      } else {
-        active_[i] = active_.back();
-        active_.pop_back();
-        continue;
-      }
-      ++i;
-    }
+    if (!active_.empty()) goon(text);
     if (entryline) {
       positions_[*entryline] = position;
       if (std::find(active_.begin(), active_.end(), *entryline) == active_.end()) start(*entryline, text);
     }
-    if (unseen_ == 0) return;
-    auto lookfor = [&](size_t length) {
-      // The token of an entry line was looked up, and started, above.
-      if (unseenbylength_[length] == 0 || (tokenlooked && length == blank)) return;
-      std::optional<uint32_t> at = lookup(piece.substr(0, length), prefixhash(length));
-      if (at && !index_.slots_[*at].found) start(*at, cstring(piece));
-    };
-    if (shortnames_)
-      for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
-    if (reach < 3) return;
-    // Names of three characters or more are looked for only at the lengths
-    // of the names not yet found that begin like the piece, shortest first.
-    for (uint16_t lengths = unseenlengths_[lengthsbucket(piece)]; lengths != 0; lengths &= lengths - 1) {
-      size_t length = static_cast<size_t>(std::countr_zero(lengths));
-      if (length < kLongName) {
-        if (length <= reach) lookfor(length);
-        continue;
-      }
-      for (; length <= reach; ++length) lookfor(length);
-    }
+    if (unseen_ > 0) startunseen(piece, head, std::min(cut, longest_), tokenlooked ? blank : SIZE_MAX);
   }
 
   descindex finish(filetable& table, bool readable) {
@@ -258,15 +223,58 @@ class indexbuilder {
   }
 
  private:
+  // The lookups under way take the piece `text`: one whose name it starts
+  // with begins its text anew, a continuation line adds to every text, and
+  // any other line ends them.
+  void goon(std::string_view text) {
+    std::optional<continuation> more = continuationof(text);
+    for (size_t i = 0; i < active_.size();) {
+      descindex::slot& slot = index_.slots_[active_[i]];
+      if (text.starts_with(slot.name)) {
+        settext(slot, text);
+      } else if (more) {
+        if (more->indented) appendtext(slot, kContinuationIndent);
+        appendtext(slot, more->rest);
+      } else {
+        active_[i] = active_.back();
+        active_.pop_back();
+        continue;
+      }
+      ++i;
+    }
+  }
+
+  // Starts the lookup of every name not yet found that `piece` begins with,
+  // up to `reach` characters, but the one `looked` characters long: that
+  // was looked up as the token of an entry line (SIZE_MAX for none).
+  void startunseen(std::string_view piece, const textstart& head, size_t reach, size_t looked) {
+    auto lookfor = [&](size_t length) {
+      if (unseenbylength_[length] == 0 || length == looked) return;
+      uint64_t hash = length <= 16 ? head.hash(length) : prefixhashes_[length];
+      std::optional<uint32_t> at = lookup(piece.substr(0, length), hash);
+      if (at && !index_.slots_[*at].found) start(*at, cstring(piece));
+    };
+    if (shortnames_)
+      for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
+    if (reach < 3) return;
+    // Names of three characters or more are looked for only at the lengths
+    // of the names not yet found that begin like the piece, shortest first.
+    for (uint16_t lengths = unseenlengths_[lengthsbucket(piece)]; lengths != 0; lengths &= lengths - 1) {
+      size_t length = static_cast<size_t>(std::countr_zero(lengths));
+      if (length < kLongName) {
+        if (length <= reach) lookfor(length);
+        continue;
+      }
+      for (; length <= reach; ++length) lookfor(length);
+    }
+  }
+
   // A number for the first three characters of `text`, which has them.
   static size_t threeof(std::string_view text) {
     uint64_t three = static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
                      static_cast<unsigned char>(text[2]) << 16;
     return static_cast<size_t>((three * 0x9e3779b97f4a7c15u) >> 48);
   }
-
-  static bool hasbit(const std::vector<uint64_t>& bits, size_t bit) { return bits[bit / 64] >> (bit % 64) & 1; }
-  static void setbit(std::vector<uint64_t>& bits, size_t bit) { bits[bit / 64] |= uint64_t{1} << (bit % 64); }
 
   // Names of kLongName characters or more share one bit of the lengths.
   static constexpr size_t kLongName = 15;

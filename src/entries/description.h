@@ -25,7 +25,6 @@ class descfile {
   // descriptions.
   void load(host::Fs& fs, const std::string& hostpath);
   void loadtext(std::string raw);
-  void clear();
   bool readable() const { return readable_; }
   std::string_view raw() const { return raw_; }
   // What a text stream reads of the file: the bytes before any Ctrl-Z.

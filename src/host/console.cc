@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "host/codepage.h"
+#include "host/controlbyte.h"
 #include "host/format.h"
 
 namespace host {
@@ -143,7 +144,7 @@ cp437result utf8tocp437(std::string_view text) {
 std::string printable(std::string_view text) {
   std::string shown;
   for (char c : text) {
-    if ((c >= 0 && c < 0x20) || c == 0x7F)
+    if (iscontrol(c))
       shown += format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
     else
       shown += c;

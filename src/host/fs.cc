@@ -53,7 +53,7 @@ std::string folderof(const std::string& path) {
 }
 
 void FileGatherer::offer(DirEntry file) {
-  if (!take_(file.name)) {
+  if (file.unspellable || !take_(file.name)) {
     list_.refused.push_back(std::move(file.name));
     return;
   }

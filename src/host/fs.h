@@ -80,12 +80,17 @@ struct DirEntry {
   std::string name;
   int64_t size = 0;
   std::time_t mtime = 0;
+  // The host's name has characters that the program's names (code page
+  // 437) can't spell, so that `name` can't open the file; each of them
+  // stands as 0x7F in `name`, which is then only for showing.
+  bool unspellable = false;
 };
 
 enum class FileKind { missing, regular, directory, other };
 
 // Which of a directory's ordinary files a listing takes, by name; it may be
-// asked more than once about a name.
+// asked more than once about a name. A name that can't be spelled is never
+// taken, and the filter is not asked.
 using FileFilter = std::function<bool(std::string_view name)>;
 
 // The ordinary files of a directory that a filter takes, of which only the
@@ -94,7 +99,7 @@ using FileFilter = std::function<bool(std::string_view name)>;
 struct FileList {
   std::vector<DirEntry> files;        // the kept ones, in no order
   size_t beyond = 0;                  // taken, but not among the first
-  std::vector<std::string> refused;   // refused by the filter, in the directory's order
+  std::vector<std::string> refused;   // refused by the filter or unspellable, in the directory's order
 };
 
 // Builds a FileList from files offered one at a time: the kept files are a
@@ -143,7 +148,8 @@ class Fs {
   // when it can't be read. Where the directory tells a file's type, the
   // files that are not kept are not looked up.
   virtual std::optional<FileList> listfiles(const std::string& dir, size_t keep, const FileFilter& take) = 0;
-  // Every name in a directory, of any kind; empty when it can't be read.
+  // Every name in a directory, of any kind, an unspellable one spelled as
+  // a DirEntry's is; empty when it can't be read.
   virtual std::vector<std::string> listnames(const std::string& dir) = 0;
   virtual FileKind kind(const std::string& path) = 0;
   virtual Status rename(const std::string& from, const std::string& to) = 0;
@@ -225,8 +231,7 @@ std::optional<std::string> readall(Fs& fs, const std::string& path, Status* stat
 // The host's own file system: POSIX calls, or the Windows API in the
 // program built for Windows. Windows file names are UTF-16 and the
 // program's names code page 437; there a listed name with a character that
-// code page 437 hasn't gets 0x7F in its place, so that it is left out as a
-// name with a control byte is.
+// code page 437 hasn't is unspellable (see DirEntry).
 class HostFs : public Fs {
  public:
   // On Windows a list that another program holds open (a caller
@@ -263,12 +268,8 @@ class HostFs : public Fs {
 };
 
 // Whether paths start with a drive letter ("C:/BBS"), where "C:" alone is
-// the current folder on that drive.
-#ifdef _WIN32
-inline constexpr bool kDriveLetters = true;
-#else
-inline constexpr bool kDriveLetters = false;
-#endif
+// the current folder on that drive. Defined by each host's file system.
+extern const bool kDriveLetters;
 
 }  // namespace host
 

@@ -20,6 +20,8 @@
 
 namespace host {
 
+const bool kDriveLetters = false;
+
 namespace {
 
 class PosixSequentialFile : public SequentialFile {

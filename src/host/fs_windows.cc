@@ -8,12 +8,18 @@
 
 namespace host {
 
+const bool kDriveLetters = true;
+
 namespace {
 
 // Every file is opened sharing everything, so that a run never stands in
 // the way of another program, nor its own renames in the way of its own
 // open files, and a stop can remove the temporary files it writes.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What stands in a listed name for a character that code page 437 hasn't:
+// a control byte, which no name the program writes out carries as itself.
+constexpr char kUnspellable = '\x7F';
 
 class Handle {
  public:
@@ -216,8 +222,11 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
                              FILE_ATTRIBUTE_DEVICE;
   bool read = eachentry(dir, [&](const WIN32_FIND_DATAW& found) {
     if ((found.dwFileAttributes & kLeftOut) != 0 || found.cFileName[0] == L'.') return;
-    int64_t size = static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-    gatherer.offer({narrow(found.cFileName, '\x7F'), size, unixtime(found.ftLastWriteTime)});
+    DirEntry file;
+    file.name = narrow(found.cFileName, kUnspellable, &file.unspellable);
+    file.size = static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+    file.mtime = unixtime(found.ftLastWriteTime);
+    gatherer.offer(std::move(file));
   });
   if (!read) return std::nullopt;
   return std::move(gatherer.list());
@@ -225,7 +234,7 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
 
 std::vector<std::string> HostFs::listnames(const std::string& dir) {
   std::vector<std::string> names;
-  eachentry(dir, [&](const WIN32_FIND_DATAW& found) { names.push_back(narrow(found.cFileName, '\x7F')); });
+  eachentry(dir, [&](const WIN32_FIND_DATAW& found) { names.push_back(narrow(found.cFileName, kUnspellable)); });
   return names;
 }
 
@@ -306,9 +315,10 @@ std::string HostFs::resolve(const std::string& path) {
   else
     resolved = wide;
   std::replace(resolved.begin(), resolved.end(), L'\\', L'/');
-  std::string narrowed = narrow(resolved, '\x7F');
   // A name that code page 437 can't spell is kept as it was given.
-  return narrowed.find('\x7F') == std::string::npos ? narrowed : path;
+  bool lost = false;
+  std::string narrowed = narrow(resolved, kUnspellable, &lost);
+  return lost ? path : narrowed;
 }
 
 Status HostFs::link(const std::string& existing, const std::string& name) {
@@ -409,7 +419,10 @@ Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& fai
   return Fs::syncfiles(paths, failed);
 }
 
-size_t HostFs::removeowned(const std::vector<std::string>& paths) { return Fs::removeowned(paths); }
+size_t HostFs::removeowned(const std::vector<std::string>& paths) {
+  // One at a time, as this host does the rest of its file work.
+  return Fs::removeowned(paths);
+}
 
 Status HostFs::removefolder(const std::string& path) {
   if (!RemoveDirectoryW(widen(path).c_str())) return fromwin32(GetLastError());

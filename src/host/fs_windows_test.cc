@@ -48,17 +48,15 @@ TEST(WindowsFs, NamesComeInCodePage437AndTheRestIsLeftOut) {
   for (const wchar_t* name : {L"K\u00E4SE.ZIP", L"\u2591.TXT", L"\u20AC.ZIP", L"PLAIN.ZIP"})
     std::ofstream(std::filesystem::path(widen(dir.path())) / name).put('x');
   HostFs fs;
-  auto listed = listall(fs, dir.path());
+  auto listed = fs.listfiles(dir.path(), SIZE_MAX, [](std::string_view) { return true; });
   ASSERT_TRUE(listed);
-  std::vector<std::string> found = names(*listed);
-  EXPECT_NE(std::find(found.begin(), found.end(), "K\x84SE.ZIP"), found.end());
-  EXPECT_NE(std::find(found.begin(), found.end(), "\xB0.TXT"), found.end());
-  EXPECT_NE(std::find(found.begin(), found.end(), "\x7F.ZIP"), found.end());
-  // The scan leaves the name out as one with a control byte.
+  EXPECT_EQ(names(listed->files), (std::vector<std::string>{"K\x84SE.ZIP", "PLAIN.ZIP", "\xB0.TXT"}));
+  EXPECT_EQ(listed->refused, std::vector<std::string>{"\x7F.ZIP"});
+  // The scan leaves the name out beside those with a control byte.
   entries::filetable table;
   listing::leftout left = listing::loadfiles(fs, dir.path(), table);
   EXPECT_EQ(left.unservable, std::vector<std::string>{"\x7F.ZIP"});
-  EXPECT_EQ(table.size(), found.size() - 1);
+  EXPECT_EQ(table.size(), 3u);
   // A name in code page 437 opens the file it names.
   EXPECT_EQ(fs.kind(dir.at("K\x84SE.ZIP")), FileKind::regular);
 }
@@ -138,7 +136,7 @@ TEST(WindowsPaths, DrivesAreTheHostsOwnUnlessAKeyMapsThem) {
   testutil::writefile(dir.at("mapped/BBS/FILES.BBS"), "");
   HostFs fs;
   std::string missing;
-  DosPaths paths(
+  dos::DosPaths paths(
       fs, [&](char drive) -> std::optional<std::string> {
         if (drive == 'M') return dir.at("mapped");
         return std::nullopt;

@@ -5,12 +5,8 @@
 #ifndef VELKARO_HOST_SIGNALS_H_
 #define VELKARO_HOST_SIGNALS_H_
 
-#ifndef _WIN32
-#include <signal.h>
-#endif
-
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -39,17 +35,10 @@ class StopSignals {
   void hold();
 
  private:
-  std::vector<std::string> files_;
-#ifdef _WIN32
-  friend struct stopper;
-#else
-  void publish();
-
-  std::vector<const char*> pointers_;
-  struct sigaction previous_[3];
-  sigset_t previousmask_;
-  bool held_ = false;
-#endif
+  // What the host's way of stopping keeps: the files, and what is to be
+  // put back at the end.
+  struct state;
+  std::unique_ptr<state> state_;
 };
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #include "host/signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace host {
 
@@ -33,7 +35,26 @@ sigset_t stopset() {
 
 }  // namespace
 
-StopSignals::StopSignals(const char* message) {
+struct StopSignals::state {
+  // Hands the handler the files as C strings, which it can use without
+  // allocating.
+  void publish();
+
+  std::vector<std::string> files;
+  std::vector<const char*> pointers;
+  struct sigaction previous[3];
+  sigset_t previousmask;
+  bool held = false;
+};
+
+void StopSignals::state::publish() {
+  pointers.clear();
+  for (const std::string& file : files) pointers.push_back(file.c_str());
+  stopfiles = pointers.data();
+  stopfilecount = pointers.size();
+}
+
+StopSignals::StopSignals(const char* message) : state_(std::make_unique<state>()) {
   stopfiles = nullptr;
   stopfilecount = 0;
   stopmessage = message;
@@ -41,8 +62,8 @@ StopSignals::StopSignals(const char* message) {
   action.sa_handler = onstop;
   action.sa_mask = stopset();
   for (size_t i = 0; i < 3; ++i) {
-    sigaction(kStopSignals[i], nullptr, &previous_[i]);
-    if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+    sigaction(kStopSignals[i], nullptr, &state_->previous[i]);
+    if (state_->previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
   }
   // A file-size limit (ulimit -f) would kill the run in the middle of a
   // write; ignored, it is a write that fails with EFBIG, which the run
@@ -50,12 +71,12 @@ StopSignals::StopSignals(const char* message) {
   std::signal(SIGXFSZ, SIG_IGN);
   // A parent may have started us with the signals blocked.
   sigset_t set = stopset();
-  sigprocmask(SIG_UNBLOCK, &set, &previousmask_);
+  sigprocmask(SIG_UNBLOCK, &set, &state_->previousmask);
 }
 
 StopSignals::~StopSignals() {
   sigset_t set = stopset();
-  if (held_) {
+  if (state_->held) {
     // Drop what arrived while held; what comes later stays pending until
     // the process ends.
     const struct timespec now {};
@@ -66,29 +87,22 @@ StopSignals::~StopSignals() {
   }
   stopfiles = nullptr;
   stopfilecount = 0;
-  for (size_t i = 0; i < 3; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
-  if (!held_) sigprocmask(SIG_SETMASK, &previousmask_, nullptr);
+  for (size_t i = 0; i < 3; ++i) sigaction(kStopSignals[i], &state_->previous[i], nullptr);
+  if (!state_->held) sigprocmask(SIG_SETMASK, &state_->previousmask, nullptr);
 }
 
 void StopSignals::remove(const std::string& path) {
   sigset_t set = stopset(), before;
   sigprocmask(SIG_BLOCK, &set, &before);
-  files_.push_back(path);
-  publish();
+  state_->files.push_back(path);
+  state_->publish();
   sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void StopSignals::publish() {
-  pointers_.clear();
-  for (const std::string& file : files_) pointers_.push_back(file.c_str());
-  stopfiles = pointers_.data();
-  stopfilecount = pointers_.size();
 }
 
 void StopSignals::hold() {
   sigset_t set = stopset();
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  held_ = true;
+  state_->held = true;
 }
 
 }  // namespace host

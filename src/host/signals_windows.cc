@@ -1,24 +1,23 @@
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "host/signals.h"
 #include "host/winapi.h"
 
 namespace host {
 
+namespace {
+
 // The console's control handler runs on a thread of its own; what it reads
 // is guarded by `guard`.
-struct stopper {
-  static BOOL WINAPI oncontrol(DWORD event);
+std::mutex guard;
+const std::vector<std::string>* activefiles = nullptr;  // of the living object
+// Set by `hold`; stays set after the object is gone.
+bool held = false;
+const char* message = "";
 
-  static inline std::mutex guard;
-  static inline StopSignals* active = nullptr;
-  // Set by `hold`; stays set after the object is gone.
-  static inline bool held = false;
-  static inline const char* message = "";
-};
-
-BOOL WINAPI stopper::oncontrol(DWORD event) {
+BOOL WINAPI oncontrol(DWORD event) {
   bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   std::unique_lock<std::mutex> lock(guard);
   if (held) {
@@ -28,8 +27,8 @@ BOOL WINAPI stopper::oncontrol(DWORD event) {
     // waits here for the run to finish its commit and end with its status.
     Sleep(INFINITE);
   }
-  if (!active) return FALSE;
-  for (const std::string& file : active->files_) DeleteFileW(widen(file).c_str());
+  if (!activefiles) return FALSE;
+  for (const std::string& file : *activefiles) DeleteFileW(widen(file).c_str());
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), message, static_cast<DWORD>(std::strlen(message)), &written, nullptr);
   // As a signal ends a POSIX process: at once, whatever the main thread
@@ -38,29 +37,35 @@ BOOL WINAPI stopper::oncontrol(DWORD event) {
   return TRUE;
 }
 
-StopSignals::StopSignals(const char* message) {
-  std::lock_guard<std::mutex> lock(stopper::guard);
-  stopper::active = this;
-  stopper::held = false;
-  stopper::message = message;
-  SetConsoleCtrlHandler(stopper::oncontrol, TRUE);
+}  // namespace
+
+struct StopSignals::state {
+  std::vector<std::string> files;
+};
+
+StopSignals::StopSignals(const char* stopmessage) : state_(std::make_unique<state>()) {
+  std::lock_guard<std::mutex> lock(guard);
+  activefiles = &state_->files;
+  held = false;
+  message = stopmessage;
+  SetConsoleCtrlHandler(oncontrol, TRUE);
 }
 
 StopSignals::~StopSignals() {
-  std::lock_guard<std::mutex> lock(stopper::guard);
-  stopper::active = nullptr;
+  std::lock_guard<std::mutex> lock(guard);
+  activefiles = nullptr;
   // Once held, a stop stays without effect until the process ends.
-  if (!stopper::held) SetConsoleCtrlHandler(stopper::oncontrol, FALSE);
+  if (!held) SetConsoleCtrlHandler(oncontrol, FALSE);
 }
 
 void StopSignals::remove(const std::string& path) {
-  std::lock_guard<std::mutex> lock(stopper::guard);
-  files_.push_back(path);
+  std::lock_guard<std::mutex> lock(guard);
+  state_->files.push_back(path);
 }
 
 void StopSignals::hold() {
-  std::lock_guard<std::mutex> lock(stopper::guard);
-  stopper::held = true;
+  std::lock_guard<std::mutex> lock(guard);
+  held = true;
 }
 
 }  // namespace host

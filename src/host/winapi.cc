@@ -13,24 +13,29 @@ std::wstring widen(std::string_view cp437) {
   return wide;
 }
 
-std::string narrow(std::wstring_view wide, char missing) {
+std::string narrow(std::wstring_view wide, char missing, bool* lost) {
   std::string out;
   out.reserve(wide.size());
+  bool spelled = true;
   for (size_t at = 0; at < wide.size();) {
     // A character beyond the first plane takes two units, and code page 437
     // has none of those.
     bool pair = IS_HIGH_SURROGATE(wide[at]) && at + 1 < wide.size() && IS_LOW_SURROGATE(wide[at + 1]);
     if (pair) {
       out += missing;
+      spelled = false;
       at += 2;
       continue;
     }
     char byte = 0;
     BOOL useddefault = FALSE;
     int length = WideCharToMultiByte(kCp437, WC_NO_BEST_FIT_CHARS, &wide[at], 1, &byte, 1, nullptr, &useddefault);
-    out += length == 1 && !useddefault ? byte : missing;
+    bool has = length == 1 && !useddefault;
+    out += has ? byte : missing;
+    spelled = spelled && has;
     ++at;
   }
+  if (lost) *lost = !spelled;
   return out;
 }
 

@@ -18,8 +18,8 @@ inline constexpr UINT kCp437 = 437;
 // A code page 437 text in UTF-16; every byte has a character there.
 std::wstring widen(std::string_view cp437);
 // A UTF-16 text in code page 437; a character that code page 437 hasn't
-// becomes `missing`.
-std::string narrow(std::wstring_view wide, char missing);
+// becomes `missing` and sets `lost`, when given.
+std::string narrow(std::wstring_view wide, char missing, bool* lost = nullptr);
 
 // The system's reason for the error `code`, in code page 437.
 std::string winreason(DWORD code);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/controlbyte.h"
+
 namespace listing {
 
 namespace {
@@ -36,7 +38,7 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& 
   leftout left;
   constexpr auto servable = [](std::string_view name) {
     return name != "FILES.BBS" &&
-           std::none_of(name.begin(), name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+           std::none_of(name.begin(), name.end(), [](char c) { return host::iscontrol(c); });
   };
   auto listed = fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
   if (!listed) {

@@ -20,15 +20,16 @@ uint16_t packdate(std::time_t mtime);
 struct leftout {
   // Names with a control byte (below 0x20, or 0x7F): a line end would split
   // their catalogue line, a Ctrl-Z hide the rest of the listing from DOS
-  // readers.
+  // readers. Names that the host can't spell in code page 437 join them,
+  // spelled with 0x7F (host::DirEntry).
   std::vector<std::string> unservable;
   size_t overflow = 0;                 // files beyond the table's capacity
   std::vector<std::string> overflown;  // their names, in byte order, when asked for
   bool unreadable = false;             // the directory couldn't be read
 };
 
-// Fills `table` with the ordinary files of `hostdir` except "FILES.BBS" and
-// names with control bytes. Beyond the table's capacity the first names in
+// Fills `table` with the ordinary files of `hostdir` except "FILES.BBS",
+// names with control bytes and names the host can't spell. Beyond the table's capacity the first names in
 // byte order are kept, and the others only counted unless `namesbeyond`
 // asks for their names too. An unreadable directory gives an empty table.
 leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond = false);

@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "host/console.h"
+#include "host/controlbyte.h"
 #include "host/format.h"
 
 namespace web {
 
 namespace {
-
-bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // Sixteen bytes of text looked at as one: GCC and Clang compare them all at
 // once on every processor they build for.
@@ -98,7 +97,7 @@ forms withhighhalf() {
 forms htmlforms() {
   forms table = withhighhalf();
   for (int c = 0; c < 0x80; ++c)
-    if (iscontrol(static_cast<unsigned char>(c)) && c != '\t') table.set(c, "&#xFFFD;");
+    if (host::iscontrol(static_cast<char>(c)) && c != '\t') table.set(c, "&#xFFFD;");
   table.set('&', "&amp;");
   table.set('<', "&lt;");
   table.set('>', "&gt;");
@@ -111,7 +110,7 @@ forms htmlforms() {
 forms jsonforms() {
   forms table = withhighhalf();
   for (int c = 0; c < 0x80; ++c)
-    if (iscontrol(static_cast<unsigned char>(c)) || c == '<' || c == '>' || c == '&')
+    if (host::iscontrol(static_cast<char>(c)) || c == '<' || c == '>' || c == '&')
       table.set(c, host::format("\\u%04x", c));
   table.set('\n', "\\n");
   table.set('\t', "\\t");
