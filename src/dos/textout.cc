@@ -119,20 +119,15 @@ void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
   if (status_.ok && file_) record(file_->writeat(offset, bytes));
 }
 
-host::Status TextOut::close() {
+host::Status TextOut::close(bool todisk) {
   drain();
+  if (todisk && file_ && status_.ok) record(file_->sync());
   if (file_) {
     host::Status closed = file_->close();
     file_.reset();
     record(closed);
   }
   return status_;
-}
-
-host::Status TextOut::syncclose() {
-  drain();
-  if (file_ && status_.ok) record(file_->sync());
-  return close();
 }
 
 void TextOut::record(host::Status status) {

@@ -58,16 +58,13 @@ class TextOut {
   // Writes raw bytes over earlier output at `offset`.
   void overwrite(uint64_t offset, std::string_view bytes);
 
-  // Flushes and closes; returns the first error of the stream's life.
-  host::Status close();
-  // The same, with the file's bytes flushed to the disk before it closes.
-  host::Status syncclose();
+  // Flushes and closes, with `todisk` the file's bytes flushed to the disk
+  // first; returns the first error of the stream's life.
+  host::Status close(bool todisk = false);
   host::Status flush() {
     drain();
     return status_;
   }
-  bool failed() const { return !status_.ok; }
-  const host::Status& status() const { return status_; }
   const std::string& name() const { return name_; }
 
  private:

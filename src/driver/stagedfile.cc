@@ -10,7 +10,7 @@ host::Status StagedFile::create(const std::string& place, const char* kind, cons
   return status;
 }
 
-host::Status StagedFile::close(bool todisk) { return todisk ? text_->syncclose() : text_->close(); }
+host::Status StagedFile::close(bool todisk) { return text_->close(todisk); }
 
 void StagedFile::discard() {
   // Renamed into place, it is no longer there under this name; one that
