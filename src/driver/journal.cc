@@ -261,12 +261,16 @@ bool undojournal(host::Fs& fs, const journal& record,
   return ok;
 }
 
-void dropbackups(host::Fs& fs, const journal& record) {
+void dropbackups(host::Fs& fs, journal record) {
   // The commit is done whatever happens here: a backup left behind is a
   // leftover that the next run removes.
+  // The names are moved out and the rest let go first: a site of
+  // thousands of pages has as many.
   std::vector<std::string> backups;
-  for (const replacedfile& file : record.replaced)
-    if (!file.backup.empty()) backups.push_back(file.backup);
+  backups.reserve(record.replaced.size());
+  for (replacedfile& file : record.replaced)
+    if (!file.backup.empty()) backups.push_back(std::move(file.backup));
+  record = {};
   fs.removeowned(backups);
 }
 

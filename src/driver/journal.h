@@ -75,8 +75,8 @@ host::Status replacefiles(host::Fs& fs, const journal& record, std::string& fail
 bool undojournal(host::Fs& fs, const journal& record,
                  const std::function<void(const std::string&, const host::Status&)>& report);
 
-// Removes the backups of a commit that is done.
-void dropbackups(host::Fs& fs, const journal& record);
+// Removes the backups of a commit that is done, whose journal is spent.
+void dropbackups(host::Fs& fs, journal record);
 
 // Copies the file `from` into `to`, created or emptied first; `todisk`
 // flushes the copy to disk before it is closed.

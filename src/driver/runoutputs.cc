@@ -227,10 +227,10 @@ commitresult RunOutputs::commit() {
   std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record);
   if (!status.ok) return notdone(journal, status);
-  return putinplace(record, std::move(filelist));
+  return putinplace(std::move(record), std::move(filelist));
 }
 
-commitresult RunOutputs::putinplace(const journal& record, std::unique_ptr<host::WritableFile> filelist) {
+commitresult RunOutputs::putinplace(journal record, std::unique_ptr<host::WritableFile> filelist) {
   host::Status status = appendpart(fs_, std::move(filelist), record, files_.filelist.path, filelist_.temporary(), tail_);
   if (!status.ok) return undo(record, files_.filelist.shown, status);
   if (const appendedfile* before = findappended(record, files_.searchcontrol.path)) {
@@ -258,7 +258,7 @@ commitresult RunOutputs::putinplace(const journal& record, std::unique_ptr<host:
   // commit: the outputs as before, which is still one of the two states.
   status = fs_.syncdir(host::folderof(journal));
   if (!status.ok) result.failures.push_back(cannotwrite(host::folderof(journal), status));
-  dropbackups(fs_, record);
+  dropbackups(fs_, std::move(record));
   discard();
   return result;
 }

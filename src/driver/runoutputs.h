@@ -89,7 +89,7 @@ class RunOutputs {
                                      int64_t firstline);
   std::vector<outputfailure> closestaged();
   journal journalfor(const std::unique_ptr<host::WritableFile>& filelist);
-  commitresult putinplace(const journal& record, std::unique_ptr<host::WritableFile> filelist);
+  commitresult putinplace(journal record, std::unique_ptr<host::WritableFile> filelist);
   commitresult undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
 

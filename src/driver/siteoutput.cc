@@ -25,7 +25,7 @@ std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::st
   if (!folder_) return std::nullopt;
   host::CivilDate today = clock.todayutc();
   writer_.emplace(fs_, folder_->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday}, boardname,
-                  written_, std::move(willcreate));
+                  std::move(written_), std::move(willcreate));
   host::Status status = writer_->begin();
   if (status.ok) return std::nullopt;
   return cannotopen(*folder_, folder_->path, status);
@@ -33,9 +33,11 @@ std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::st
 
 void SiteOutput::journal(driver::journal& record) {
   if (!writer_) return;
+  std::vector<std::string> gone = writer_->gone();
+  record.replaced.reserve(record.replaced.size() + writer_->staged().size() + gone.size());
   for (const web::stagedpage& page : writer_->staged())
     record.replaced.push_back(replacement(fs_, folder_->path + "/" + page.name, page.temporary));
-  for (const std::string& name : writer_->gone()) {
+  for (const std::string& name : gone) {
     std::string target = folder_->path + "/" + name;
     record.replaced.push_back({target, "", host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old")});
   }
