@@ -70,10 +70,6 @@ std::optional<int64_t> numberof(std::string_view word) {
   return value;
 }
 
-bool removeifowned(host::Fs& fs, const std::string& path) {
-  return fs.isownedfile(path) && fs.remove(path).ok;
-}
-
 // Where the file system has no hard links (FAT), the old bytes are copied,
 // whole under a second temporary name first: an undo must never put half a
 // file in place.
@@ -93,7 +89,7 @@ host::Status keepold(host::Fs& fs, const replacedfile& file) {
     if (status.ok) status = closed;
     if (status.ok) status = fs.rename(copy, file.backup);
     if (status.ok) return status;
-    removeifowned(fs, copy);
+    fs.removeowned({copy});
   }
   return host::Status::failure(linked.error + "; " + status.error);
 }
@@ -129,7 +125,7 @@ host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
     status = fs.remove(file.target);
   }
   // A staged file that stays is a leftover that the next run removes.
-  if (!file.staged.empty() && fs.isownedfile(file.staged)) static_cast<void>(fs.remove(file.staged));
+  if (!file.staged.empty()) fs.removeowned({file.staged});
   return status;
 }
 
@@ -216,13 +212,13 @@ host::Status writejournal(host::Fs& fs, const std::string& path, const journal& 
   if (status.ok) status = closed;
   if (status.ok) status = fs.rename(temporary, path);
   if (!status.ok) {
-    removeifowned(fs, temporary);
+    fs.removeowned({temporary});
     return status;
   }
   // Nothing was changed yet: a journal that may not be on the disk goes,
   // and the commit with it.
   status = fs.syncdir(host::folderof(path));
-  if (!status.ok) removeifowned(fs, path);
+  if (!status.ok) fs.removeowned({path});
   return status;
 }
 

@@ -56,7 +56,7 @@ void removeleftovers(host::Fs& fs, const runfiles& files) {
       if (!target || !(contains(targets, *target) || (sitefolder && web::issitepage(*target)))) continue;
       std::string path = folder + "/" + name;
       // What can't be removed stays for the next run: it is never read.
-      if (fs.isownedfile(path)) static_cast<void>(fs.remove(path));
+      fs.removeowned({path});
     }
   }
 }

@@ -15,7 +15,7 @@ host::Status StagedFile::close(bool todisk) { return text_->close(todisk); }
 void StagedFile::discard() {
   // Renamed into place, it is no longer there under this name; one that
   // stays is a leftover that the next run removes.
-  if (!temporary_.empty() && fs_.isownedfile(temporary_)) static_cast<void>(fs_.remove(temporary_));
+  if (!temporary_.empty()) fs_.removeowned({temporary_});
   temporary_.clear();
 }
 

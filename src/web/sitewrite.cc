@@ -24,12 +24,6 @@ host::Status failure(const std::string& path, const host::Status& status) {
   return host::Status::failure(path + ": " + status.error);
 }
 
-void removeifowned(host::Fs& fs, const std::string& path) {
-  // A temporary file of this run; a stop may have removed it already, and
-  // one that stays is a leftover that the next run removes.
-  if (fs.isownedfile(path)) static_cast<void>(fs.remove(path));
-}
-
 // A page name that exists in the folder and that no run wrote there is
 // someone else's.
 host::Status mayreplace(host::Fs& fs, const std::string& folder, const std::set<std::string>& written,
@@ -79,7 +73,9 @@ SiteFile::SiteFile(host::Fs& fs, std::string inplace, willcreate hear)
 
 SiteFile::~SiteFile() {
   out_.reset();
-  if (!staged_ && !temporary_.empty()) removeifowned(fs_, temporary_);
+  // A stop may have removed it already; one that stays is a leftover that
+  // the next run removes.
+  if (!staged_ && !temporary_.empty()) fs_.removeowned({temporary_});
 }
 
 // Whether the file in place goes on with `bytes`; a file that can't be read
@@ -286,7 +282,7 @@ host::Status SiteWriter::writenewpage(SiteFile& file) {
           return status.ok;
         }).ok && status.ok)
       status = host::Status::failure("read error");
-    removeifowned(fs_, newspill_);
+    fs_.removeowned({newspill_});
   }
   if (status.ok) status = file.append(renderer_.newtail());
   return status;
@@ -341,12 +337,14 @@ std::vector<std::string> SiteWriter::gone() const {
 }
 
 void SiteWriter::discard() {
-  for (const stagedpage& page : staged_) removeifowned(fs_, page.temporary);
+  std::vector<std::string> temporaries;
+  for (const stagedpage& page : staged_) temporaries.push_back(page.temporary);
+  fs_.removeowned(temporaries);
   staged_.clear();
   json_.reset();
   feed_.reset();
   newsections_.reset();
-  if (!newspill_.empty()) removeifowned(fs_, newspill_);
+  if (!newspill_.empty()) fs_.removeowned({newspill_});
 }
 
 }  // namespace web
