@@ -42,14 +42,23 @@ struct StopSignals::state {
 
   std::vector<std::string> files;
   std::vector<const char*> pointers;
+  const std::string* published = nullptr;  // where `files` was when `pointers` was made
   struct sigaction previous[3];
   sigset_t previousmask;
   bool held = false;
 };
 
 void StopSignals::state::publish() {
-  pointers.clear();
-  for (const std::string& file : files) pointers.push_back(file.c_str());
+  // Made anew only when the list has grown its room, and its strings with
+  // it may have moved; otherwise the one file added is added: a site of
+  // thousands of pages adds as many files.
+  if (files.data() == published && pointers.size() + 1 == files.size()) {
+    pointers.push_back(files.back().c_str());
+  } else {
+    pointers.clear();
+    for (const std::string& file : files) pointers.push_back(file.c_str());
+    published = files.data();
+  }
   stopfiles = pointers.data();
   stopfilecount = pointers.size();
 }
@@ -103,6 +112,13 @@ void StopSignals::hold() {
   sigset_t set = stopset();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   state_->held = true;
+  // No stop removes anything any more: the list goes, and with a large
+  // site its room for the commit.
+  stopfiles = nullptr;
+  stopfilecount = 0;
+  state_->files = {};
+  state_->pointers = {};
+  state_->published = nullptr;
 }
 
 }  // namespace host
