@@ -41,6 +41,11 @@ std::optional<std::string> DosPaths::tohost(std::string_view dospath) {
   return path ? std::optional<std::string>(matchcase(*path)) : std::nullopt;
 }
 
+std::optional<std::string> DosPaths::othercase(std::string_view dospath, const std::string& spelt) {
+  std::optional<std::string> found = tohost(dospath);
+  return found && *found != spelt ? found : std::nullopt;
+}
+
 std::string DosPaths::keyof(std::string_view dospath) {
   if (dospath.size() < 2 || dospath[1] != ':' || !isletter(dospath[0]) || !lookup_ || !lookup_(upper(dospath[0])))
     return "";

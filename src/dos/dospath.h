@@ -33,9 +33,12 @@ class DosPaths {
   // host directory (such a path fails to open, as a missing file would).
   std::optional<std::string> tohost(std::string_view dospath);
   // The host path as the DOS path spells it, before letter case is matched:
-  // what to try first where a failed open can fall back on `tohost`, which
-  // looks up whether the path exists.
+  // what to try first, as an open that succeeds needs no lookup.
   std::optional<std::string> spelt(std::string_view dospath);
+  // After `spelt`, the path as spelt, failed to open: the path with letter
+  // case matched, as `tohost` gives it, when that is another path; nullopt
+  // when there is nothing else to try.
+  std::optional<std::string> othercase(std::string_view dospath, const std::string& spelt);
   // For a message about a path: which of its components were found only by
   // letter case, as " (found by letter case: LISTS as lists)"; empty when
   // none was.

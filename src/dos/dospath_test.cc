@@ -31,6 +31,15 @@ TEST_F(DosPathsTest, TranslatesDrivesAndBackslashes) {
   EXPECT_EQ(paths_.tohost(dir_.at("x\\y")), dir_.at("x/y"));
 }
 
+TEST_F(DosPathsTest, OffersAnotherCaseOnlyWhereTheSpellingIsMissing) {
+  std::string spelt = *paths_.spelt("C:\\bbs\\files\\other");
+  EXPECT_EQ(spelt, dir_.at("cdrive/bbs/files/other"));
+  EXPECT_EQ(paths_.othercase("C:\\bbs\\files\\other", spelt), dir_.at("cdrive/BBS/files/OTHER"));
+  // Spelt as it exists, or matching nothing: nothing else to try.
+  EXPECT_EQ(paths_.othercase("C:\\BBS\\files\\OTHER", dir_.at("cdrive/BBS/files/OTHER")), std::nullopt);
+  EXPECT_EQ(paths_.othercase("C:\\NEW", dir_.at("cdrive/NEW")), std::nullopt);
+}
+
 TEST_F(DosPathsTest, MatchesComponentsIgnoringCase) {
   // Exact spelling first, otherwise the first match in byte order.
   EXPECT_EQ(paths_.tohost("C:\\bbs\\FILES\\FILES.BBS"), dir_.at("cdrive/BBS/Files/FILES.BBS"));

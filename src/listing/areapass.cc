@@ -37,10 +37,10 @@ std::optional<size_t> readdirectory(passcontext& context, int areanumber, const 
   std::optional<std::string> directory = context.paths.spelt(dospath);
   if (directory) {
     leftout left = loadfiles(context.fs, *directory, table);
-    if (left.unreadable) {
-      std::string spelt = *directory;
-      directory = context.paths.tohost(dospath);
-      if (*directory != spelt) left = loadfiles(context.fs, *directory, table);
+    std::optional<std::string> other = left.unreadable ? context.paths.othercase(dospath, *directory) : std::nullopt;
+    if (other) {
+      directory = std::move(other);
+      left = loadfiles(context.fs, *directory, table);
     }
     if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
       return sayleftout(console, name, left);
@@ -117,10 +117,10 @@ entries::descindex indexarea(passcontext& context, const areas::arearec& area, e
   // can't be opened.
   std::optional<std::string> listpath = context.paths.spelt(area.listpath);
   auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
-  if (listpath && !listfile) {
-    std::string spelt = *listpath;
-    listpath = context.paths.tohost(area.listpath);
-    if (*listpath != spelt) listfile = context.fs.openread(*listpath, nullptr);
+  if (std::optional<std::string> other = listpath && !listfile ? context.paths.othercase(area.listpath, *listpath)
+                                                                 : std::nullopt) {
+    listpath = std::move(other);
+    listfile = context.fs.openread(*listpath, nullptr);
   }
   if (listpath) context.descfiles.push_back(*listpath);
   return entries::indexdesc(listfile.get(), table);
