@@ -133,6 +133,19 @@ host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
 
 namespace {
 
+// Calls `visit` with every replaced file in the commit's order, or in the
+// reverse one, until it returns false; false then.
+template <typename Visit>
+bool eachreplaced(const journal& record, bool backwards, Visit visit) {
+  size_t listed = record.replaced.size();
+  size_t count = listed + (record.more ? record.more->size() : 0);
+  for (size_t n = 0; n < count; ++n) {
+    size_t i = backwards ? count - 1 - n : n;
+    if (!(i < listed ? visit(record.replaced[i]) : visit(record.more->at(i - listed)))) return false;
+  }
+  return true;
+}
+
 // Calls `take` with the journal's text a line or a few at a time: a site of
 // thousands of pages has a journal of megabytes, which is not held whole.
 template <typename Take>
@@ -148,11 +161,12 @@ void eachpiece(const journal& record, Take take) {
     piece += host::format("append %" PRId64 " %d ", file.size, file.ctrlzlast ? 1 : 0) + encodepath(file.path) + "\n";
     flush(false);
   }
-  for (const replacedfile& file : record.replaced) {
+  eachreplaced(record, false, [&](const replacedfile& file) {
     piece += "replace " + encodepath(file.target) + " " + encodepath(file.staged) + " " + encodepath(file.backup) +
              "\n";
     flush(false);
-  }
+    return true;
+  });
   piece += "end\n";
   flush(true);
 }
@@ -161,7 +175,11 @@ void eachpiece(const journal& record, Take take) {
 
 replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged) {
   bool exists = fs.kind(target) == host::FileKind::regular;
-  return {target, staged, exists ? host::sideprefix(target) + fs.uniquetag() + host::sidesuffix("old") : ""};
+  return {target, staged, exists ? backupname(target, fs.uniquetag()) : ""};
+}
+
+std::string backupname(const std::string& target, std::string_view tag) {
+  return host::sideprefix(target).append(tag) + host::sidesuffix("old");
 }
 
 std::string formatjournal(const journal& record) {
@@ -225,22 +243,19 @@ host::Status writejournal(host::Fs& fs, const std::string& path, const journal& 
 host::Status replacefiles(host::Fs& fs, const journal& record, std::string& failed) {
   // Every old file kept first; then each in place in its order, a file
   // that goes renamed to its backup when its turn comes.
-  for (const replacedfile& file : record.replaced) {
-    host::Status status = file.staged.empty() || file.backup.empty() ? host::Status{} : keepold(fs, file);
-    if (!status.ok) {
-      failed = file.target;
-      return status;
-    }
-  }
-  for (const replacedfile& file : record.replaced) {
-    host::Status status =
-        file.staged.empty() ? fs.rename(file.target, file.backup) : fs.rename(file.staged, file.target);
-    if (!status.ok) {
-      failed = file.target;
-      return status;
-    }
-  }
-  return {};
+  host::Status status;
+  auto check = [&](const replacedfile& file, const host::Status& done) {
+    status = done;
+    if (!status.ok) failed = file.target;
+    return status.ok;
+  };
+  if (eachreplaced(record, false, [&](const replacedfile& file) {
+        return check(file, file.staged.empty() || file.backup.empty() ? host::Status{} : keepold(fs, file));
+      }))
+    eachreplaced(record, false, [&](const replacedfile& file) {
+      return check(file, file.staged.empty() ? fs.rename(file.target, file.backup) : fs.rename(file.staged, file.target));
+    });
+  return status;
 }
 
 bool undojournal(host::Fs& fs, const journal& record,
@@ -252,21 +267,27 @@ bool undojournal(host::Fs& fs, const journal& record,
     ok = false;
   };
   for (const appendedfile& file : record.appended) check(file.path, undoappend(fs, file));
-  for (auto file = record.replaced.rbegin(); file != record.replaced.rend(); ++file)
-    check(file->target, undoreplace(fs, *file));
+  eachreplaced(record, true, [&](const replacedfile& file) {
+    check(file.target, undoreplace(fs, file));
+    return true;
+  });
   return ok;
 }
 
-void dropbackups(host::Fs& fs, journal record) {
+void dropbackups(host::Fs& fs, const journal& record) {
   // The commit is done whatever happens here: a backup left behind is a
   // leftover that the next run removes.
-  // The names are moved out and the rest let go first: a site of
-  // thousands of pages has as many.
+  // A few thousand at a time: a site of thousands of pages has as many.
+  constexpr size_t kBatch = 2048;
   std::vector<std::string> backups;
-  backups.reserve(record.replaced.size());
-  for (replacedfile& file : record.replaced)
-    if (!file.backup.empty()) backups.push_back(std::move(file.backup));
-  record = {};
+  eachreplaced(record, false, [&](const replacedfile& file) {
+    if (!file.backup.empty()) backups.push_back(file.backup);
+    if (backups.size() == kBatch) {
+      fs.removeowned(backups);
+      backups.clear();
+    }
+    return true;
+  });
   fs.removeowned(backups);
 }
 

@@ -48,10 +48,25 @@ struct replacedfile {
 // `target` to be replaced by `staged` (removed when empty), with a backup
 // name where it is a file now.
 replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged);
+// The backup name of `target` with the tag `tag`.
+std::string backupname(const std::string& target, std::string_view tag);
+
+// Replaced files that a journal does not hold but has made, one at a
+// time, when it needs them: the thousands of pages of a site, whose names
+// their writer holds already.
+class replacedsource {
+ public:
+  virtual size_t size() const = 0;
+  virtual replacedfile at(size_t index) const = 0;
+
+ protected:
+  ~replacedsource() = default;
+};
 
 struct journal {
   std::vector<appendedfile> appended;
   std::vector<replacedfile> replaced;  // in the order the commit puts them in place
+  const replacedsource* more = nullptr;  // put in place after `replaced`; it must outlive the journal
 };
 
 std::string formatjournal(const journal& record);
@@ -76,7 +91,7 @@ bool undojournal(host::Fs& fs, const journal& record,
                  const std::function<void(const std::string&, const host::Status&)>& report);
 
 // Removes the backups of a commit that is done, whose journal is spent.
-void dropbackups(host::Fs& fs, journal record);
+void dropbackups(host::Fs& fs, const journal& record);
 
 // Copies the file `from` into `to`, created or emptied first; `todisk`
 // flushes the copy to disk before it is closed.

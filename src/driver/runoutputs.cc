@@ -258,7 +258,7 @@ commitresult RunOutputs::putinplace(journal record, std::unique_ptr<host::Writab
   // commit: the outputs as before, which is still one of the two states.
   status = fs_.syncdir(host::folderof(journal));
   if (!status.ok) result.failures.push_back(cannotwrite(host::folderof(journal), status));
-  dropbackups(fs_, std::move(record));
+  dropbackups(fs_, record);
   discard();
   return result;
 }

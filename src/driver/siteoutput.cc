@@ -33,14 +33,24 @@ std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::st
 
 void SiteOutput::journal(driver::journal& record) {
   if (!writer_) return;
-  std::vector<std::string> gone = writer_->gone();
-  record.replaced.reserve(record.replaced.size() + writer_->staged().size() + gone.size());
+  gone_ = writer_->gone();
+  backuptags_.clear();
+  backuptags_.reserve(writer_->staged().size() + gone_.size());
   for (const web::stagedpage& page : writer_->staged())
-    record.replaced.push_back(replacement(fs_, folder_->path + "/" + page.name, page.temporary));
-  for (const std::string& name : gone) {
-    std::string target = folder_->path + "/" + name;
-    record.replaced.push_back({target, "", host::sideprefix(target) + fs_.uniquetag() + host::sidesuffix("old")});
-  }
+    backuptags_.push_back(fs_.kind(folder_->path + "/" + page.name) == host::FileKind::regular ? fs_.uniquetag()
+                                                                                                 : "");
+  for (size_t i = 0; i < gone_.size(); ++i) backuptags_.push_back(fs_.uniquetag());
+  record.more = this;
+}
+
+size_t SiteOutput::size() const { return backuptags_.size(); }
+
+replacedfile SiteOutput::at(size_t index) const {
+  const std::vector<web::stagedpage>& staged = writer_->staged();
+  bool gone = index >= staged.size();
+  std::string target = folder_->path + "/" + (gone ? gone_[index - staged.size()] : staged[index].name);
+  std::string backup = backuptags_[index].empty() ? "" : backupname(target, backuptags_[index]);
+  return {std::move(target), gone ? "" : writer_->temporary(staged[index]), std::move(backup)};
 }
 
 void SiteOutput::removefolder() {

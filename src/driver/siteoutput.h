@@ -18,7 +18,9 @@
 
 namespace driver {
 
-class SiteOutput {
+// As the journal's source of the site's pages, it makes each page's names
+// when the journal needs them.
+class SiteOutput : private replacedsource {
  public:
   // `folder` is the site's, if there is a site; it must outlive the object.
   SiteOutput(host::Fs& fs, const std::optional<outputfile>& folder) : fs_(fs), folder_(folder) {}
@@ -31,7 +33,8 @@ class SiteOutput {
   // The site's writer once started; null without a site.
   web::SiteWriter* writer() { return writer_ ? &*writer_ : nullptr; }
   // Adds the pages the commit puts in place to `record`, and those of areas
-  // no longer listed, which go last, after the index that linked to them.
+  // no longer listed, which go last, after the index that linked to them;
+  // `record` must not outlive the object.
   void journal(driver::journal& record);
   // Whether this run made the folder, which is then removed after the
   // locks are let go by `removefolder`, where it holds nothing but its
@@ -40,11 +43,18 @@ class SiteOutput {
   void removefolder();
 
  private:
+  size_t size() const override;
+  replacedfile at(size_t index) const override;
+
   host::Fs& fs_;
   const std::optional<outputfile>& folder_;
   std::set<std::string> written_;  // the names runs wrote into the folder
   bool madefolder_ = false;
   std::optional<web::SiteWriter> writer_;
+  // For the journal: the pages no longer listed, and the tags of the
+  // backups, of the staged pages and then of those, empty where no file is
+  // there to keep.
+  std::vector<std::string> gone_, backuptags_;
 };
 
 }  // namespace driver

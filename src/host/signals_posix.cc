@@ -113,11 +113,12 @@ void StopSignals::hold() {
   sigprocmask(SIG_BLOCK, &set, nullptr);
   state_->held = true;
   // No stop removes anything any more: the list goes, and with a large
-  // site its room for the commit.
+  // site its room for the commit. Swapped with empty ones: assigning `{}`
+  // empties a vector but keeps its room.
   stopfiles = nullptr;
   stopfilecount = 0;
-  state_->files = {};
-  state_->pointers = {};
+  std::vector<std::string>().swap(state_->files);
+  std::vector<const char*>().swap(state_->pointers);
   state_->published = nullptr;
 }
 

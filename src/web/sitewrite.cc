@@ -14,6 +14,8 @@ constexpr char kJson[] = "files.json";
 constexpr char kNew[] = "new.html";
 constexpr char kFeed[] = "new.xml";
 constexpr size_t kComparePiece = size_t{1} << 14;
+// The kind of the temporary names of the files written.
+constexpr char kStagedKind[] = "new";
 
 std::string pathof(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -50,9 +52,10 @@ class SiteFile {
   SiteFile& operator=(const SiteFile&) = delete;
   host::Status append(std::string_view bytes);
   // Ends the file; `staged` tells whether it differs from the file in place
-  // and so waits under its temporary name, `temporary()`.
+  // and so waits under its temporary name.
   host::Status close(bool& staged);
-  const std::string& temporary() const { return temporary_; }
+  // The tag of the temporary name.
+  std::string tag() const;
 
  private:
   bool same(std::string_view bytes);
@@ -96,7 +99,7 @@ bool SiteFile::same(std::string_view bytes) {
 host::Status SiteFile::diverge() {
   old_.reset();
   host::Status status;
-  out_ = host::createunique(fs_, host::sideprefix(inplace_), host::sidesuffix("new"), willcreate_, temporary_,
+  out_ = host::createunique(fs_, host::sideprefix(inplace_), host::sidesuffix(kStagedKind), willcreate_, temporary_,
                             &status);
   if (!out_) return status;
   if (matched_ == 0) return status;
@@ -111,6 +114,11 @@ host::Status SiteFile::diverge() {
     left -= count;
   }
   return status;
+}
+
+std::string SiteFile::tag() const {
+  size_t prefix = host::sideprefix(inplace_).size();
+  return temporary_.substr(prefix, temporary_.size() - prefix - host::sidesuffix(kStagedKind).size());
 }
 
 host::Status SiteFile::append(std::string_view bytes) {
@@ -212,7 +220,7 @@ host::Status SiteWriter::endarea() {
 host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
   bool staged = false;
   host::Status status = file.close(staged);
-  if (staged && status.ok) staged_.push_back({name, file.temporary()});
+  if (staged && status.ok) staged_.push_back({name, file.tag()});
   return status.ok ? status : failure(pathof(folder_, name), status);
 }
 
@@ -317,11 +325,28 @@ host::Status SiteWriter::finish() {
   // Every page on the disk before any is renamed into place, so that a
   // crash never leaves a page half there. The disk has been writing each
   // since it was staged, so the syncs at the end find little to wait for.
-  std::vector<std::string> paths;
-  for (const stagedpage& page : staged_) paths.push_back(page.temporary);
   std::string failed;
-  status = fs_.syncfiles(paths, failed);
+  status = eachtemporaries([&](const std::vector<std::string>& paths) { return fs_.syncfiles(paths, failed); });
   return status.ok ? status : failure(failed, status);
+}
+
+std::string SiteWriter::temporary(const stagedpage& page) const {
+  return host::sideprefix(pathof(folder_, page.name)) + page.tag + host::sidesuffix(kStagedKind);
+}
+
+host::Status SiteWriter::eachtemporaries(
+    const std::function<host::Status(const std::vector<std::string>&)>& take) const {
+  // A few thousand at a time: the paths of every page at once would be
+  // the largest thing the run holds.
+  constexpr size_t kBatch = 2048;
+  std::vector<std::string> paths;
+  for (size_t first = 0; first < staged_.size(); first += kBatch) {
+    paths.clear();
+    for (size_t i = first; i < std::min(staged_.size(), first + kBatch); ++i) paths.push_back(temporary(staged_[i]));
+    host::Status status = take(paths);
+    if (!status.ok) return status;
+  }
+  return {};
 }
 
 std::vector<std::string> SiteWriter::gone() const {
@@ -337,9 +362,10 @@ std::vector<std::string> SiteWriter::gone() const {
 }
 
 void SiteWriter::discard() {
-  std::vector<std::string> temporaries;
-  for (const stagedpage& page : staged_) temporaries.push_back(page.temporary);
-  fs_.removeowned(temporaries);
+  static_cast<void>(eachtemporaries([this](const std::vector<std::string>& paths) {
+    fs_.removeowned(paths);
+    return host::Status{};
+  }));
   staged_.clear();
   json_.reset();
   feed_.reset();

@@ -25,10 +25,12 @@ namespace web {
 class SiteFile;
 
 // A page that differs from the one in place, waiting under a temporary
-// name for the commit.
+// name for the commit. Only the tag of that name is kept, short enough to
+// need no room of its own: the rest follows from the page's name, and a
+// site of thousands of pages would hold each path once more.
 struct stagedpage {
   std::string name;
-  std::string temporary;
+  std::string tag;
 };
 
 // Writes a site into `folder` as a run goes, area by area, each page to its
@@ -59,6 +61,8 @@ class SiteWriter : public entries::AreaSink {
   // The pages that differ from those in place, index.html and the record
   // last, in the order they are put in place.
   const std::vector<stagedpage>& staged() const { return staged_; }
+  // The temporary name `page` waits under.
+  std::string temporary(const stagedpage& page) const;
   // The pages that runs wrote and this one no longer has.
   std::vector<std::string> gone() const;
 
@@ -71,6 +75,9 @@ class SiteWriter : public entries::AreaSink {
   host::Status stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill);
   host::Status close(SiteFile& file, const std::string& name);
   host::Status writenewpage(SiteFile& file);
+  // Calls `take` with the temporary names of the staged pages, a bounded
+  // number at a time; stops at the first call that fails.
+  host::Status eachtemporaries(const std::function<host::Status(const std::vector<std::string>&)>& take) const;
 
   host::Fs& fs_;
   std::string folder_;

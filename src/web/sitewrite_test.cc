@@ -194,7 +194,7 @@ TEST(WriteSite, TakesEachAreaFromTheEntriesOfTheListing) {
     auto staged = std::find_if(writer.staged().begin(), writer.staged().end(),
                                [&](const stagedpage& s) { return s.name == p.name; });
     ASSERT_NE(staged, writer.staged().end()) << p.name;
-    EXPECT_EQ(testutil::readfile(staged->temporary), p.bytes) << p.name;
+    EXPECT_EQ(testutil::readfile(writer.temporary(*staged)), p.bytes) << p.name;
   }
   writer.discard();
 }

@@ -42,7 +42,7 @@ host::Status writesite(host::Fs& fs, const std::string& folder, const site& boar
   if (status.ok) status = writer.finish();
   for (const web::stagedpage& page : writer.staged()) {
     if (!status.ok) break;
-    status = fs.rename(page.temporary, pathof(folder, page.name));
+    status = fs.rename(writer.temporary(page), pathof(folder, page.name));
   }
   if (!status.ok) {
     writer.discard();
