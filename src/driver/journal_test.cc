@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/memfs.h"
+
 namespace driver {
 namespace {
 
@@ -24,6 +30,61 @@ TEST(Journal, ReadsBackWhatItWrites) {
   EXPECT_EQ(back->replaced[1].target, "/srv/www 100%/area-2.html");
   EXPECT_EQ(back->replaced[1].staged, "");
   EXPECT_EQ(back->replaced[2].target, "/srv/odd\tname\nhere");
+}
+
+// Replaced files made as the journal asks for them, as a site's pages are.
+class madefiles : public replacedsource {
+ public:
+  explicit madefiles(std::vector<replacedfile> files) : files_(std::move(files)) {}
+  size_t size() const override { return files_.size(); }
+  replacedfile at(size_t index) const override { return files_[index]; }
+
+ private:
+  std::vector<replacedfile> files_;
+};
+
+// More files than are removed at once, after one the journal lists: they
+// are written, put in place, undone and their backups removed as if the
+// journal listed them all.
+TEST(Journal, MadeFilesFollowTheListedOnes) {
+  testutil::MemFs fs;
+  std::vector<replacedfile> pages;
+  for (int i = 0; i < 5000; ++i) {
+    std::string target = "/w/p" + std::to_string(i);
+    pages.push_back({target, "/w/.new" + std::to_string(i), i % 3 ? "/w/.old" + std::to_string(i) : ""});
+    if (i % 3) fs.writefile(target, "old");
+    fs.writefile(pages.back().staged, "new");
+  }
+  fs.writefile("/l/NEW.TXT", "old list");
+  fs.writefile("/l/.NEW.TXT.new", "new list");
+  madefiles made(pages);
+  journal record;
+  record.replaced = {{"/l/NEW.TXT", "/l/.NEW.TXT.new", "/l/.NEW.TXT.old"}};
+  record.more = &made;
+  journal listed;
+  listed.replaced = record.replaced;
+  listed.replaced.insert(listed.replaced.end(), pages.begin(), pages.end());
+  EXPECT_EQ(formatjournal(record), formatjournal(listed));
+
+  std::map<std::string, std::string> before = fs.files();
+  std::string failed;
+  ASSERT_TRUE(replacefiles(fs, record, failed).ok) << failed;
+  EXPECT_EQ(fs.readfile("/w/p4999"), "new");
+  EXPECT_EQ(fs.readfile("/w/.old4999"), "old");
+  ASSERT_TRUE(undojournal(fs, record, [](const std::string& path, const host::Status&) { ADD_FAILURE() << path; }));
+  std::map<std::string, std::string> undone = fs.files();
+  // What was staged went; `files` names the rest by their paths from the root.
+  for (const replacedfile& page : pages) before.erase(page.staged.substr(1));
+  before.erase("l/.NEW.TXT.new");
+  EXPECT_EQ(undone, before);
+
+  for (const replacedfile& page : pages) fs.writefile(page.staged, "new");
+  fs.writefile("/l/.NEW.TXT.new", "new list");
+  ASSERT_TRUE(replacefiles(fs, record, failed).ok) << failed;
+  dropbackups(fs, record);
+  std::map<std::string, std::string> after = fs.files();
+  EXPECT_EQ(after.size(), pages.size() + 1);
+  for (const auto& [path, bytes] : after) EXPECT_TRUE(bytes.starts_with("new")) << path;
 }
 
 // Anything but a whole journal is no journal: a run that obeyed half of one

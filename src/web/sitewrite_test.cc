@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,41 @@ TEST(WriteSite, KnowsTheAreaFoldersItWouldMixWith) {
   writer.discard();
 }
 #endif
+
+class SyncLog : public testutil::ForwardingFs {
+ public:
+  using ForwardingFs::ForwardingFs;
+  host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
+    synced.insert(synced.end(), paths.begin(), paths.end());
+    return ForwardingFs::syncfiles(paths, failed);
+  }
+  std::vector<std::string> synced;
+};
+
+// More pages than are synced or removed at once: each waits under the
+// temporary name the writer tells, each is synced, and a site discarded
+// leaves none behind.
+TEST(WriteSite, EveryPageOfALargeSiteIsSyncedAndDiscarded) {
+  testutil::MemFs memory;
+  SyncLog fs(memory);
+  std::vector<int> numbers(5000);
+  std::iota(numbers.begin(), numbers.end(), 1);
+  site board = siteof("1", numbers);
+  SiteWriter writer(fs, "/www", board.rundate, board.boardname, {}, [](const std::string&) {});
+  ASSERT_TRUE(writer.begin().ok);
+  for (const sitearea& area : board.areas) ASSERT_TRUE(writer.addarea(area).ok);
+  ASSERT_TRUE(writer.finish().ok);
+  std::vector<std::string> temporaries;
+  for (const stagedpage& page : writer.staged()) temporaries.push_back(writer.temporary(page));
+  EXPECT_EQ(temporaries.size(), numbers.size() + 5) << "the areas' pages, four more and the record";
+  EXPECT_EQ(fs.synced, temporaries);
+  std::vector<std::string> names;
+  for (const std::string& path : temporaries) names.push_back(path.substr(std::string("/www/").size()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(namesin(fs, "/www"), names);
+  writer.discard();
+  EXPECT_EQ(namesin(fs, "/www"), std::vector<std::string>{});
+}
 
 TEST(WriteSite, AFolderThatCantBeMadeIsReported) {
   testutil::MemFs fs;
