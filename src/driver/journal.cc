@@ -253,7 +253,8 @@ host::Status replacefiles(host::Fs& fs, const journal& record, std::string& fail
         return check(file, file.staged.empty() || file.backup.empty() ? host::Status{} : keepold(fs, file));
       }))
     eachreplaced(record, false, [&](const replacedfile& file) {
-      return check(file, file.staged.empty() ? fs.rename(file.target, file.backup) : fs.rename(file.staged, file.target));
+      return check(file,
+                   file.staged.empty() ? fs.rename(file.target, file.backup) : fs.rename(file.staged, file.target));
     });
   return status;
 }
