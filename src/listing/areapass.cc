@@ -1,5 +1,4 @@
 #include <deque>
-#include <utility>
 
 #include "host/console.h"
 #include "host/format.h"
@@ -204,8 +203,9 @@ class AreaQueue {
   bool next(int& areanumber, areas::arearec& area) {
     fill();
     if (ahead_.empty()) return false;
-    areanumber = ahead_.front().first;
-    area = std::move(ahead_.front().second);
+    areanumber = ahead_.front().number;
+    area = std::move(ahead_.front().area);
+    asked_ -= ahead_.front().asked;
     ahead_.pop_front();
     return true;
   }
@@ -214,24 +214,36 @@ class AreaQueue {
   static constexpr size_t kRecordsAhead = 64;
   static constexpr size_t kAsksAhead = 16;
 
+  struct record {
+    int number;
+    areas::arearec area;
+    bool asked;  // its directory was asked of the reader
+  };
+
   void fill() {
-    while (!ended_ && ahead_.size() < kRecordsAhead && reader_.waiting() < kAsksAhead) {
+    while (!ended_ && ahead_.size() < kRecordsAhead && asked_ < kAsksAhead) {
       areas::arearec area;
       if (!file_.next(area)) {
         ended_ = true;
         return;
       }
       if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
+      bool ask = false;
       if (areas::judgearea(area, context_.settings.rule) == areas::verdict::listed)
-        if (std::optional<std::string> directory = spelthostdir(context_, area)) reader_.ask(std::move(*directory));
-      ahead_.emplace_back(++read_, std::move(area));
+        if (std::optional<std::string> directory = spelthostdir(context_, area)) {
+          reader_.ask(std::move(*directory));
+          ask = true;
+        }
+      asked_ += ask;
+      ahead_.push_back({++read_, std::move(area), ask});
     }
   }
 
   areas::AreaFile& file_;
   passcontext& context_;
   DirectoryReader& reader_;
-  std::deque<std::pair<int, areas::arearec>> ahead_;
+  std::deque<record> ahead_;
+  size_t asked_ = 0;  // records in ahead_ whose directory was asked
   int read_ = 0;
   bool ended_ = false;
 };

@@ -1,5 +1,6 @@
 #include "listing/readahead.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 // Directories read ahead and not yet taken, at most: enough that the thread
 // seldom waits on a board of many small areas.
 constexpr size_t kAreasAhead = 8;
+// How long a take waits for the directory before it sleeps.
+constexpr std::chrono::microseconds kSpinning(50);
 
 }  // namespace
 
@@ -33,16 +36,11 @@ DirectoryReader::~DirectoryReader() {
 }
 
 void DirectoryReader::ask(std::string hostdir) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    asked_.emplace_back().hostdir = std::move(hostdir);
-  }
-  changed_.notify_all();
-}
-
-size_t DirectoryReader::waiting() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return asked_.size();
+  std::unique_lock<std::mutex> lock(mutex_);
+  asked_.emplace_back().hostdir = std::move(hostdir);
+  bool wake = workerwaiting_;
+  lock.unlock();
+  if (wake) changed_.notify_all();
 }
 
 leftout DirectoryReader::take(entries::filetable& table) {
@@ -53,31 +51,47 @@ leftout DirectoryReader::take(entries::filetable& table) {
     lock.unlock();
     return loadfiles(fs_, hostdir, table);
   }
+  if (!asked_.front().done) {
+    // A small directory is read in a few microseconds, less than it takes
+    // to be woken: on a board of small areas the thread is mostly just
+    // finishing the one wanted.
+    lock.unlock();
+    auto until = std::chrono::steady_clock::now() + kSpinning;
+    while (readcount_.load(std::memory_order_acquire) <= takencount_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    lock.lock();
+  }
+  mainwaiting_ = true;
   changed_.wait(lock, [&] { return asked_.front().done; });
+  mainwaiting_ = false;
+  ++takencount_;
   readdir read = std::move(asked_.front());
   asked_.pop_front();
+  --doneahead_;
   filesahead_ -= read.table.size();
+  // The thread, once it waits for room, is woken when half the room is
+  // free: on a board of small areas it would otherwise be woken for each.
+  bool wake = workerwaiting_ && doneahead_ <= kAreasAhead / 2;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
   if (read.failure) std::rethrow_exception(read.failure);
   table.swap(read.table);
   return std::move(read.left);
 }
 
 DirectoryReader::readdir* DirectoryReader::nexttoread() {
-  size_t done = 0;
-  for (readdir& dir : asked_) {
-    if (!dir.done) return done < kAreasAhead && filesahead_ < entries::kMaxFiles ? &dir : nullptr;
-    ++done;
-  }
-  return nullptr;
+  // The directories read come first in the queue.
+  if (doneahead_ == asked_.size() || doneahead_ >= kAreasAhead || filesahead_ >= entries::kMaxFiles) return nullptr;
+  return &asked_[doneahead_];
 }
 
 void DirectoryReader::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     readdir* next = nullptr;
+    workerwaiting_ = true;
     changed_.wait(lock, [&] { return stopping_ || (next = nexttoread()) != nullptr; });
+    workerwaiting_ = false;
     if (stopping_) return;
     // Asks only add to the back of the queue and takes only remove read
     // directories from its front, so `next` stays in place meanwhile.
@@ -89,8 +103,10 @@ void DirectoryReader::work() {
     }
     lock.lock();
     next->done = true;
+    readcount_.fetch_add(1, std::memory_order_release);
+    ++doneahead_;
     filesahead_ += next->table.size();
-    changed_.notify_all();
+    if (mainwaiting_) changed_.notify_all();
   }
 }
 

@@ -3,6 +3,7 @@
 #ifndef VELKARO_LISTING_READAHEAD_H_
 #define VELKARO_LISTING_READAHEAD_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,8 +36,6 @@ class DirectoryReader {
   // Fills `table` with the files of the oldest directory asked for and not
   // yet taken, which there must be; what loadfiles returns for it.
   leftout take(entries::filetable& table);
-  // Directories asked for and not yet taken.
-  size_t waiting() const;
 
  private:
   struct readdir {
@@ -53,10 +52,15 @@ class DirectoryReader {
   readdir* nexttoread();
 
   host::Fs& fs_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<readdir> asked_;  // oldest first; the read ones before the others
-  size_t filesahead_ = 0;      // files in the directories read and not taken
+  std::atomic<size_t> readcount_ = 0;  // directories read, by the thread
+  size_t takencount_ = 0;              // directories taken
+  size_t doneahead_ = 0;       // directories read and not taken
+  size_t filesahead_ = 0;      // files in them
+  bool workerwaiting_ = false;
+  bool mainwaiting_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -30,7 +30,6 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
     }
     reader.ask(path);
   }
-  EXPECT_EQ(reader.waiting(), static_cast<size_t>(kDirs));
   for (int dir = 0; dir < kDirs; ++dir) {
     entries::filetable table;
     leftout left = reader.take(table);
@@ -41,7 +40,6 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(table), expected) << dir;
   }
-  EXPECT_EQ(reader.waiting(), 0u);
 }
 
 // A file system that can't be called from two threads is read when a
