@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "host/readpieces.h"
 
@@ -104,22 +108,143 @@ bool TextReader::readline(size_t maxchars, std::string& line) {
   return !line.empty();
 }
 
-TextStream::TextStream(host::SequentialFile& file)
-    : file_(file), buffer_(new char[kStreamBuffer + kOverreach]()) {}
+// Reads the file on a thread of its own into two pieces in turn: while the
+// lines of one are taken, the next is read. A piece has room before its
+// bytes for the unread end of the piece before, so that a line is whole in
+// one piece, and room after them for whole 16-byte loads. The thread stops
+// at the end of the file, at a Ctrl-Z or after a failed read.
+class TextStream::PieceReader {
+ public:
+  static constexpr size_t kKept = 1024;  // room for the unread bytes before
+  static constexpr size_t kPiece = size_t{1} << 18;
+
+  struct piece {
+    char* data;  // kKept bytes before it and kOverreach after it are free
+    size_t size;
+    bool last;    // the text ends with this piece
+    bool failed;  // a read failed
+  };
+
+  explicit PieceReader(host::SequentialFile& file) : file_(file) {
+    for (slot& each : slots_) each.buffer.reset(new char[kKept + kPiece + kOverreach]());
+    thread_ = std::thread(&PieceReader::work, this);
+  }
+
+  ~PieceReader() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Waits for the next piece; the one before stays untouched until
+  // `release`.
+  piece next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    slot& turn = slots_[taken_ % 2];
+    changed_.wait(lock, [&] { return turn.full; });
+    ++taken_;
+    return {turn.buffer.get() + kKept, turn.size, turn.last, turn.failed};
+  }
+
+  // Gives the piece before the last one taken back to be read into.
+  void release() {
+    if (taken_ < 2) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[taken_ % 2].full = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct slot {
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    bool full = false;
+    bool last = false;
+    bool failed = false;
+  };
+
+  void work() {
+    for (size_t turn = 0;; ++turn) {
+      slot& into = slots_[turn % 2];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || !into.full; });
+        if (stopping_) return;
+      }
+      readpiece(into);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        into.full = true;
+      }
+      changed_.notify_all();
+      if (into.last) return;
+    }
+  }
+
+  // Reads until the piece is full or the text ends; the text ends before a
+  // Ctrl-Z.
+  void readpiece(slot& into) {
+    char* data = into.buffer.get() + kKept;
+    into.size = 0;
+    while (into.size < kPiece && !into.last) {
+      size_t count = 0;
+      if (!file_.read(data + into.size, kPiece - into.size, count).ok) into.failed = true;
+      if (count == 0) {
+        into.last = true;
+        break;
+      }
+      char* fresh = data + into.size;
+      if (const void* ctrlz = std::memchr(fresh, kCtrlZ, count)) {
+        count = static_cast<size_t>(static_cast<const char*>(ctrlz) - fresh);
+        into.last = true;
+      }
+      into.size += count;
+    }
+  }
+
+  host::SequentialFile& file_;
+  slot slots_[2];
+  size_t taken_ = 0;  // pieces handed out
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+namespace {
+
+// A text read this far is long enough to be read on a thread of its own.
+constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
+
+}  // namespace
+
+TextStream::TextStream(host::SequentialFile& file, bool readahead)
+    : file_(file), buffer_(new char[kStreamBuffer + kOverreach]()), base_(buffer_.get()), readahead_(readahead) {}
+
+TextStream::~TextStream() = default;
 
 void TextStream::fill(size_t want) {
-  std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+  if (ahead_ || startahead()) {
+    fillahead(want);
+    return;
+  }
+  std::memmove(base_, base_ + pos_, end_ - pos_);
   start_ += pos_;
   end_ -= pos_;
   pos_ = 0;
   while (end_ < want && !ended_) {
     size_t count = 0;
-    if (!file_.read(buffer_.get() + end_, kStreamBuffer - end_, count).ok) failed_ = true;
+    if (!file_.read(base_ + end_, kStreamBuffer - end_, count).ok) failed_ = true;
     if (count == 0) {
       ended_ = true;
       break;
     }
-    char* fresh = buffer_.get() + end_;
+    char* fresh = base_ + end_;
     if (const void* ctrlz = std::memchr(fresh, kCtrlZ, count)) {
       count = static_cast<size_t>(static_cast<const char*>(ctrlz) - fresh);
       ended_ = true;
@@ -128,11 +253,38 @@ void TextStream::fill(size_t want) {
   }
 }
 
+bool TextStream::startahead() {
+  if (!readahead_ || start_ + end_ < kReadAheadFrom) return false;
+  readahead_ = false;
+  try {
+    ahead_ = std::make_unique<PieceReader>(file_);
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the text is read here
+  }
+  return true;
+}
+
+void TextStream::fillahead(size_t want) {
+  want = std::min(want, PieceReader::kKept);
+  while (end_ - pos_ < want && !ended_) {
+    PieceReader::piece next = ahead_->next();
+    size_t unread = end_ - pos_;
+    std::memcpy(next.data - unread, base_ + pos_, unread);
+    start_ = start_ + end_ - PieceReader::kKept;
+    base_ = next.data - PieceReader::kKept;
+    pos_ = PieceReader::kKept - unread;
+    end_ = PieceReader::kKept + next.size;
+    ahead_->release();
+    failed_ = failed_ || next.failed;
+    ended_ = next.last;
+  }
+}
+
 bool TextStream::readline(size_t maxchars, std::string_view& line) {
   if (end_ - pos_ < maxchars && !ended_) fill(std::min(maxchars, kStreamBuffer));
   // Most lines end within reach, with no CR or one CR right before the line
   // end; that CR is overwritten with the line end, so the piece is a view.
-  char* start = buffer_.get() + pos_;
+  char* start = base_ + pos_;
   size_t span = std::min(end_ - pos_, maxchars);
   size_t stop = findbreak(start, span);
   if (stop < span && start[stop] == '\n') {
@@ -148,7 +300,7 @@ bool TextStream::readline(size_t maxchars, std::string_view& line) {
   }
   scratch_.clear();
   for (;;) {
-    pos_ = takepiece(std::string_view(buffer_.get(), end_), pos_, maxchars, scratch_);
+    pos_ = takepiece(std::string_view(base_, end_), pos_, maxchars, scratch_);
     if (complete(scratch_, maxchars) || pos_ < end_ || ended_) break;
     fill(1);
     if (pos_ == end_) break;

@@ -50,7 +50,14 @@ class TextReader {
 // first Ctrl-Z.
 class TextStream {
  public:
-  explicit TextStream(host::SequentialFile& file);
+  // With `readahead`, a long text is read on a thread of its own, a piece
+  // ahead of the lines taken, once the first megabyte shows it is long: the
+  // copy out of the system's cache is then done meanwhile. The file must
+  // then be readable from another thread.
+  explicit TextStream(host::SequentialFile& file, bool readahead = false);
+  ~TextStream();
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
 
   uint64_t tell() const { return start_ + pos_; }
   // Reads the next piece into `line`, which stays valid until the next call;
@@ -59,17 +66,26 @@ class TextStream {
   bool failed() const { return failed_; }
 
  private:
+  class PieceReader;
+
   // Keeps the unread bytes and reads on until `want` bytes wait in the
   // buffer or the text ends.
   void fill(size_t want);
+  // The same from the pieces the thread reads; less than `want` may come
+  // when `want` is more than a piece keeps of the bytes before it.
+  void fillahead(size_t want);
+  bool startahead();
 
   host::SequentialFile& file_;
   std::unique_ptr<char[]> buffer_;
-  uint64_t start_ = 0;  // file offset of buffer_[0]
-  size_t pos_ = 0;      // next unread byte in buffer_
-  size_t end_ = 0;      // bytes held in buffer_
+  char* base_;          // the buffer the positions count in: buffer_ or a piece's
+  uint64_t start_ = 0;  // file offset of base_[0]
+  size_t pos_ = 0;      // next unread byte in base_
+  size_t end_ = 0;      // bytes held in base_
   bool ended_ = false;  // end of file, a Ctrl-Z or a read error reached
   bool failed_ = false;
+  bool readahead_;
+  std::unique_ptr<PieceReader> ahead_;
   std::string scratch_;  // a piece that had CRs to drop or spans two reads
 };
 

@@ -62,8 +62,9 @@ TEST(TextReader, SeekGoesToAByteOffset) {
   EXPECT_FALSE(reader.readline(255, line));
 }
 
-std::vector<Piece> streamall(host::SequentialFile& file, size_t maxchars, bool* failed = nullptr) {
-  TextStream stream(file);
+std::vector<Piece> streamall(host::SequentialFile& file, size_t maxchars, bool* failed = nullptr,
+                             bool readahead = false) {
+  TextStream stream(file, readahead);
   std::vector<Piece> pieces = piecesof<TextStream, std::string_view>(stream, maxchars);
   if (failed) *failed = stream.failed();
   return pieces;
@@ -99,6 +100,36 @@ TEST(TextStream, StopsAtCtrlZAndTellsAReadError) {
 
   testutil::ChunkedFile broken("one\r\ntwo", 4, true);
   streamall(broken, 255, &failed);
+  EXPECT_TRUE(failed);
+}
+
+// Texts of a few megabytes, long enough to be read on a thread: lines of
+// every length cross the pieces the thread reads, in reads of any size.
+TEST(TextStream, ReadAheadGivesTheSamePieces) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    std::string raw;
+    while (raw.size() < (size_t{3} << 20)) {
+      raw.append(std::uniform_int_distribution<size_t>(0, round % 2 == 0 ? 80 : 2000)(random), 'x');
+      raw += round % 3 == 0 ? "\n" : "\r\n";
+      if (round == 5 && raw.size() % 7 == 0) raw.append(3, '\r');
+    }
+    if (round == 4) raw.insert(size_t{2} << 20, 1, kCtrlZ);
+    size_t chunk = round == 1 ? 4093 : size_t{1} << 20;
+    size_t maxchars = round == 2 ? 3 : round == 3 ? 5000 : 255;  // 5000: more than a piece keeps before it
+    testutil::ChunkedFile file(raw, chunk);
+    bool failed = true;
+    ASSERT_EQ(streamall(file, maxchars, &failed, true), readall(raw, maxchars)) << "round " << round;
+    EXPECT_FALSE(failed);
+  }
+}
+
+TEST(TextStream, ReadAheadTellsAReadError) {
+  std::string raw;
+  while (raw.size() < (size_t{2} << 20)) raw += "a line of a long text\r\n";
+  testutil::ChunkedFile broken(raw, 5000, true);
+  bool failed = false;
+  EXPECT_EQ(streamall(broken, 255, &failed, true), readall(raw, 255));
   EXPECT_TRUE(failed);
 }
 

@@ -396,10 +396,10 @@ void addpieces(Reader& reader, indexbuilder& builder) {
 
 }  // namespace
 
-descindex indexdesc(host::SequentialFile* file, filetable& table) {
+descindex indexdesc(host::SequentialFile* file, filetable& table, bool readahead) {
   indexbuilder builder(table);
   if (!file) return builder.finish(table, false);
-  dos::TextStream stream(*file);
+  dos::TextStream stream(*file, readahead);
   addpieces<dos::TextStream, std::string_view>(stream, builder);
   return builder.finish(table, !stream.failed());
 }

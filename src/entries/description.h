@@ -69,8 +69,9 @@ class descindex {
 // Reads the description file and sets `descpos` of every entry of the table
 // whose name starts an entry line, and `descslot` of every entry; returns
 // the text a lookup finds for each entry. A null or unreadable file gives
-// every position 0 and no texts.
-descindex indexdesc(host::SequentialFile* file, filetable& table);
+// every position 0 and no texts. With `readahead`, a long file is read on a
+// thread of its own (dos::TextStream).
+descindex indexdesc(host::SequentialFile* file, filetable& table, bool readahead = false);
 descindex indexdesc(const descfile& desc, filetable& table);
 
 // The text that a search of `name` from its `descpos` finds in the file

@@ -190,6 +190,9 @@ class Fs {
   // own user, no links (as `isownedfile` tells), by default one after the
   // other; any other is left where it is. Returns how many went.
   virtual size_t removeowned(const std::vector<std::string>& paths);
+  // Whether two threads may call it at once. A file system that counts or
+  // records its calls, as the tests' do, may not.
+  virtual bool threadsafe() const { return false; }
 };
 
 
@@ -262,6 +265,7 @@ class HostFs : public Fs {
   Status removefolder(const std::string& path) override;
   Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
   size_t removeowned(const std::vector<std::string>& paths) override;
+  bool threadsafe() const override { return true; }
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;

@@ -1,8 +1,11 @@
+#include <deque>
+
 #include "host/console.h"
 #include "host/format.h"
 #include "host/messages.h"
 #include "listing/loadfiles.h"
 #include "listing/passes.h"
+#include "listing/readahead.h"
 
 namespace listing {
 
@@ -22,21 +25,27 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
   return left.unservable.size() + left.overflow;
 }
 
-// Reads the area's directory into `table`; a directory that doesn't exist
-// (a mistyped drive key, a CD-ROM not mounted) leaves it empty and gets a
-// line that tells where it was looked for. Returns the files left out, or
+// The directory that an area's files are read from, as its path is spelt;
+// nullopt when its drive has no host folder.
+std::optional<std::string> spelthostdir(passcontext& context, const areas::arearec& area) {
+  return context.paths.spelt(areadirectory(area.filepath));
+}
+
+// Reads the area's directory into `table`, as `reader` was asked to; a
+// directory that doesn't exist (a mistyped drive key, a CD-ROM not mounted)
+// leaves it empty and gets a line that tells where it was looked for. Returns the files left out, or
 // nullopt when the directory doesn't exist.
-std::optional<size_t> readdirectory(passcontext& context, int areanumber, const areas::arearec& area,
-                                    entries::filetable& table) {
+std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, int areanumber,
+                                    const areas::arearec& area, entries::filetable& table) {
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
   std::string name = host::printable(area.name);
   // Whether the path exists and what it is, is asked only when it can't be
   // read as a directory as spelt: a board of many small areas has as many
   // directories.
-  std::optional<std::string> directory = context.paths.spelt(dospath);
+  std::optional<std::string> directory = spelthostdir(context, area);
   if (directory) {
-    leftout left = loadfiles(context.fs, *directory, table);
+    leftout left = reader.take(table);
     std::optional<std::string> other = left.unreadable ? context.paths.othercase(dospath, *directory) : std::nullopt;
     if (other) {
       directory = std::move(other);
@@ -97,6 +106,7 @@ struct areawalk {
   passcontext& context;
   const contentsplace& place;
   passtotals& totals;
+  DirectoryReader& reader;
   entries::filetable table = {};
   uint64_t listed = 0;
 };
@@ -123,7 +133,7 @@ entries::descindex indexarea(passcontext& context, const areas::arearec& area, e
     listfile = context.fs.openread(*listpath, nullptr);
   }
   if (listpath) context.descfiles.push_back(*listpath);
-  return entries::indexdesc(listfile.get(), table);
+  return entries::indexdesc(listfile.get(), table, context.fs.threadsafe());
 }
 
 // The area's block in the lists and on the site, and its line in a log.
@@ -154,11 +164,10 @@ passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area
   return passresult::complete;
 }
 
-passresult listarea(areawalk& walk, int areanumber, areas::arearec& area) {
+passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area) {
   passcontext& context = walk.context;
   host::Console& console = context.console;
   ++walk.totals.areas;
-  if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
   if (host::Status added = context.searchcontrol.add(area.filepath); !added.ok) {
     console.write(host::tr("FDSEARCH.CTL kann nicht geoeffnet werden \n"));
     console.detail(context.searchcontrol.hostpath(), added.error);
@@ -167,7 +176,7 @@ passresult listarea(areawalk& walk, int areanumber, areas::arearec& area) {
 
   console.status("Read Directory");
   if (overlapssite(context, areanumber, area)) return passresult::nosite;
-  std::optional<size_t> leftout = readdirectory(context, areanumber, area, walk.table);
+  std::optional<size_t> leftout = readdirectory(context, walk.reader, areanumber, area, walk.table);
   if (leftout)
     walk.totals.leftout += static_cast<int64_t>(*leftout);
   else
@@ -179,6 +188,65 @@ passresult listarea(areawalk& walk, int areanumber, areas::arearec& area) {
   fillplaceholder(context.out.filelist, walk.place, walk.listed++);
   return writeblock(walk, areanumber, area, descs, leftout.value_or(0));
 }
+
+// The records of the area file in turn, read ahead of the one being listed,
+// so that the directories of the next areas to be listed are read
+// meanwhile: each listed area whose path has a host folder is asked of the
+// reader, in the order that readdirectory takes them.
+class AreaQueue {
+ public:
+  AreaQueue(areas::AreaFile& file, passcontext& context, DirectoryReader& reader)
+      : file_(file), context_(context), reader_(reader) {}
+
+  // The next record, its folder path ending in a backslash, and its number;
+  // false at the end of the file or a read error.
+  bool next(int& areanumber, areas::arearec& area) {
+    fill();
+    if (ahead_.empty()) return false;
+    areanumber = ahead_.front().number;
+    area = std::move(ahead_.front().area);
+    asked_ -= ahead_.front().asked;
+    ahead_.pop_front();
+    return true;
+  }
+
+ private:
+  static constexpr size_t kRecordsAhead = 64;
+  static constexpr size_t kAsksAhead = 16;
+
+  struct record {
+    int number;
+    areas::arearec area;
+    bool asked;  // its directory was asked of the reader
+  };
+
+  void fill() {
+    while (!ended_ && ahead_.size() < kRecordsAhead && asked_ < kAsksAhead) {
+      areas::arearec area;
+      if (!file_.next(area)) {
+        ended_ = true;
+        return;
+      }
+      if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
+      bool ask = false;
+      if (areas::judgearea(area, context_.settings.rule) == areas::verdict::listed)
+        if (std::optional<std::string> directory = spelthostdir(context_, area)) {
+          reader_.ask(std::move(*directory));
+          ask = true;
+        }
+      asked_ += ask;
+      ahead_.push_back({++read_, std::move(area), ask});
+    }
+  }
+
+  areas::AreaFile& file_;
+  passcontext& context_;
+  DirectoryReader& reader_;
+  std::deque<record> ahead_;
+  size_t asked_ = 0;  // records in ahead_ whose directory was asked
+  int read_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace
 
@@ -192,12 +260,13 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
   host::Status status;
   auto file = openareafile(context, status);
   if (!file) return areafilemissing(context, status);
-  areawalk walk{context, place, totals};
+  DirectoryReader reader(context.fs);
+  areawalk walk{context, place, totals, reader};
   walk.table.reserve(entries::kMaxFiles);
+  AreaQueue queue(*file, context, reader);
   areas::arearec area;
   int areanumber = 0;
-  while (file->next(area)) {
-    ++areanumber;
+  while (queue.next(areanumber, area)) {
     if (!selected(context, areanumber, area)) continue;
     passresult listed = listarea(walk, areanumber, area);
     if (listed != passresult::complete) return listed;

@@ -1,0 +1,113 @@
+#include "listing/readahead.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace listing {
+
+namespace {
+
+// Directories read ahead and not yet taken, at most: enough that the thread
+// seldom waits on a board of many small areas.
+constexpr size_t kAreasAhead = 8;
+// How long a take waits for the directory before it sleeps.
+constexpr std::chrono::microseconds kSpinning(50);
+
+}  // namespace
+
+DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs) {
+  if (!fs.threadsafe()) return;
+  try {
+    thread_ = std::thread(&DirectoryReader::work, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: each directory is read when it is taken.
+  }
+}
+
+DirectoryReader::~DirectoryReader() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void DirectoryReader::ask(std::string hostdir) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  asked_.emplace_back().hostdir = std::move(hostdir);
+  bool wake = workerwaiting_;
+  lock.unlock();
+  if (wake) changed_.notify_all();
+}
+
+leftout DirectoryReader::take(entries::filetable& table) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) {
+    std::string hostdir = std::move(asked_.front().hostdir);
+    asked_.pop_front();
+    lock.unlock();
+    return loadfiles(fs_, hostdir, table);
+  }
+  if (!asked_.front().done) {
+    // A small directory is read in a few microseconds, less than it takes
+    // to be woken: on a board of small areas the thread is mostly just
+    // finishing the one wanted.
+    lock.unlock();
+    auto until = std::chrono::steady_clock::now() + kSpinning;
+    while (readcount_.load(std::memory_order_acquire) <= takencount_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    lock.lock();
+  }
+  mainwaiting_ = true;
+  changed_.wait(lock, [&] { return asked_.front().done; });
+  mainwaiting_ = false;
+  ++takencount_;
+  readdir read = std::move(asked_.front());
+  asked_.pop_front();
+  --doneahead_;
+  filesahead_ -= read.table.size();
+  // The thread, once it waits for room, is woken when half the room is
+  // free: on a board of small areas it would otherwise be woken for each.
+  bool wake = workerwaiting_ && doneahead_ <= kAreasAhead / 2;
+  lock.unlock();
+  if (wake) changed_.notify_all();
+  if (read.failure) std::rethrow_exception(read.failure);
+  table.swap(read.table);
+  return std::move(read.left);
+}
+
+DirectoryReader::readdir* DirectoryReader::nexttoread() {
+  // The directories read come first in the queue.
+  if (doneahead_ == asked_.size() || doneahead_ >= kAreasAhead || filesahead_ >= entries::kMaxFiles) return nullptr;
+  return &asked_[doneahead_];
+}
+
+void DirectoryReader::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    readdir* next = nullptr;
+    workerwaiting_ = true;
+    changed_.wait(lock, [&] { return stopping_ || (next = nexttoread()) != nullptr; });
+    workerwaiting_ = false;
+    if (stopping_) return;
+    // Asks only add to the back of the queue and takes only remove read
+    // directories from its front, so `next` stays in place meanwhile.
+    lock.unlock();
+    try {
+      next->left = loadfiles(fs_, next->hostdir, next->table);
+    } catch (...) {
+      next->failure = std::current_exception();
+    }
+    lock.lock();
+    next->done = true;
+    readcount_.fetch_add(1, std::memory_order_release);
+    ++doneahead_;
+    filesahead_ += next->table.size();
+    if (mainwaiting_) changed_.notify_all();
+  }
+}
+
+}  // namespace listing

@@ -1,0 +1,70 @@
+// Reading the directories of the areas to come while the current one is
+// indexed and written.
+#ifndef VELKARO_LISTING_READAHEAD_H_
+#define VELKARO_LISTING_READAHEAD_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "entries/filetable.h"
+#include "host/fs.h"
+#include "listing/loadfiles.h"
+
+namespace listing {
+
+// Reads the directories asked for, in the order asked, as `loadfiles` does,
+// on a thread of its own a few directories ahead of the one taken: looking
+// up a directory's files is most of a run's time, and the work on the area
+// before can be done meanwhile. A file system that can't be called from two
+// threads at once, or a thread that can't be had, reads each directory when
+// it is taken. Memory stays bounded: the thread stops once the directories
+// read and not yet taken hold a full table of files, or a few areas.
+class DirectoryReader {
+ public:
+  explicit DirectoryReader(host::Fs& fs);
+  ~DirectoryReader();
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+  void ask(std::string hostdir);
+  // Fills `table` with the files of the oldest directory asked for and not
+  // yet taken, which there must be; what loadfiles returns for it.
+  leftout take(entries::filetable& table);
+
+ private:
+  struct readdir {
+    std::string hostdir;
+    bool done = false;
+    leftout left;
+    entries::filetable table;
+    std::exception_ptr failure;  // out of memory on the thread
+  };
+
+  void work();
+  // The first directory asked for that the thread has not read, when there
+  // is room ahead for it; null otherwise.
+  readdir* nexttoread();
+
+  host::Fs& fs_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<readdir> asked_;  // oldest first; the read ones before the others
+  std::atomic<size_t> readcount_ = 0;  // directories read, by the thread
+  size_t takencount_ = 0;              // directories taken
+  size_t doneahead_ = 0;       // directories read and not taken
+  size_t filesahead_ = 0;      // files in them
+  bool workerwaiting_ = false;
+  bool mainwaiting_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace listing
+
+#endif  // VELKARO_LISTING_READAHEAD_H_

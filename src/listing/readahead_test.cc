@@ -1,0 +1,66 @@
+#include "listing/readahead.h"
+
+#include <gtest/gtest.h>
+
+#include "host/format.h"
+#include "tests/memfs.h"
+#include "tests/testutil.h"
+
+namespace listing {
+namespace {
+
+std::vector<std::string> names(const entries::filetable& table) {
+  std::vector<std::string> out;
+  for (const auto& entry : table) out.push_back(entry.name);
+  return out;
+}
+
+// More directories than are read ahead, so that the thread waits for room;
+// each holds the files "Dn.1" to "Dn.n", and one is missing.
+TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
+  testutil::TempDir root;
+  constexpr int kDirs = 20;
+  host::HostFs fs;
+  DirectoryReader reader(fs);
+  for (int dir = 0; dir < kDirs; ++dir) {
+    std::string path = root.at(host::format("D%d", dir));
+    if (dir != 7) {
+      testutil::makedirs(path);
+      for (int file = 1; file <= dir; ++file) testutil::writefile(path + host::format("/D%d.%d", dir, file), "x");
+    }
+    reader.ask(path);
+  }
+  for (int dir = 0; dir < kDirs; ++dir) {
+    entries::filetable table;
+    leftout left = reader.take(table);
+    EXPECT_EQ(left.unreadable, dir == 7) << dir;
+    sortfiles(table);
+    std::vector<std::string> expected;
+    for (int file = 1; file <= (dir == 7 ? 0 : dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(table), expected) << dir;
+  }
+}
+
+// A file system that can't be called from two threads is read when a
+// directory is taken, never before.
+TEST(DirectoryReader, ReadsWhenTakenWithAFileSystemOfOneThread) {
+  testutil::MemFs fs;
+  fs.makedirs("/A");
+  DirectoryReader reader(fs);
+  reader.ask("/A");
+  fs.writefile("/A/LATE.ZIP", "x");
+  entries::filetable table;
+  reader.take(table);
+  EXPECT_EQ(names(table), std::vector<std::string>{"LATE.ZIP"});
+}
+
+TEST(DirectoryReader, StopsWithDirectoriesNotTaken) {
+  testutil::TempDir root;
+  host::HostFs fs;
+  DirectoryReader reader(fs);
+  for (int dir = 0; dir < 30; ++dir) reader.ask(root.path());
+}
+
+}  // namespace
+}  // namespace listing
