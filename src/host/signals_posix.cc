@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -36,29 +39,35 @@ sigset_t stopset() {
 }  // namespace
 
 struct StopSignals::state {
-  // Hands the handler the files as C strings, which it can use without
-  // allocating.
-  void publish();
+  // Keeps `path` as a C string, which the handler can use without
+  // allocating, and hands the handler the list.
+  void add(const std::string& path);
 
-  std::vector<std::string> files;
+  // The names end to end in blocks that never move, so that a name stays
+  // where the handler was told it is as the list grows: a site of
+  // thousands of pages adds as many, which would take half as much room
+  // again as a string each.
+  static constexpr size_t kBlock = size_t{1} << 16;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* next = nullptr;  // the free room of the last block
+  size_t room = 0;
   std::vector<const char*> pointers;
-  const std::string* published = nullptr;  // where `files` was when `pointers` was made
   struct sigaction previous[3];
   sigset_t previousmask;
   bool held = false;
 };
 
-void StopSignals::state::publish() {
-  // Made anew only when the list has grown its room, and its strings with
-  // it may have moved; otherwise the one file added is added: a site of
-  // thousands of pages adds as many files.
-  if (files.data() == published && pointers.size() + 1 == files.size()) {
-    pointers.push_back(files.back().c_str());
-  } else {
-    pointers.clear();
-    for (const std::string& file : files) pointers.push_back(file.c_str());
-    published = files.data();
+void StopSignals::state::add(const std::string& path) {
+  size_t size = path.size() + 1;
+  if (size > room) {
+    room = std::max(kBlock, size);
+    blocks.push_back(std::make_unique<char[]>(room));
+    next = blocks.back().get();
   }
+  std::memcpy(next, path.c_str(), size);
+  pointers.push_back(next);
+  next += size;
+  room -= size;
   stopfiles = pointers.data();
   stopfilecount = pointers.size();
 }
@@ -103,8 +112,7 @@ StopSignals::~StopSignals() {
 void StopSignals::remove(const std::string& path) {
   sigset_t set = stopset(), before;
   sigprocmask(SIG_BLOCK, &set, &before);
-  state_->files.push_back(path);
-  state_->publish();
+  state_->add(path);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -117,9 +125,10 @@ void StopSignals::hold() {
   // empties a vector but keeps its room.
   stopfiles = nullptr;
   stopfilecount = 0;
-  std::vector<std::string>().swap(state_->files);
+  std::vector<std::unique_ptr<char[]>>().swap(state_->blocks);
+  state_->next = nullptr;
+  state_->room = 0;
   std::vector<const char*>().swap(state_->pointers);
-  state_->published = nullptr;
 }
 
 }  // namespace host
