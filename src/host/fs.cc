@@ -61,11 +61,15 @@ void FileGatherer::offer(DirEntry file) {
   std::vector<DirEntry>& kept = list_.files;
   if (kept.size() < keep_) {
     kept.push_back(std::move(file));
-    if (kept.size() == keep_) std::make_heap(kept.begin(), kept.end(), byname);
     return;
   }
   ++list_.beyond;
-  if (kept.empty() || !(file.name < kept.front().name)) return;
+  if (kept.empty()) return;
+  // Most directories have no more files than are kept: the heap is made
+  // only for one that has.
+  if (!heaped_) std::make_heap(kept.begin(), kept.end(), byname);
+  heaped_ = true;
+  if (!(file.name < kept.front().name)) return;
   std::pop_heap(kept.begin(), kept.end(), byname);
   kept.back() = std::move(file);
   std::push_heap(kept.begin(), kept.end(), byname);

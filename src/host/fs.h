@@ -115,6 +115,7 @@ class FileGatherer {
   size_t keep_;
   const FileFilter& take_;
   FileList list_;
+  bool heaped_ = false;  // the files kept are a heap, the last name on top
 };
 
 class Fs {

@@ -9,9 +9,11 @@
 namespace listing {
 namespace {
 
-std::vector<std::string> names(const entries::filetable& table) {
-  std::vector<std::string> out;
-  for (const auto& entry : table) out.push_back(entry.name);
+// The names of the table in byte order, each after a blank.
+std::string listed(entries::filetable table) {
+  sortfiles(table);
+  std::string out;
+  for (const auto& entry : table) out += " " + entry.name;
   return out;
 }
 
@@ -34,11 +36,12 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
     entries::filetable table;
     leftout left = reader.take(table);
     EXPECT_EQ(left.unreadable, dir == 7) << dir;
-    sortfiles(table);
     std::vector<std::string> expected;
     for (int file = 1; file <= (dir == 7 ? 0 : dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names(table), expected) << dir;
+    std::string names;
+    for (const std::string& name : expected) names += " " + name;
+    EXPECT_EQ(listed(table), names) << dir;
   }
 }
 
@@ -52,7 +55,7 @@ TEST(DirectoryReader, ReadsWhenTakenWithAFileSystemOfOneThread) {
   fs.writefile("/A/LATE.ZIP", "x");
   entries::filetable table;
   reader.take(table);
-  EXPECT_EQ(names(table), std::vector<std::string>{"LATE.ZIP"});
+  EXPECT_EQ(listed(table), " LATE.ZIP");
 }
 
 TEST(DirectoryReader, StopsWithDirectoriesNotTaken) {
