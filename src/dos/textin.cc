@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/readpieces.h"
+#include "host/signals.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,7 +128,7 @@ class TextStream::PieceReader {
 
   explicit PieceReader(host::SequentialFile& file) : file_(file) {
     for (slot& each : slots_) each.buffer.reset(new char[kKept + kPiece + kOverreach]());
-    thread_ = std::thread(&PieceReader::work, this);
+    thread_ = host::startthread([this] { work(); });
   }
 
   ~PieceReader() {

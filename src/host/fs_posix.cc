@@ -18,6 +18,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "host/signals.h"
+
 namespace host {
 
 const bool kDriveLetters = false;
@@ -245,7 +247,7 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
     std::thread helper;
     if (half > 0) {
       try {
-        helper = std::thread(lookupall, dirfd, std::ref(files), 0, half);
+        helper = startthread([dirfd, &files, half] { lookupall(dirfd, files, 0, half); });
       } catch (const std::system_error&) {
         half = 0;  // no thread to be had: one does it all
       }
@@ -452,7 +454,7 @@ void inparallel(size_t count, const std::function<void(size_t)>& work) {
   };
   std::vector<std::thread> helpers;
   try {
-    for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.emplace_back(worker);
+    for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.push_back(startthread(worker));
   } catch (const std::system_error&) {
     // Fewer threads, or this one alone, do the rest.
   }

@@ -5,8 +5,10 @@
 #ifndef VELKARO_HOST_SIGNALS_H_
 #define VELKARO_HOST_SIGNALS_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace host {
 
@@ -40,6 +42,12 @@ class StopSignals {
   struct state;
   std::unique_ptr<state> state_;
 };
+
+// Starts `work` on a thread of its own on which no stop signal is handled.
+// A stop is then handled on the thread that adds the files to remove, while
+// it stands still, never beside it while it adds one. Every thread of a run
+// but its first starts this way.
+std::thread startthread(std::function<void()> work);
 
 }  // namespace host
 

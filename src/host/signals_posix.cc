@@ -38,6 +38,22 @@ sigset_t stopset() {
 
 }  // namespace
 
+std::thread startthread(std::function<void()> work) {
+  // The thread takes the signal mask of the one that starts it.
+  sigset_t stops = stopset();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  std::thread thread;
+  try {
+    thread = std::thread(std::move(work));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread;
+}
+
 struct StopSignals::state {
   // Keeps `path` as a C string, which the handler can use without
   // allocating, and hands the handler the list.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,25 @@ TEST(StopSignalsDeathTest, AStopRemovesEveryFileAdded) {
       ::testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_TRUE(std::filesystem::exists(dir.at("kept")));
+}
+
+// A stop signal sent to the process while another thread runs is handled
+// on the thread that set the signals up, whichever thread runs, so the
+// handler never removes files beside a thread that adds one.
+TEST(StopSignals, ThreadsStartedForTheRunHandleNoStop) {
+  bool blocked[3] = {};
+  std::thread thread = startthread([&] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    blocked[0] = sigismember(&mask, SIGINT) == 1;
+    blocked[1] = sigismember(&mask, SIGTERM) == 1;
+    blocked[2] = sigismember(&mask, SIGHUP) == 1;
+  });
+  thread.join();
+  EXPECT_TRUE(blocked[0] && blocked[1] && blocked[2]);
+  sigset_t mine;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+  EXPECT_FALSE(sigismember(&mine, SIGTERM) == 1);  // the starting thread's mask stays as it was
 }
 
 }  // namespace

@@ -68,4 +68,7 @@ void StopSignals::hold() {
   held = true;
 }
 
+// Ctrl-C and the other console events come on a thread of the system's own.
+std::thread startthread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 }  // namespace host

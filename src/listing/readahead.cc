@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "host/signals.h"
+
 namespace listing {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr std::chrono::microseconds kSpinning(50);
 DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs) {
   if (!fs.threadsafe()) return;
   try {
-    thread_ = std::thread(&DirectoryReader::work, this);
+    thread_ = host::startthread([this] { work(); });
   } catch (const std::system_error&) {
     // No thread to be had: each directory is read when it is taken.
   }
