@@ -1,6 +1,6 @@
 #include "listing/readahead.h"
 
-#include <chrono>
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -13,8 +13,8 @@ namespace {
 // Directories read ahead and not yet taken, at most: enough that the thread
 // seldom waits on a board of many small areas.
 constexpr size_t kAreasAhead = 8;
-// How long a take waits for the directory before it sleeps.
-constexpr std::chrono::microseconds kSpinning(50);
+// Directories read before a take that waits is woken, at most.
+constexpr size_t kAreasWoken = 4;
 
 }  // namespace
 
@@ -54,31 +54,29 @@ leftout DirectoryReader::take(entries::filetable& table) {
     return loadfiles(fs_, hostdir, table);
   }
   if (!asked_.front().done) {
-    // A small directory is read in a few microseconds, less than it takes
-    // to be woken: on a board of small areas the thread is mostly just
-    // finishing the one wanted.
-    lock.unlock();
-    auto until = std::chrono::steady_clock::now() + kSpinning;
-    while (readcount_.load(std::memory_order_acquire) <= takencount_ && std::chrono::steady_clock::now() < until)
-      std::this_thread::yield();
-    lock.lock();
+    mainwaiting_ = true;
+    changed_.wait(lock, [&] { return enoughread(); });
+    mainwaiting_ = false;
   }
-  mainwaiting_ = true;
-  changed_.wait(lock, [&] { return asked_.front().done; });
-  mainwaiting_ = false;
-  ++takencount_;
   readdir read = std::move(asked_.front());
   asked_.pop_front();
   --doneahead_;
   filesahead_ -= read.table.size();
   // The thread, once it waits for room, is woken when half the room is
-  // free: on a board of small areas it would otherwise be woken for each.
+  // free, for the same reason.
   bool wake = workerwaiting_ && doneahead_ <= kAreasAhead / 2;
   lock.unlock();
   if (wake) changed_.notify_all();
   if (read.failure) std::rethrow_exception(read.failure);
   table.swap(read.table);
   return std::move(read.left);
+}
+
+bool DirectoryReader::enoughread() {
+  // A take that has to wait is woken once a few directories are read, or
+  // as many as the thread reads ahead: on a board of small areas it would
+  // otherwise be woken for each.
+  return asked_.front().done && (doneahead_ >= std::min(kAreasWoken, asked_.size()) || nexttoread() == nullptr);
 }
 
 DirectoryReader::readdir* DirectoryReader::nexttoread() {
@@ -105,10 +103,9 @@ void DirectoryReader::work() {
     }
     lock.lock();
     next->done = true;
-    readcount_.fetch_add(1, std::memory_order_release);
     ++doneahead_;
     filesahead_ += next->table.size();
-    if (mainwaiting_) changed_.notify_all();
+    if (mainwaiting_ && enoughread()) changed_.notify_all();
   }
 }
 

@@ -3,7 +3,6 @@
 #ifndef VELKARO_LISTING_READAHEAD_H_
 #define VELKARO_LISTING_READAHEAD_H_
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -50,13 +49,13 @@ class DirectoryReader {
   // The first directory asked for that the thread has not read, when there
   // is room ahead for it; null otherwise.
   readdir* nexttoread();
+  // Whether a take that waits may go on.
+  bool enoughread();
 
   host::Fs& fs_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<readdir> asked_;  // oldest first; the read ones before the others
-  std::atomic<size_t> readcount_ = 0;  // directories read, by the thread
-  size_t takencount_ = 0;              // directories taken
   size_t doneahead_ = 0;       // directories read and not taken
   size_t filesahead_ = 0;      // files in them
   bool workerwaiting_ = false;
