@@ -102,9 +102,9 @@ struct FileList {
   std::vector<std::string> refused;   // refused by the filter or unspellable, in the directory's order
 };
 
-// Builds a FileList from files offered one at a time: the kept files are a
-// heap with the last of them by name on top, which a file before it
-// replaces.
+// Builds a FileList from files offered one at a time: once more are offered
+// than are kept, the kept files are a heap with the last of them by name on
+// top, which a file before it replaces.
 class FileGatherer {
  public:
   FileGatherer(size_t keep, const FileFilter& take) : keep_(keep), take_(take) {}

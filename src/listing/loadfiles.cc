@@ -33,14 +33,17 @@ uint16_t packdate(std::time_t mtime) {
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond) {
-  table.clear();
-  leftout left;
+std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hostdir, bool namesbeyond) {
   constexpr auto servable = [](std::string_view name) {
     return name != "FILES.BBS" &&
            std::none_of(name.begin(), name.end(), [](char c) { return host::iscontrol(c); });
   };
-  auto listed = fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
+  return fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
+}
+
+leftout intotable(std::optional<host::FileList> listed, entries::filetable& table) {
+  table.clear();
+  leftout left;
   if (!listed) {
     left.unreadable = true;
     return left;
@@ -57,6 +60,10 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& 
   std::sort(left.overflown.begin(), left.overflown.end());
   table.resize(entries::kMaxFiles);
   return left;
+}
+
+leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond) {
+  return intotable(listdirectory(fs, hostdir, namesbeyond), table);
 }
 
 std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }

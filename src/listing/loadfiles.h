@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,16 @@ struct leftout {
 };
 
 // Fills `table` with the ordinary files of `hostdir` except "FILES.BBS",
-// names with control bytes and names the host can't spell. Beyond the table's capacity the first names in
-// byte order are kept, and the others only counted unless `namesbeyond`
-// asks for their names too. An unreadable directory gives an empty table.
+// names with control bytes and names the host can't spell. Beyond the
+// table's capacity the first names in byte order are kept, and the others
+// only counted unless `namesbeyond` asks for their names too. An unreadable
+// directory gives an empty table.
 leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond = false);
+
+// The two halves of `loadfiles`: the host's list of the directory (nullopt
+// when it can't be read), and that list made the table, dates in local time.
+std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hostdir, bool namesbeyond = false);
+leftout intotable(std::optional<host::FileList> listed, entries::filetable& table);
 
 // The directory that an area's search pattern "<filepath>*.*" looks in; an
 // empty filepath gives "\*.*", the root directory.

@@ -61,15 +61,14 @@ leftout DirectoryReader::take(entries::filetable& table) {
   readdir read = std::move(asked_.front());
   asked_.pop_front();
   --doneahead_;
-  filesahead_ -= read.table.size();
+  filesahead_ -= read.listed ? read.listed->files.size() : 0;
   // The thread, once it waits for room, is woken when half the room is
   // free, for the same reason.
   bool wake = workerwaiting_ && doneahead_ <= kAreasAhead / 2;
   lock.unlock();
   if (wake) changed_.notify_all();
   if (read.failure) std::rethrow_exception(read.failure);
-  table.swap(read.table);
-  return std::move(read.left);
+  return intotable(std::move(read.listed), table);
 }
 
 bool DirectoryReader::enoughread() {
@@ -97,14 +96,14 @@ void DirectoryReader::work() {
     // directories from its front, so `next` stays in place meanwhile.
     lock.unlock();
     try {
-      next->left = loadfiles(fs_, next->hostdir, next->table);
+      next->listed = listdirectory(fs_, next->hostdir);
     } catch (...) {
       next->failure = std::current_exception();
     }
     lock.lock();
     next->done = true;
     ++doneahead_;
-    filesahead_ += next->table.size();
+    filesahead_ += next->listed ? next->listed->files.size() : 0;
     if (mainwaiting_ && enoughread()) changed_.notify_all();
   }
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,11 +38,12 @@ class DirectoryReader {
   leftout take(entries::filetable& table);
 
  private:
+  // The thread only lists a directory: the dates are made local time by
+  // the take, which the thread has no need to wait for.
   struct readdir {
     std::string hostdir;
     bool done = false;
-    leftout left;
-    entries::filetable table;
+    std::optional<host::FileList> listed;
     std::exception_ptr failure;  // out of memory on the thread
   };
 
