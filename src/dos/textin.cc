@@ -127,7 +127,7 @@ class TextStream::PieceReader {
   };
 
   explicit PieceReader(host::SequentialFile& file) : file_(file) {
-    for (slot& each : slots_) each.buffer.reset(new char[kKept + kPiece + kOverreach]());
+    for (slot& each : slots_) each.buffer = std::make_unique_for_overwrite<char[]>(kKept + kPiece + kOverreach);
     thread_ = host::startthread([this] { work(); });
   }
 
@@ -206,6 +206,7 @@ class TextStream::PieceReader {
       }
       into.size += count;
     }
+    std::memset(data + into.size, 0, kOverreach);
   }
 
   host::SequentialFile& file_;
@@ -225,7 +226,10 @@ constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
 }  // namespace
 
 TextStream::TextStream(host::SequentialFile& file, bool readahead)
-    : file_(file), buffer_(new char[kStreamBuffer + kOverreach]()), base_(buffer_.get()), readahead_(readahead) {}
+    : file_(file),
+      buffer_(std::make_unique_for_overwrite<char[]>(kStreamBuffer + kOverreach)),
+      base_(buffer_.get()),
+      readahead_(readahead) {}
 
 TextStream::~TextStream() = default;
 
@@ -252,6 +256,9 @@ void TextStream::fill(size_t want) {
     }
     end_ += count;
   }
+  // The bytes a 16-byte load reads past the text are defined, though none
+  // of them counts; only they, since a stream per area is made.
+  std::memset(base_ + end_, 0, kOverreach);
 }
 
 bool TextStream::startahead() {
