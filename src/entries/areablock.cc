@@ -55,11 +55,20 @@ int writehead(dos::TextOut& out, int areanumber, const std::string& name,
   std::string title = titletext(areanumber, name);
   out.write("\n\n");
   out.write(host::runs({{"\xDA", 1}, {kDash, 6}, {"\xC2", 1}, {kDash, 69}, {"\xBF\n", 1}}));
-  if (fornewfiles)
-    out.printf("\xB3 %-55s                    \xB3\n", title.c_str());
-  else
-    out.printf("\xB3 %-55s      Line: =%05lld= \xB3\n", title.c_str(),
-               static_cast<long long>(out.lines() + 1));
+  // "\xB3 %-55s      Line: =%05lld= \xB3\n", made by hand: a board of many
+  // small areas writes many of them.
+  std::string line = "\xB3 ";
+  line += title;
+  if (title.size() < 55) line.append(55 - title.size(), ' ');
+  if (fornewfiles) {
+    line += "                    \xB3\n";
+  } else {
+    char number[host::kNumberChars + 5];
+    line += "      Line: =";
+    line.append(number, host::putnumber(number, out.lines() + 1, 5, '0'));
+    line += "= \xB3\n";
+  }
+  out.write(line);
   out.write(host::runs({{"\xC3", 1}, {kDash, 6}, {"\xC1", 1}, {kDash, 4}, {"\xC2", 1}, {kDash, 8}, {"\xC2", 1}, {kDash, 9}, {"\xC2", 1}, {kDash, 45}, {"\xB4\n", 1}}));
   out.write("\xB3   Name    \xB3  Size  \xB3  Date  \xFB\xB3 Description"
             "                                 \xB3\n");

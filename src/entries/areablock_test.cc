@@ -205,5 +205,35 @@ TEST(WriteHead, LongTitlesWidenTheLine) {
             std::string::npos);
 }
 
+// The header's line as the printf format "\xB3 %-55s      Line: =%05lld= \xB3"
+// makes it, which the listings of earlier runs have: short and long titles,
+// one of 55 characters and line numbers of any width.
+TEST(WriteHead, TitleLineAsItsFormatMakesIt) {
+  struct Case {
+    std::string name;
+    bool fornewfiles;
+    int64_t startline;
+  } cases[] = {
+      {"A", false, 0},
+      {std::string(35, 'N'), false, 7},  // a title of exactly 55 characters
+      {std::string(36, 'N'), false, 7},
+      {std::string("AB\0CD", 5), false, 7},  // the title ends at the NUL
+      {"NEW", true, 7},
+      {"BIG", false, 1234567},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "x", c.startline);
+    writehead(out, 7, c.name, c.fornewfiles);
+    EXPECT_TRUE(out.close().ok);
+    std::string title = "   7 \xB3 \xB0\xB1\xB2 " + std::string(c.name.c_str()) + " \xB2\xB1\xB0";
+    std::string expected =
+        c.fornewfiles ? host::format("\xB3 %-55s                    \xB3\r\n", title.c_str())
+                      : host::format("\xB3 %-55s      Line: =%05lld= \xB3\r\n", title.c_str(),
+                                     static_cast<long long>(c.startline + 4));
+    EXPECT_NE(bytes.find(expected), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace entries

@@ -43,9 +43,19 @@ void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
 }
 
 std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces) {
+  // Every area's box is drawn with these: made in one piece of memory, a
+  // run of one character at once.
+  size_t size = 0;
+  for (const auto& [piece, times] : pieces) size += piece.size() * times;
   std::string out;
-  for (const auto& [piece, times] : pieces)
+  out.reserve(size);
+  for (const auto& [piece, times] : pieces) {
+    if (piece.size() == 1) {
+      out.append(times, piece[0]);
+      continue;
+    }
     for (size_t i = 0; i < times; ++i) out.append(piece);
+  }
   return out;
 }
 
