@@ -33,8 +33,8 @@ std::optional<std::string> spelthostdir(passcontext& context, const areas::arear
 
 // Reads the area's directory into `table`, as `reader` was asked to; a
 // directory that doesn't exist (a mistyped drive key, a CD-ROM not mounted)
-// leaves it empty and gets a line that tells where it was looked for. Returns the files left out, or
-// nullopt when the directory doesn't exist.
+// leaves it empty and gets a line that tells where it was looked for.
+// Returns the files left out, or nullopt when the directory doesn't exist.
 std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, int areanumber,
                                     const areas::arearec& area, entries::filetable& table) {
   host::Console& console = context.console;

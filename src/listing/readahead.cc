@@ -58,7 +58,7 @@ leftout DirectoryReader::take(entries::filetable& table) {
     changed_.wait(lock, [&] { return enoughread(); });
     mainwaiting_ = false;
   }
-  readdir read = std::move(asked_.front());
+  askeddir read = std::move(asked_.front());
   asked_.pop_front();
   --doneahead_;
   filesahead_ -= read.listed ? read.listed->files.size() : 0;
@@ -78,7 +78,7 @@ bool DirectoryReader::enoughread() {
   return asked_.front().done && (doneahead_ >= std::min(kAreasWoken, asked_.size()) || nexttoread() == nullptr);
 }
 
-DirectoryReader::readdir* DirectoryReader::nexttoread() {
+DirectoryReader::askeddir* DirectoryReader::nexttoread() {
   // The directories read come first in the queue.
   if (doneahead_ == asked_.size() || doneahead_ >= kAreasAhead || filesahead_ >= entries::kMaxFiles) return nullptr;
   return &asked_[doneahead_];
@@ -87,7 +87,7 @@ DirectoryReader::readdir* DirectoryReader::nexttoread() {
 void DirectoryReader::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    readdir* next = nullptr;
+    askeddir* next = nullptr;
     workerwaiting_ = true;
     changed_.wait(lock, [&] { return stopping_ || (next = nexttoread()) != nullptr; });
     workerwaiting_ = false;

@@ -40,7 +40,7 @@ class DirectoryReader {
  private:
   // The thread only lists a directory: the dates are made local time by
   // the take, which the thread has no need to wait for.
-  struct readdir {
+  struct askeddir {
     std::string hostdir;
     bool done = false;
     std::optional<host::FileList> listed;
@@ -50,14 +50,14 @@ class DirectoryReader {
   void work();
   // The first directory asked for that the thread has not read, when there
   // is room ahead for it; null otherwise.
-  readdir* nexttoread();
+  askeddir* nexttoread();
   // Whether a take that waits may go on.
   bool enoughread();
 
   host::Fs& fs_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<readdir> asked_;  // oldest first; the read ones before the others
+  std::deque<askeddir> asked_;  // oldest first; the read ones before the others
   size_t doneahead_ = 0;       // directories read and not taken
   size_t filesahead_ = 0;      // files in them
   bool workerwaiting_ = false;
