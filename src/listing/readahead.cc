@@ -15,39 +15,56 @@ namespace {
 constexpr size_t kAreasAhead = 8;
 // Directories read before a take that waits is woken, at most.
 constexpr size_t kAreasWoken = 4;
+// Threads that list directories. While one reads a large directory's
+// names, which one thread does alone, the other's lookups keep the second
+// core at work; so the second takes part only after a large directory: on
+// small ones three threads on two cores would slow each other.
+constexpr size_t kThreads = 2;
+constexpr size_t kLargeDirectory = 512;
 
 }  // namespace
 
 DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs) {
   if (!fs.threadsafe()) return;
-  try {
-    thread_ = host::startthread([this] { work(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: each directory is read when it is taken.
+  // The threads begin by taking the lock: they find the list of workers
+  // whole.
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < kThreads; ++i) {
+    workers_.push_back(std::make_unique<worker>());
+    try {
+      workers_.back()->thread = host::startthread([this, i] { work(i); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: then each directory is read when it is taken.
+      workers_.pop_back();
+      break;
+    }
   }
 }
 
 DirectoryReader::~DirectoryReader() {
-  if (!thread_.joinable()) return;
+  if (workers_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
-  thread_.join();
+  for (auto& each : workers_) each->wake.notify_one();
+  for (auto& each : workers_) each->thread.join();
+}
+
+void DirectoryReader::wakeworkers() {
+  for (size_t i = 0; i < workers_.size(); ++i)
+    if (workers_[i]->waiting && mayread(i)) workers_[i]->wake.notify_one();
 }
 
 void DirectoryReader::ask(std::string hostdir) {
   std::unique_lock<std::mutex> lock(mutex_);
   asked_.emplace_back().hostdir = std::move(hostdir);
-  bool wake = workerwaiting_;
-  lock.unlock();
-  if (wake) changed_.notify_all();
+  wakeworkers();
 }
 
 leftout DirectoryReader::take(entries::filetable& table) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!thread_.joinable()) {
+  if (workers_.empty()) {
     std::string hostdir = std::move(asked_.front().hostdir);
     asked_.pop_front();
     lock.unlock();
@@ -55,18 +72,18 @@ leftout DirectoryReader::take(entries::filetable& table) {
   }
   if (!asked_.front().done) {
     mainwaiting_ = true;
-    changed_.wait(lock, [&] { return enoughread(); });
+    read_.wait(lock, [&] { return enoughread(); });
     mainwaiting_ = false;
   }
   askeddir read = std::move(asked_.front());
   asked_.pop_front();
+  --startedahead_;
   --doneahead_;
   filesahead_ -= read.listed ? read.listed->files.size() : 0;
-  // The thread, once it waits for room, is woken when half the room is
+  // The threads, once they wait for room, are woken when half the room is
   // free, for the same reason.
-  bool wake = workerwaiting_ && doneahead_ <= kAreasAhead / 2;
+  if (startedahead_ <= kAreasAhead / 2) wakeworkers();
   lock.unlock();
-  if (wake) changed_.notify_all();
   if (read.failure) std::rethrow_exception(read.failure);
   return intotable(std::move(read.listed), table);
 }
@@ -79,19 +96,24 @@ bool DirectoryReader::enoughread() {
 }
 
 DirectoryReader::askeddir* DirectoryReader::nexttoread() {
-  // The directories read come first in the queue.
-  if (doneahead_ == asked_.size() || doneahead_ >= kAreasAhead || filesahead_ >= entries::kMaxFiles) return nullptr;
-  return &asked_[doneahead_];
+  // The directories begun come first in the queue.
+  if (startedahead_ == asked_.size() || startedahead_ >= kAreasAhead || filesahead_ >= entries::kMaxFiles)
+    return nullptr;
+  return &asked_[startedahead_];
 }
 
-void DirectoryReader::work() {
+bool DirectoryReader::mayread(size_t index) const { return index == 0 || lastlarge_; }
+
+void DirectoryReader::work(size_t index) {
   std::unique_lock<std::mutex> lock(mutex_);
+  worker& self = *workers_[index];
   for (;;) {
     askeddir* next = nullptr;
-    workerwaiting_ = true;
-    changed_.wait(lock, [&] { return stopping_ || (next = nexttoread()) != nullptr; });
-    workerwaiting_ = false;
+    self.waiting = true;
+    self.wake.wait(lock, [&] { return stopping_ || (mayread(index) && (next = nexttoread()) != nullptr); });
+    self.waiting = false;
     if (stopping_) return;
+    ++startedahead_;
     // Asks only add to the back of the queue and takes only remove read
     // directories from its front, so `next` stays in place meanwhile.
     lock.unlock();
@@ -104,7 +126,9 @@ void DirectoryReader::work() {
     next->done = true;
     ++doneahead_;
     filesahead_ += next->listed ? next->listed->files.size() : 0;
-    if (mainwaiting_ && enoughread()) changed_.notify_all();
+    lastlarge_ = next->listed && next->listed->files.size() + next->listed->beyond >= kLargeDirectory;
+    if (lastlarge_) wakeworkers();
+    if (mainwaiting_ && enoughread()) read_.notify_one();
   }
 }
 

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "entries/filetable.h"
 #include "host/fs.h"
@@ -47,23 +49,34 @@ class DirectoryReader {
     std::exception_ptr failure;  // out of memory on the thread
   };
 
-  void work();
-  // The first directory asked for that the thread has not read, when there
-  // is room ahead for it; null otherwise.
+  struct worker {
+    std::thread thread;
+    std::condition_variable wake;
+    bool waiting = false;
+  };
+
+  void work(size_t index);
+  // Whether thread `index` may begin a directory now.
+  bool mayread(size_t index) const;
+  // Wakes the threads that wait and may read.
+  void wakeworkers();
+  // The first directory asked for that no thread has begun, when there is
+  // room ahead for it; null otherwise.
   askeddir* nexttoread();
   // Whether a take that waits may go on.
   bool enoughread();
 
   host::Fs& fs_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<askeddir> asked_;  // oldest first; the read ones before the others
-  size_t doneahead_ = 0;       // directories read and not taken
-  size_t filesahead_ = 0;      // files in them
-  bool workerwaiting_ = false;
+  std::condition_variable read_;  // a take waits on it for a directory read
+  std::deque<askeddir> asked_;  // oldest first; the begun ones before the others
+  size_t startedahead_ = 0;    // directories begun and not taken
+  size_t doneahead_ = 0;       // of them, those read
+  size_t filesahead_ = 0;      // files in those
+  bool lastlarge_ = false;  // the directory read last was large
   bool mainwaiting_ = false;
   bool stopping_ = false;
-  std::thread thread_;
+  std::vector<std::unique_ptr<worker>> workers_;
 };
 
 }  // namespace listing

@@ -17,18 +17,21 @@ std::string listed(entries::filetable table) {
   return out;
 }
 
-// More directories than are read ahead, so that the thread waits for room;
-// each holds the files "Dn.1" to "Dn.n", and one is missing.
+// More directories than are read ahead, so that the threads wait for room;
+// each holds the files "Dn.1" to "Dn.m", one is missing, and two are large
+// enough that both threads read at once after them.
 TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
   testutil::TempDir root;
   constexpr int kDirs = 20;
+  auto filesof = [](int dir) { return dir == 7 ? 0 : dir == 3 || dir == 12 ? 700 : dir; };
   host::HostFs fs;
   DirectoryReader reader(fs);
   for (int dir = 0; dir < kDirs; ++dir) {
     std::string path = root.at(host::format("D%d", dir));
     if (dir != 7) {
       testutil::makedirs(path);
-      for (int file = 1; file <= dir; ++file) testutil::writefile(path + host::format("/D%d.%d", dir, file), "x");
+      for (int file = 1; file <= filesof(dir); ++file)
+        testutil::writefile(path + host::format("/D%d.%d", dir, file), "x");
     }
     reader.ask(path);
   }
@@ -37,7 +40,7 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
     leftout left = reader.take(table);
     EXPECT_EQ(left.unreadable, dir == 7) << dir;
     std::vector<std::string> expected;
-    for (int file = 1; file <= (dir == 7 ? 0 : dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
+    for (int file = 1; file <= filesof(dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
     std::sort(expected.begin(), expected.end());
     std::string names;
     for (const std::string& name : expected) names += " " + name;
