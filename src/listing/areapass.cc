@@ -25,25 +25,21 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
   return left.unservable.size() + left.overflow;
 }
 
-// The directory that an area's files are read from, as its path is spelt;
-// nullopt when its drive has no host folder.
-std::optional<std::string> spelthostdir(passcontext& context, const areas::arearec& area) {
-  return context.paths.spelt(areadirectory(area.filepath));
-}
-
-// Reads the area's directory into `table`, as `reader` was asked to; a
-// directory that doesn't exist (a mistyped drive key, a CD-ROM not mounted)
-// leaves it empty and gets a line that tells where it was looked for.
-// Returns the files left out, or nullopt when the directory doesn't exist.
+// Reads the area's directory into `table`: `directory`, its host folder as
+// spelt, which `reader` was asked for (nullopt when its drive has no host
+// folder). A directory that doesn't exist (a mistyped drive key, a CD-ROM
+// not mounted) leaves it empty and gets a line that tells where it was
+// looked for. Returns the files left out, or nullopt when the directory
+// doesn't exist.
 std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, int areanumber,
-                                    const areas::arearec& area, entries::filetable& table) {
+                                    const areas::arearec& area, std::optional<std::string> directory,
+                                    entries::filetable& table) {
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
   std::string name = host::printable(area.name);
   // Whether the path exists and what it is, is asked only when it can't be
   // read as a directory as spelt: a board of many small areas has as many
   // directories.
-  std::optional<std::string> directory = spelthostdir(context, area);
   if (directory) {
     leftout left = reader.take(table);
     std::optional<std::string> other = left.unreadable ? context.paths.othercase(dospath, *directory) : std::nullopt;
@@ -164,7 +160,8 @@ passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area
   return passresult::complete;
 }
 
-passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area) {
+passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
+                    std::optional<std::string> directory) {
   passcontext& context = walk.context;
   host::Console& console = context.console;
   ++walk.totals.areas;
@@ -176,7 +173,8 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area) 
 
   console.status("Read Directory");
   if (overlapssite(context, areanumber, area)) return passresult::nosite;
-  std::optional<size_t> leftout = readdirectory(context, walk.reader, areanumber, area, walk.table);
+  std::optional<size_t> leftout =
+      readdirectory(context, walk.reader, areanumber, area, std::move(directory), walk.table);
   if (leftout)
     walk.totals.leftout += static_cast<int64_t>(*leftout);
   else
@@ -191,21 +189,25 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area) 
 
 // The records of the area file in turn, read ahead of the one being listed,
 // so that the directories of the next areas to be listed are read
-// meanwhile: each listed area whose path has a host folder is asked of the
-// reader, in the order that readdirectory takes them.
+// meanwhile: the host folder of each listed area, as its path is spelt, is
+// asked of the reader and handed on with the record, for readdirectory to
+// take in the same order.
 class AreaQueue {
  public:
   AreaQueue(areas::AreaFile& file, passcontext& context, DirectoryReader& reader)
       : file_(file), context_(context), reader_(reader) {}
 
-  // The next record, its folder path ending in a backslash, and its number;
-  // false at the end of the file or a read error.
-  bool next(int& areanumber, areas::arearec& area) {
+  // The next record, its folder path ending in a backslash, its number and
+  // the host folder asked for it (nullopt for an area not listed or whose
+  // drive has no host folder); false at the end of the file or a read error.
+  bool next(int& areanumber, areas::arearec& area, std::optional<std::string>& directory) {
     fill();
     if (ahead_.empty()) return false;
-    areanumber = ahead_.front().number;
-    area = std::move(ahead_.front().area);
-    asked_ -= ahead_.front().asked;
+    record& front = ahead_.front();
+    areanumber = front.number;
+    area = std::move(front.area);
+    asked_ -= front.directory.has_value();
+    directory = std::move(front.directory);
     ahead_.pop_front();
     return true;
   }
@@ -217,7 +219,7 @@ class AreaQueue {
   struct record {
     int number;
     areas::arearec area;
-    bool asked;  // its directory was asked of the reader
+    std::optional<std::string> directory;  // asked of the reader
   };
 
   void fill() {
@@ -228,14 +230,12 @@ class AreaQueue {
         return;
       }
       if (!area.filepath.empty() && area.filepath.back() != '\\') area.filepath += '\\';
-      bool ask = false;
+      std::optional<std::string> directory;
       if (areas::judgearea(area, context_.settings.rule) == areas::verdict::listed)
-        if (std::optional<std::string> directory = spelthostdir(context_, area)) {
-          reader_.ask(std::move(*directory));
-          ask = true;
-        }
-      asked_ += ask;
-      ahead_.push_back({++read_, std::move(area), ask});
+        directory = context_.paths.spelt(areadirectory(area.filepath));
+      if (directory) reader_.ask(*directory);
+      asked_ += directory.has_value();
+      ahead_.push_back({++read_, std::move(area), std::move(directory)});
     }
   }
 
@@ -243,7 +243,7 @@ class AreaQueue {
   passcontext& context_;
   DirectoryReader& reader_;
   std::deque<record> ahead_;
-  size_t asked_ = 0;  // records in ahead_ whose directory was asked
+  size_t asked_ = 0;  // records in ahead_ with a directory asked
   int read_ = 0;
   bool ended_ = false;
 };
@@ -266,9 +266,10 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
   AreaQueue queue(*file, context, reader);
   areas::arearec area;
   int areanumber = 0;
-  while (queue.next(areanumber, area)) {
+  std::optional<std::string> directory;
+  while (queue.next(areanumber, area, directory)) {
     if (!selected(context, areanumber, area)) continue;
-    passresult listed = listarea(walk, areanumber, area);
+    passresult listed = listarea(walk, areanumber, area, std::move(directory));
     if (listed != passresult::complete) return listed;
   }
   if (file->failed()) return areafilemissing(context, kReadError);

@@ -10,8 +10,8 @@ namespace listing {
 
 namespace {
 
-// Directories read ahead and not yet taken, at most: enough that the thread
-// seldom waits on a board of many small areas.
+// Directories read ahead and not yet taken, at most: enough that the
+// threads seldom wait on a board of many small areas.
 constexpr size_t kAreasAhead = 8;
 // Directories read before a take that waits is woken, at most.
 constexpr size_t kAreasWoken = 4;
@@ -81,7 +81,8 @@ leftout DirectoryReader::take(entries::filetable& table) {
   --doneahead_;
   filesahead_ -= read.listed ? read.listed->files.size() : 0;
   // The threads, once they wait for room, are woken when half the room is
-  // free, for the same reason.
+  // free, not at every take: on a board of small areas that would be a
+  // wake-up per area.
   if (startedahead_ <= kAreasAhead / 2) wakeworkers();
   lock.unlock();
   if (read.failure) std::rethrow_exception(read.failure);
@@ -90,7 +91,7 @@ leftout DirectoryReader::take(entries::filetable& table) {
 
 bool DirectoryReader::enoughread() {
   // A take that has to wait is woken once a few directories are read, or
-  // as many as the thread reads ahead: on a board of small areas it would
+  // as many as the threads read ahead: on a board of small areas it would
   // otherwise be woken for each.
   return asked_.front().done && (doneahead_ >= std::min(kAreasWoken, asked_.size()) || nexttoread() == nullptr);
 }

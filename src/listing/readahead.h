@@ -21,11 +21,11 @@
 namespace listing {
 
 // Reads the directories asked for, in the order asked, as `loadfiles` does,
-// on a thread of its own a few directories ahead of the one taken: looking
+// on threads of its own a few directories ahead of the one taken: looking
 // up a directory's files is most of a run's time, and the work on the area
 // before can be done meanwhile. A file system that can't be called from two
 // threads at once, or a thread that can't be had, reads each directory when
-// it is taken. Memory stays bounded: the thread stops once the directories
+// it is taken. Memory stays bounded: the threads stop once the directories
 // read and not yet taken hold a full table of files, or a few areas.
 class DirectoryReader {
  public:
@@ -40,8 +40,8 @@ class DirectoryReader {
   leftout take(entries::filetable& table);
 
  private:
-  // The thread only lists a directory: the dates are made local time by
-  // the take, which the thread has no need to wait for.
+  // The threads only list a directory: the dates are made local time by
+  // the take, which the threads have no need to wait for.
   struct askeddir {
     std::string hostdir;
     bool done = false;
@@ -69,11 +69,11 @@ class DirectoryReader {
   host::Fs& fs_;
   std::mutex mutex_;
   std::condition_variable read_;  // a take waits on it for a directory read
-  std::deque<askeddir> asked_;  // oldest first; the begun ones before the others
-  size_t startedahead_ = 0;    // directories begun and not taken
-  size_t doneahead_ = 0;       // of them, those read
-  size_t filesahead_ = 0;      // files in those
-  bool lastlarge_ = false;  // the directory read last was large
+  std::deque<askeddir> asked_;    // oldest first; the begun ones before the others
+  size_t startedahead_ = 0;       // directories begun and not taken
+  size_t doneahead_ = 0;          // of them, those read
+  size_t filesahead_ = 0;         // files in those
+  bool lastlarge_ = false;        // the directory read last was large
   bool mainwaiting_ = false;
   bool stopping_ = false;
   std::vector<std::unique_ptr<worker>> workers_;
