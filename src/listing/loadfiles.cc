@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/controlbyte.h"
+#include "host/localdays.h"
 
 namespace listing {
 
@@ -13,14 +14,12 @@ namespace {
 // An object rather than a function, so that the sort inlines the comparison.
 constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; };
 
-}  // namespace
-
-uint16_t packdate(std::time_t mtime) {
-  std::tm parts{};
-  if (!host::tolocaltime(mtime, parts)) return (1 << 5) | 1;
-  int year = parts.tm_year + 1900;
-  int month = parts.tm_mon + 1;
-  int day = parts.tm_mday;
+uint16_t packdate(host::LocalDays& days, std::time_t mtime) {
+  std::optional<host::CivilDate> date = days.dateof(mtime);
+  if (!date) return (1 << 5) | 1;
+  int year = date->year1900 + 1900;
+  int month = date->month0 + 1;
+  int day = date->mday;
   if (year < 1980) {
     year = 1980;
     month = 1;
@@ -32,6 +31,10 @@ uint16_t packdate(std::time_t mtime) {
   }
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
+
+}  // namespace
+
+uint16_t packdate(std::time_t mtime) { return packdate(host::localdays(), mtime); }
 
 std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hostdir, bool namesbeyond) {
   constexpr auto servable = [](std::string_view name) {
@@ -50,7 +53,9 @@ leftout intotable(std::optional<host::FileList> listed, entries::filetable& tabl
   }
   for (std::string& name : listed->refused)
     if (name != "FILES.BBS") left.unservable.push_back(std::move(name));
-  for (host::DirEntry& file : listed->files) table.push_back({std::move(file.name), file.size, packdate(file.mtime), 0});
+  host::LocalDays& days = host::localdays();
+  for (host::DirEntry& file : listed->files)
+    table.push_back({std::move(file.name), file.size, packdate(days, file.mtime), 0});
   left.overflow = listed->beyond;
   if (table.size() <= entries::kMaxFiles) return left;
   left.overflow = table.size() - entries::kMaxFiles;
