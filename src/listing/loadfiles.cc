@@ -1,8 +1,10 @@
 #include "listing/loadfiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "host/controlbyte.h"
 #include "host/localdays.h"
@@ -73,19 +75,55 @@ leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& 
 
 std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }
 
+namespace {
+
+using sortkey = std::pair<uint64_t, uint32_t>;  // a name's first eight bytes, its place
+
+// Sorts the keys by their bytes, a byte at a time from the last, keeping
+// the order of keys that are alike.
+void radixsort(std::vector<sortkey>& keys) {
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const sortkey& key : keys)
+    for (size_t byte = 0; byte < 8; ++byte) ++counts[byte][key.first >> (8 * byte) & 0xFF];
+  std::vector<sortkey> sorted(keys.size());
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<uint32_t, 256>& count = counts[byte];
+    // A byte that every key has leaves their order as it is.
+    if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
+    uint32_t at = 0;
+    for (uint32_t& each : count) at += std::exchange(each, at);
+    for (const sortkey& key : keys) sorted[count[key.first >> (8 * byte) & 0xFF]++] = key;
+    keys.swap(sorted);
+  }
+}
+
+}  // namespace
+
 void sortfiles(entries::filetable& table) {
   // Sorted as the first eight bytes of each name and its place, which move
   // and compare faster than whole entries; the entries then move once.
-  std::vector<std::pair<uint64_t, uint32_t>> keys(table.size());
+  std::vector<sortkey> keys(table.size());
   for (size_t i = 0; i < table.size(); ++i) {
     uint64_t key = 0;
     for (size_t at = 0; at < 8; ++at)
       key = key << 8 | (at < table[i].name.size() ? static_cast<unsigned char>(table[i].name[at]) : 0);
     keys[i] = {key, static_cast<uint32_t>(i)};
   }
-  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : byname(table[a.second], table[b.second]);
-  });
+  auto namesof = [&](const sortkey& a, const sortkey& b) { return byname(table[a.second], table[b.second]); };
+  // A radix sort's counts cost more than a comparison sort of a few keys.
+  constexpr size_t kRadixFrom = 256;
+  if (keys.size() < kRadixFrom) {
+    std::sort(keys.begin(), keys.end(),
+              [&](const sortkey& a, const sortkey& b) { return a.first != b.first ? a.first < b.first : namesof(a, b); });
+  } else {
+    radixsort(keys);
+    // Names that share their first eight bytes, sorted among themselves.
+    for (auto alike = keys.begin(); alike != keys.end();) {
+      auto end = std::find_if(alike, keys.end(), [&](const sortkey& key) { return key.first != alike->first; });
+      if (end - alike > 1) std::sort(alike, end, namesof);
+      alike = end;
+    }
+  }
   // Entry i goes to the place of keys[i]: each cycle of the permutation in turn.
   for (size_t start = 0; start < keys.size(); ++start) {
     if (keys[start].second == start) continue;

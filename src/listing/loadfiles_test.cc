@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+
 #include "host/format.h"
 #include "tests/testutil.h"
 
@@ -70,6 +74,26 @@ TEST(SortFiles, OrdersLikeStrcmpWhateverTheNamesShare) {
   entries::filetable table;
   for (size_t i = 0; i < sorted.size(); ++i)
     table.push_back({sorted[(i * 7) % sorted.size()], static_cast<int64_t>((i * 7) % sorted.size()), 0, 0});
+  sortfiles(table);
+  EXPECT_EQ(names(table), sorted);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].size, static_cast<int64_t>(i));
+}
+
+TEST(SortFiles, OrdersALargeTableLikeStrcmp) {
+  // A full table, whose names share prefixes of every length up to beyond
+  // eight bytes, with bytes above 127 and names shorter than eight.
+  std::mt19937 random(3);
+  const std::string pieces[] = {"A", "AB", "ABCDEFGH", "\x84", "\xFF", "Z.ZIP", "0", "_", "."};
+  std::set<std::string> made;
+  while (made.size() < entries::kMaxFiles) {
+    std::string name;
+    for (size_t count = random() % 5; count > 0; --count) name += pieces[random() % std::size(pieces)];
+    made.insert(name);
+  }
+  std::vector<std::string> sorted(made.begin(), made.end());
+  entries::filetable table;
+  for (size_t i = 0; i < sorted.size(); ++i) table.push_back({sorted[i], static_cast<int64_t>(i), 0, 0});
+  std::shuffle(table.begin(), table.end(), random);
   sortfiles(table);
   EXPECT_EQ(names(table), sorted);
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].size, static_cast<int64_t>(i));
