@@ -241,7 +241,7 @@ class HostFs : public Fs {
   // On Windows a list that another program holds open (a caller
   // downloading it) can't be replaced at once: `rename` tries again for
   // `busywait` before it gives up. POSIX renames don't wait.
-  explicit HostFs(std::chrono::milliseconds busywait = std::chrono::seconds(5)) : busywait_(busywait) {}
+  explicit HostFs(std::chrono::milliseconds busywait = std::chrono::seconds(5));
   std::unique_ptr<SequentialFile> openread(const std::string& path,
                                            Status* status) override;
   std::unique_ptr<WritableFile> openwrite(const std::string& path,
@@ -270,6 +270,10 @@ class HostFs : public Fs {
 
  private:
   [[maybe_unused]] std::chrono::milliseconds busywait_;
+  // Where the host looks up a large directory's names with a second
+  // thread: that thread, started with the first such directory and kept.
+  struct lookupshare;
+  std::shared_ptr<lookupshare> lookups_;
 };
 
 // Whether paths start with a drive letter ("C:/BBS"), where "C:" alone is

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -221,6 +223,71 @@ bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 
 }  // namespace
 
+// Starting a thread for each large directory would cost its creation, and
+// the faults of its stack, each time: one thread takes the second half of
+// the lookups of every large directory in turn. With two directories listed
+// at once, the one that finds it busy does its lookups alone.
+struct HostFs::lookupshare {
+  std::mutex mutex;
+  std::condition_variable wake;  // the thread waits on it for work
+  std::condition_variable done;  // a listing waits on it for the end of its work
+  std::function<void()> work;
+  uint64_t given = 0;            // works handed over
+  uint64_t finished = 0;         // of them, those done
+  bool unavailable = false;      // no thread could be had
+  bool stopping = false;
+  std::thread thread;
+
+  ~lookupshare() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    if (thread.joinable()) thread.join();
+  }
+
+  // Hands `task` to the thread; 0 when it is busy or can't be had, else a
+  // number to wait for.
+  uint64_t hand(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (unavailable || given != finished) return 0;
+    if (!thread.joinable()) {
+      try {
+        thread = startthread([this] { run(); });
+      } catch (const std::system_error&) {
+        unavailable = true;
+        return 0;
+      }
+    }
+    work = std::move(task);
+    wake.notify_one();
+    return ++given;
+  }
+
+  void await(uint64_t handed) {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return finished >= handed; });
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || given != finished; });
+      if (given == finished) return;  // stopping, and nothing is handed over
+      lock.unlock();
+      work();
+      lock.lock();
+      work = nullptr;
+      ++finished;
+      done.notify_all();
+    }
+  }
+};
+
+HostFs::HostFs(std::chrono::milliseconds busywait)
+    : busywait_(busywait), lookups_(std::make_shared<lookupshare>()) {}
+
 std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!handle) return std::nullopt;
@@ -244,16 +311,9 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
     // second thread, so that both cores look up names.
     constexpr size_t kSharedFrom = 512;
     size_t half = files.size() >= kSharedFrom ? files.size() / 2 : 0;
-    std::thread helper;
-    if (half > 0) {
-      try {
-        helper = startthread([dirfd, &files, half] { lookupall(dirfd, files, 0, half); });
-      } catch (const std::system_error&) {
-        half = 0;  // no thread to be had: one does it all
-      }
-    }
-    lookupall(dirfd, files, half, files.size());
-    if (helper.joinable()) helper.join();
+    uint64_t handed = half > 0 ? lookups_->hand([dirfd, &files, half] { lookupall(dirfd, files, 0, half); }) : 0;
+    lookupall(dirfd, files, handed > 0 ? half : 0, files.size());
+    if (handed > 0) lookups_->await(handed);
     for (const DirEntry& file : files)
       if (file.size < 0) gone.insert(file.name);
     size_t vanished = std::erase_if(files, [](const DirEntry& file) { return file.size < 0; });

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "host/format.h"
 #include "host/fs.h"
+#include "host/signals.h"
 #include "tests/testutil.h"
 
 namespace host {
@@ -41,6 +43,43 @@ TEST(PosixFs, ALargeDirectoryGivesEachFileItsOwnSizeAndTime) {
     EXPECT_EQ(file.size, static_cast<int64_t>(i % 13)) << file.name;
     EXPECT_EQ(file.mtime - first, static_cast<std::time_t>(i) * 3600) << file.name;
   }
+}
+
+TEST(PosixFs, LargeDirectoriesListedAtOnceAreEachListedWhole) {
+  // Two threads list large directories through one file system, again and
+  // again: the thread that shares the lookups serves one listing at a time
+  // and the other does its lookups alone.
+  testutil::TempDir dir;
+  constexpr size_t kFiles = 1100;
+  for (const char* folder : {"ONE", "TWO"}) {
+    testutil::makedirs(dir.at(folder));
+    for (size_t i = 0; i < kFiles; ++i) {
+      std::string path = dir.at(format("%s/F%04zu", folder, i));
+      testutil::writefile(path, std::string(i % 11, 'x'));
+      std::filesystem::last_write_time(path, std::filesystem::file_time_type(std::chrono::hours(i)));
+    }
+  }
+  HostFs fs;
+  auto listrepeatedly = [&](const char* folder, std::vector<std::string>& wrong) {
+    for (int round = 0; round < 20; ++round) {
+      auto listed = fs.listfiles(dir.at(folder), SIZE_MAX, [](std::string_view) { return true; });
+      if (!listed || listed->files.size() != kFiles) {
+        wrong.push_back(format("%s: round %d lists %zu files", folder, round, listed ? listed->files.size() : 0));
+        continue;
+      }
+      std::vector<DirEntry>& files = listed->files;
+      std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+      for (size_t i = 0; i < kFiles; ++i)
+        if (files[i].size != static_cast<int64_t>(i % 11) || files[i].mtime - files[0].mtime != static_cast<std::time_t>(i) * 3600)
+          wrong.push_back(format("%s: round %d, %s", folder, round, files[i].name.c_str()));
+    }
+  };
+  std::vector<std::string> wrongone, wrongtwo;
+  std::thread other = startthread([&] { listrepeatedly("TWO", wrongtwo); });
+  listrepeatedly("ONE", wrongone);
+  other.join();
+  EXPECT_TRUE(wrongone.empty()) << wrongone.front();
+  EXPECT_TRUE(wrongtwo.empty()) << wrongtwo.front();
 }
 
 TEST(PosixFs, KeepsTheFirstFilesTakenAndCountsTheOthers) {

@@ -213,6 +213,8 @@ bool HostFs::isownedfile(const std::string& path) {
   return file.ok() && isplainfile(file.get());
 }
 
+HostFs::HostFs(std::chrono::milliseconds busywait) : busywait_(busywait) {}
+
 std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
   FileGatherer gatherer(keep, take);
   // Ordinary files only, as DOS listed them: no folders, no hidden or
