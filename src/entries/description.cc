@@ -215,6 +215,10 @@ class indexbuilder {
       index_.texts_.clear();
       std::fill(positions_.begin(), positions_.end(), 0);
     }
+    // The texts stand in the order of the description file, the slots in
+    // the table's: laid out as the slots, the texts are read one after the
+    // other as the area's entries are written, instead of from all over.
+    dropunused();
     for (size_t i = 0; i < table.size(); ++i) {
       table[i].descpos = positions_[tableslots_[i]];
       table[i].descslot = tableslots_[i] + 1;
