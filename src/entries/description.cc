@@ -282,7 +282,8 @@ class indexbuilder {
 
   // Names of kLongName characters or more share one bit of the lengths.
   static constexpr size_t kLongName = 15;
-  size_t lengthsbucket(std::string_view text) const { return threeof(text) % lengthsbuckets_; }
+  // The count of buckets is a power of two: a mask, not a division.
+  size_t lengthsbucket(std::string_view text) const { return threeof(text) & (lengthsbuckets_ - 1); }
 
   // Sets, by their first three characters, the lengths of the names not
   // yet found; done again whenever half of them have been found since, so
