@@ -63,12 +63,28 @@ struct forms {
   }
 };
 
+// Copies the `size` bytes at `from`, from `Half` to twice as many, to `at`
+// when none of them has a form of its own, looked at as the first and the
+// last `Half` of them, which may overlap; whether it did.
+template <size_t Half, char... Marked>
+bool putplain(char* at, const char* from, size_t size) {
+  block bytes{};
+  std::memcpy(&bytes, from, Half);
+  std::memcpy(reinterpret_cast<char*>(&bytes) + Half, from + size - Half, Half);
+  // Past the two halves the block is zeros, which are candidates.
+  if (firstset(candidates<Marked...>(bytes)) < 2 * Half) return false;
+  std::memcpy(at, from, Half);
+  std::memcpy(at + size - Half, from + size - Half, Half);
+  return true;
+}
+
 // Writes `text` at `at`, which has room for kMostPerByte bytes for each of
 // its bytes, and returns the end. Most texts are long runs of bytes that
 // are themselves: those go a block at a time, and only a candidate byte
-// is looked up in `table`; what is left when less than a block is looked up
-// byte by byte. `Marked` must hold every byte from 0x20 to 0x7E that has
-// a form.
+// is looked up in `table`. What is left when less than a block, as most of
+// a short text (a file's name, a line of 46 columns) is, goes at once if
+// none of its bytes has a form of its own, and is otherwise looked up byte
+// by byte. `Marked` must hold every byte from 0x20 to 0x7E that has a form.
 template <char... Marked>
 char* put(const forms& table, char* at, std::string_view text) {
   const char* from = text.data();
@@ -83,6 +99,9 @@ char* put(const forms& table, char* at, std::string_view text) {
     from += kept;
     if (kept < kBlock) at = table.putbyte(at, static_cast<unsigned char>(*from++));
   }
+  size_t left = static_cast<size_t>(end - from);
+  if (left >= 8 ? putplain<8, Marked...>(at, from, left) : left >= 4 && putplain<4, Marked...>(at, from, left))
+    return at + left;
   while (from != end) at = table.putbyte(at, static_cast<unsigned char>(*from++));
   return at;
 }
