@@ -69,9 +69,11 @@ TEST(PosixFs, LargeDirectoriesListedAtOnceAreEachListedWhole) {
       }
       std::vector<DirEntry>& files = listed->files;
       std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-      for (size_t i = 0; i < kFiles; ++i)
-        if (files[i].size != static_cast<int64_t>(i % 11) || files[i].mtime - files[0].mtime != static_cast<std::time_t>(i) * 3600)
-          wrong.push_back(format("%s: round %d, %s", folder, round, files[i].name.c_str()));
+      for (size_t i = 0; i < kFiles; ++i) {
+        bool right = files[i].size == static_cast<int64_t>(i % 11) &&
+                     files[i].mtime - files[0].mtime == static_cast<std::time_t>(i) * 3600;
+        if (!right) wrong.push_back(format("%s: round %d, %s", folder, round, files[i].name.c_str()));
+      }
     }
   };
   std::vector<std::string> wrongone, wrongtwo;

@@ -109,18 +109,19 @@ void sortfiles(entries::filetable& table) {
       key = key << 8 | (at < table[i].name.size() ? static_cast<unsigned char>(table[i].name[at]) : 0);
     keys[i] = {key, static_cast<uint32_t>(i)};
   }
-  auto namesof = [&](const sortkey& a, const sortkey& b) { return byname(table[a.second], table[b.second]); };
+  auto byentryname = [&](const sortkey& a, const sortkey& b) { return byname(table[a.second], table[b.second]); };
   // A radix sort's counts cost more than a comparison sort of a few keys.
   constexpr size_t kRadixFrom = 256;
   if (keys.size() < kRadixFrom) {
-    std::sort(keys.begin(), keys.end(),
-              [&](const sortkey& a, const sortkey& b) { return a.first != b.first ? a.first < b.first : namesof(a, b); });
+    std::sort(keys.begin(), keys.end(), [&](const sortkey& a, const sortkey& b) {
+      return a.first != b.first ? a.first < b.first : byentryname(a, b);
+    });
   } else {
     radixsort(keys);
     // Names that share their first eight bytes, sorted among themselves.
     for (auto alike = keys.begin(); alike != keys.end();) {
       auto end = std::find_if(alike, keys.end(), [&](const sortkey& key) { return key.first != alike->first; });
-      if (end - alike > 1) std::sort(alike, end, namesof);
+      if (end - alike > 1) std::sort(alike, end, byentryname);
       alike = end;
     }
   }
