@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/fs.h"
@@ -42,7 +43,7 @@ std::optional<CivilDate> converted(std::time_t when) {
 
 std::optional<CivilDate> LocalDays::dateof(std::time_t when) {
   int64_t seconds = when;
-  if (seconds <= -kArithmeticReach || seconds >= kArithmeticReach) return converted(when);
+  if (!bydays_ || seconds <= -kArithmeticReach || seconds >= kArithmeticReach) return converted(when);
   if (days_.empty()) days_.resize(kDaysHeld);
   int64_t number = floordiv(seconds, kDaySeconds);
   day& held = days_[static_cast<size_t>(number) % kDaysHeld];
@@ -72,7 +73,7 @@ LocalDays& localdays() {
   thread_local std::optional<std::string> zone;
   const char* asked = std::getenv("TZ");
   if (zone.has_value() != (asked != nullptr) || (asked && *zone != asked)) {
-    days = LocalDays();
+    days = LocalDays(!asked || std::strchr(asked, ',') == nullptr);
     zone = asked ? std::optional<std::string>(asked) : std::nullopt;
   }
   return days;

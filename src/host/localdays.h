@@ -18,12 +18,16 @@ namespace host {
 // its first and last second are 86399 seconds apart on the local clock as
 // well, so a day with a change of offset or a leap second in it is
 // converted time by time. That rests on a zone changing its offset at most
-// once in a day (the time zone database's closest changes are days apart).
+// once in a day: the time zone database's closest changes are days apart,
+// but rules written out in TZ may put summer time's start and end into one
+// day, and a LocalDays made for such a zone converts every time.
 class LocalDays {
  public:
+  explicit LocalDays(bool bydays = true) : bydays_(bydays) {}
   std::optional<CivilDate> dateof(std::time_t when);
 
  private:
+  bool bydays_;
   struct day {
     int64_t number = INT64_MIN;  // days since 1970 in UTC; INT64_MIN for none
     int32_t offset = 0;          // seconds the local clock is ahead
@@ -33,7 +37,8 @@ class LocalDays {
 };
 
 // The calling thread's LocalDays, emptied when the zone asked for (TZ) is
-// another than at the previous call.
+// another than at the previous call; by days unless TZ writes out the rules
+// of its summer time.
 LocalDays& localdays();
 
 }  // namespace host

@@ -77,7 +77,9 @@ bool samedate(const std::optional<CivilDate>& date, bool converted, const std::t
 TEST(LocalDays, GivesTheCLibrarysDateInZonesOfEveryKind) {
   // Summer time, offsets of half and quarter hours, summer time of half an
   // hour, changes at midnight, a day left out (Apia, 2011), leap seconds,
-  // and zones by rule alone, one with summer time over the turn of the year.
+  // and zones by rule alone: one with summer time over the turn of the
+  // year, one whose summer time begins and ends within a day. Each zone in
+  // turn through the thread's own LocalDays, which has to forget the last.
   const std::string zones[] = {"UTC",
                                "Europe/Berlin",
                                "America/St_Johns",
@@ -88,13 +90,14 @@ TEST(LocalDays, GivesTheCLibrarysDateInZonesOfEveryKind) {
                                "Pacific/Apia",
                                "right/Europe/London",
                                "XST3XDT,M3.2.0/2,M11.1.0/2",
-                               "YST-10:30YDT-11,M10.1.0/0,M4.1.0/0"};
+                               "YST-10:30YDT-11,M10.1.0/0,M4.1.0/0",
+                               "ZST0ZDT,J100/1,J101/0:30"};
   for (const std::string& zone : zones) {
     SCOPED_TRACE(zone);
     bool byrule = zone == "UTC" || zone.find(',') != std::string::npos;
     if (!byrule && !std::filesystem::exists("/usr/share/zoneinfo/" + zone)) continue;  // not installed here
     ZoneScope scope(zone.c_str());
-    LocalDays days;
+    LocalDays& days = localdays();
     size_t wrong = 0;
     for (std::time_t when : timesof()) {
       std::tm parts{};
@@ -118,23 +121,6 @@ TEST(LocalDays, TimesBeyondTheCalendarAreTheCLibrarys) {
     EXPECT_TRUE(samedate(days.dateof(when), converted, parts));
     EXPECT_TRUE(samedate(days.dateof(when), converted, parts));  // once more, as the cache knows it
   }
-}
-
-TEST(LocalDays, TheThreadsOwnFollowsTheZoneAskedFor) {
-  // 23:30 UTC is the next day in Berlin and the same day in New York.
-  constexpr std::time_t kLateEvening = 1718926200;  // 2024-06-20 23:30 UTC
-  std::optional<CivilDate> berlin, york;
-  {
-    ZoneScope scope("Europe/Berlin");
-    berlin = localdays().dateof(kLateEvening);
-  }
-  {
-    ZoneScope scope("America/New_York");
-    york = localdays().dateof(kLateEvening);
-  }
-  ASSERT_TRUE(berlin && york);
-  EXPECT_EQ(berlin->mday, 21);
-  EXPECT_EQ(york->mday, 20);
 }
 
 }  // namespace
