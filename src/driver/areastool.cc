@@ -152,6 +152,7 @@ struct board {
   const settings& values;
   dos::DosPaths& paths;
   const std::vector<areas::arearec>& records;
+  host::LocalDays days = {};  // the dates of every area's files
 };
 
 // Reads the definition file and the area file as a run does, then hands the
@@ -195,7 +196,7 @@ std::string listedtext(board& view, const areas::arearec& area) {
   if (std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
       dir && view.fs.kind(*dir) == host::FileKind::directory) {
     entries::filetable table;
-    listing::leftout left = listing::loadfiles(view.fs, *dir, table);
+    listing::leftout left = listing::loadfiles(view.fs, *dir, table, view.days);
     text += host::format(", %zu files", table.size());
     if (left.overflow > 0) text += host::format(" (%zu more left out)", left.overflow);
     if (!left.unservable.empty())
@@ -625,7 +626,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
            "\n";
   }
   entries::filetable table;
-  listing::leftout left = listing::loadfiles(view.fs, *dir, table, true);
+  listing::leftout left = listing::loadfiles(view.fs, *dir, table, view.days, true);
   listing::sortfiles(table);
   entries::descfile desc;
   std::optional<std::string> listpath = view.paths.tohost(area.listpath);

@@ -54,7 +54,8 @@ TEST(WindowsFs, NamesComeInCodePage437AndTheRestIsLeftOut) {
   EXPECT_EQ(listed->refused, std::vector<std::string>{"\x7F.ZIP"});
   // The scan leaves the name out beside those with a control byte.
   entries::filetable table;
-  listing::leftout left = listing::loadfiles(fs, dir.path(), table);
+  host::LocalDays days;
+  listing::leftout left = listing::loadfiles(fs, dir.path(), table, days);
   EXPECT_EQ(left.unservable, std::vector<std::string>{"\x7F.ZIP"});
   EXPECT_EQ(table.size(), 3u);
   // A name in code page 437 opens the file it names.
@@ -74,6 +75,7 @@ TEST(WindowsFs, HiddenAndSystemFilesAreNotListed) {
 }
 
 TEST(WindowsFs, SizesAndDatesAsTheSystemHasThem) {
+  host::LocalDays days;
   testutil::TempDir dir;
   testutil::writefile(dir.at("A.ZIP"), "12345");
   testutil::settime(dir.at("A.ZIP"), testutil::localnoon(1994, 5, 12));
@@ -81,11 +83,11 @@ TEST(WindowsFs, SizesAndDatesAsTheSystemHasThem) {
   auto listed = listall(fs, dir.path());
   ASSERT_TRUE(listed && listed->size() == 1);
   EXPECT_EQ((*listed)[0].size, 5);
-  EXPECT_EQ(listing::packdate((*listed)[0].mtime), (14 << 9) | (5 << 5) | 12);
+  EXPECT_EQ(listing::packdate(days, (*listed)[0].mtime), (14 << 9) | (5 << 5) | 12);
   // Beyond what the system converts, dates are clamped as elsewhere.
-  EXPECT_EQ(listing::packdate(testutil::localnoon(2150, 6, 1)), (127 << 9) | (12 << 5) | 31);
-  EXPECT_EQ(listing::packdate(std::time_t{40000000000}), (127 << 9) | (12 << 5) | 31);
-  EXPECT_EQ(listing::packdate(std::time_t{-100}), (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(listing::packdate(days, testutil::localnoon(2150, 6, 1)), (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(listing::packdate(days, std::time_t{40000000000}), (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(listing::packdate(days, std::time_t{-100}), (0 << 9) | (1 << 5) | 1);
 }
 
 TEST(WindowsFs, AListHeldOpenIsReplacedOnceItIsFreeOrNotAtAll) {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "host/fs.h"
 
@@ -41,6 +40,12 @@ std::optional<CivilDate> converted(std::time_t when) {
 
 }  // namespace
 
+LocalDays::LocalDays() {
+  // Rules written out in TZ, and not a zone's name, hold commas.
+  const char* zone = std::getenv("TZ");
+  bydays_ = !zone || std::strchr(zone, ',') == nullptr;
+}
+
 std::optional<CivilDate> LocalDays::dateof(std::time_t when) {
   int64_t seconds = when;
   if (!bydays_ || seconds <= -kArithmeticReach || seconds >= kArithmeticReach) return converted(when);
@@ -68,15 +73,5 @@ std::optional<CivilDate> LocalDays::dateof(std::time_t when) {
                    static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
-LocalDays& localdays() {
-  thread_local LocalDays days;
-  thread_local std::optional<std::string> zone;
-  const char* asked = std::getenv("TZ");
-  if (zone.has_value() != (asked != nullptr) || (asked && *zone != asked)) {
-    days = LocalDays(!asked || std::strchr(asked, ',') == nullptr);
-    zone = asked ? std::optional<std::string>(asked) : std::nullopt;
-  }
-  return days;
-}
 
 }  // namespace host

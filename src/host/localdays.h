@@ -20,14 +20,15 @@ namespace host {
 // converted time by time. That rests on a zone changing its offset at most
 // once in a day: the time zone database's closest changes are days apart,
 // but rules written out in TZ may put summer time's start and end into one
-// day, and a LocalDays made for such a zone converts every time.
+// day, and a LocalDays made under such a TZ converts every time. Made for a
+// run, it holds for the zone of the run.
 class LocalDays {
  public:
-  explicit LocalDays(bool bydays = true) : bydays_(bydays) {}
+  LocalDays();
   std::optional<CivilDate> dateof(std::time_t when);
 
  private:
-  bool bydays_;
+  bool bydays_ = true;
   struct day {
     int64_t number = INT64_MIN;  // days since 1970 in UTC; INT64_MIN for none
     int32_t offset = 0;          // seconds the local clock is ahead
@@ -35,11 +36,6 @@ class LocalDays {
   };
   std::vector<day> days_;  // a few years of days, each at its number modulo the size
 };
-
-// The calling thread's LocalDays, emptied when the zone asked for (TZ) is
-// another than at the previous call; by days unless TZ writes out the rules
-// of its summer time.
-LocalDays& localdays();
 
 }  // namespace host
 

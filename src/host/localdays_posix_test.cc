@@ -79,7 +79,7 @@ TEST(LocalDays, GivesTheCLibrarysDateInZonesOfEveryKind) {
   // hour, changes at midnight, a day left out (Apia, 2011), leap seconds,
   // and zones by rule alone: one with summer time over the turn of the
   // year, one whose summer time begins and ends within a day. Each zone in
-  // turn through the thread's own LocalDays, which has to forget the last.
+  // turn, with a LocalDays made for it as a run makes one.
   const std::string zones[] = {"UTC",
                                "Europe/Berlin",
                                "America/St_Johns",
@@ -97,7 +97,7 @@ TEST(LocalDays, GivesTheCLibrarysDateInZonesOfEveryKind) {
     bool byrule = zone == "UTC" || zone.find(',') != std::string::npos;
     if (!byrule && !std::filesystem::exists("/usr/share/zoneinfo/" + zone)) continue;  // not installed here
     ZoneScope scope(zone.c_str());
-    LocalDays& days = localdays();
+    LocalDays days;
     size_t wrong = 0;
     for (std::time_t when : timesof()) {
       std::tm parts{};

@@ -31,8 +31,8 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
 // not mounted) leaves it empty and gets a line that tells where it was
 // looked for. Returns the files left out, or nullopt when the directory
 // doesn't exist.
-std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, int areanumber,
-                                    const areas::arearec& area, std::optional<std::string> directory,
+std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, host::LocalDays& days,
+                                    int areanumber, const areas::arearec& area, std::optional<std::string> directory,
                                     entries::filetable& table) {
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
@@ -41,11 +41,11 @@ std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reade
   // read as a directory as spelt: a board of many small areas has as many
   // directories.
   if (directory) {
-    leftout left = reader.take(table);
+    leftout left = reader.take(table, days);
     std::optional<std::string> other = left.unreadable ? context.paths.othercase(dospath, *directory) : std::nullopt;
     if (other) {
       directory = std::move(other);
-      left = loadfiles(context.fs, *directory, table);
+      left = loadfiles(context.fs, *directory, table, days);
     }
     if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
       return sayleftout(console, name, left);
@@ -103,6 +103,7 @@ struct areawalk {
   const contentsplace& place;
   passtotals& totals;
   DirectoryReader& reader;
+  host::LocalDays days = {};
   entries::filetable table = {};
   uint64_t listed = 0;
 };
@@ -174,7 +175,7 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
   console.status("Read Directory");
   if (overlapssite(context, areanumber, area)) return passresult::nosite;
   std::optional<size_t> leftout =
-      readdirectory(context, walk.reader, areanumber, area, std::move(directory), walk.table);
+      readdirectory(context, walk.reader, walk.days, areanumber, area, std::move(directory), walk.table);
   if (leftout)
     walk.totals.leftout += static_cast<int64_t>(*leftout);
   else

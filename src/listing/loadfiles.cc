@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "host/controlbyte.h"
-#include "host/localdays.h"
 
 namespace listing {
 
@@ -15,6 +14,8 @@ namespace {
 
 // An object rather than a function, so that the sort inlines the comparison.
 constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; };
+
+}  // namespace
 
 uint16_t packdate(host::LocalDays& days, std::time_t mtime) {
   std::optional<host::CivilDate> date = days.dateof(mtime);
@@ -34,10 +35,6 @@ uint16_t packdate(host::LocalDays& days, std::time_t mtime) {
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-}  // namespace
-
-uint16_t packdate(std::time_t mtime) { return packdate(host::localdays(), mtime); }
-
 std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hostdir, bool namesbeyond) {
   constexpr auto servable = [](std::string_view name) {
     return name != "FILES.BBS" &&
@@ -46,7 +43,7 @@ std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hos
   return fs.listfiles(hostdir, namesbeyond ? SIZE_MAX : entries::kMaxFiles, servable);
 }
 
-leftout intotable(std::optional<host::FileList> listed, entries::filetable& table) {
+leftout intotable(std::optional<host::FileList> listed, entries::filetable& table, host::LocalDays& days) {
   table.clear();
   leftout left;
   if (!listed) {
@@ -55,7 +52,6 @@ leftout intotable(std::optional<host::FileList> listed, entries::filetable& tabl
   }
   for (std::string& name : listed->refused)
     if (name != "FILES.BBS") left.unservable.push_back(std::move(name));
-  host::LocalDays& days = host::localdays();
   for (host::DirEntry& file : listed->files)
     table.push_back({std::move(file.name), file.size, packdate(days, file.mtime), 0});
   left.overflow = listed->beyond;
@@ -69,8 +65,9 @@ leftout intotable(std::optional<host::FileList> listed, entries::filetable& tabl
   return left;
 }
 
-leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond) {
-  return intotable(listdirectory(fs, hostdir, namesbeyond), table);
+leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, host::LocalDays& days,
+                  bool namesbeyond) {
+  return intotable(listdirectory(fs, hostdir, namesbeyond), table, days);
 }
 
 std::string areadirectory(const std::string& filepath) { return filepath.empty() ? "\\" : filepath; }

@@ -10,12 +10,14 @@
 
 #include "entries/filetable.h"
 #include "host/fs.h"
+#include "host/localdays.h"
 
 namespace listing {
 
 // A modification time in local time, packed as a DOS directory date; dates
-// outside 1980 to 2107 are clamped to the nearest one that packs.
-uint16_t packdate(std::time_t mtime);
+// outside 1980 to 2107 are clamped to the nearest one that packs. `days`
+// serves every date of a run.
+uint16_t packdate(host::LocalDays& days, std::time_t mtime);
 
 // The files of a directory that the listing leaves out.
 struct leftout {
@@ -34,12 +36,13 @@ struct leftout {
 // table's capacity the first names in byte order are kept, and the others
 // only counted unless `namesbeyond` asks for their names too. An unreadable
 // directory gives an empty table.
-leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, bool namesbeyond = false);
+leftout loadfiles(host::Fs& fs, const std::string& hostdir, entries::filetable& table, host::LocalDays& days,
+                  bool namesbeyond = false);
 
 // The two halves of `loadfiles`: the host's list of the directory (nullopt
 // when it can't be read), and that list made the table, dates in local time.
 std::optional<host::FileList> listdirectory(host::Fs& fs, const std::string& hostdir, bool namesbeyond = false);
-leftout intotable(std::optional<host::FileList> listed, entries::filetable& table);
+leftout intotable(std::optional<host::FileList> listed, entries::filetable& table, host::LocalDays& days);
 
 // The directory that an area's search pattern "<filepath>*.*" looks in; an
 // empty filepath gives "\*.*", the root directory.

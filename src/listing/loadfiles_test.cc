@@ -28,7 +28,8 @@ TEST(LoadFiles, TakesOrdinaryFilesSortedByteWise) {
   ASSERT_EQ(symlink("MISSING", dir.at("DANGLING").c_str()), 0);
   host::HostFs fs;
   entries::filetable table;
-  EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 0u);
+  host::LocalDays days;
+  EXPECT_EQ(loadfiles(fs, dir.path(), table, days).overflow, 0u);
   sortfiles(table);
   EXPECT_EQ(names(table),
             (std::vector<std::string>{"9.TXT", "A.ZIP", "AB.ZIP", "B1", "LINK.ZIP", "_X", "b", "files.bbs"}));
@@ -41,7 +42,8 @@ TEST(LoadFiles, KeepsTheFirstNamesInByteOrderBeyondTheCapacity) {
     testutil::writefile(dir.at(host::format("F%zu", 10000 + i)), "");
   host::HostFs fs;
   entries::filetable table;
-  EXPECT_EQ(loadfiles(fs, dir.path(), table).overflow, 3u);
+  host::LocalDays days;
+  EXPECT_EQ(loadfiles(fs, dir.path(), table, days).overflow, 3u);
   sortfiles(table);
   ASSERT_EQ(table.size(), entries::kMaxFiles);
   EXPECT_EQ(table.back().name, host::format("F%zu", 10000 + entries::kMaxFiles - 1));
@@ -56,7 +58,8 @@ TEST(LoadFiles, NamesWithControlBytesAreLeftOutBeforeTheCapacityCounts) {
   testutil::writefile(dir.at("\x80\xFF.ZIP"), "");  // code page 437 letters are names
   host::HostFs fs;
   entries::filetable table;
-  listing::leftout left = loadfiles(fs, dir.path(), table);
+  host::LocalDays days;
+  listing::leftout left = loadfiles(fs, dir.path(), table, days);
   EXPECT_EQ(left.overflow, 1u);
   std::sort(left.unservable.begin(), left.unservable.end());
   std::vector<std::string> expected = unservable;
@@ -102,15 +105,17 @@ TEST(SortFiles, OrdersALargeTableLikeStrcmp) {
 TEST(LoadFiles, UnreadableDirectoryGivesAnEmptyTable) {
   host::HostFs fs;
   entries::filetable table = {{"STALE", 1, 0, 0}};
-  loadfiles(fs, "/nonexistent/velkaro", table);
+  host::LocalDays days;
+  loadfiles(fs, "/nonexistent/velkaro", table, days);
   EXPECT_TRUE(table.empty());
 }
 
 TEST(PackDate, PacksLocalDatesAndClampsTheRange) {
-  EXPECT_EQ(packdate(testutil::localnoon(1994, 5, 12)), (14 << 9) | (5 << 5) | 12);
-  EXPECT_EQ(packdate(testutil::localnoon(2026, 12, 16)), (46 << 9) | (12 << 5) | 16);
-  EXPECT_EQ(packdate(testutil::localnoon(1975, 6, 1)), (0 << 9) | (1 << 5) | 1);
-  EXPECT_EQ(packdate(testutil::localnoon(2150, 6, 1)), (127 << 9) | (12 << 5) | 31);
+  host::LocalDays days;
+  EXPECT_EQ(packdate(days, testutil::localnoon(1994, 5, 12)), (14 << 9) | (5 << 5) | 12);
+  EXPECT_EQ(packdate(days, testutil::localnoon(2026, 12, 16)), (46 << 9) | (12 << 5) | 16);
+  EXPECT_EQ(packdate(days, testutil::localnoon(1975, 6, 1)), (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(packdate(days, testutil::localnoon(2150, 6, 1)), (127 << 9) | (12 << 5) | 31);
 }
 
 }  // namespace

@@ -62,13 +62,13 @@ void DirectoryReader::ask(std::string hostdir) {
   wakeworkers();
 }
 
-leftout DirectoryReader::take(entries::filetable& table) {
+leftout DirectoryReader::take(entries::filetable& table, host::LocalDays& days) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (workers_.empty()) {
     std::string hostdir = std::move(asked_.front().hostdir);
     asked_.pop_front();
     lock.unlock();
-    return loadfiles(fs_, hostdir, table);
+    return loadfiles(fs_, hostdir, table, days);
   }
   if (!asked_.front().done) {
     mainwaiting_ = true;
@@ -86,7 +86,7 @@ leftout DirectoryReader::take(entries::filetable& table) {
   if (startedahead_ <= kAreasAhead / 2) wakeworkers();
   lock.unlock();
   if (read.failure) std::rethrow_exception(read.failure);
-  return intotable(std::move(read.listed), table);
+  return intotable(std::move(read.listed), table, days);
 }
 
 bool DirectoryReader::enoughread() {

@@ -36,8 +36,9 @@ class DirectoryReader {
 
   void ask(std::string hostdir);
   // Fills `table` with the files of the oldest directory asked for and not
-  // yet taken, which there must be; what loadfiles returns for it.
-  leftout take(entries::filetable& table);
+  // yet taken, which there must be, its dates made local by `days`; what
+  // loadfiles returns for it.
+  leftout take(entries::filetable& table, host::LocalDays& days);
 
  private:
   // The threads only list a directory: the dates are made local time by

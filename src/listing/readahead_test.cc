@@ -26,6 +26,7 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
   auto filesof = [](int dir) { return dir == 7 ? 0 : dir == 3 || dir == 12 ? 700 : dir; };
   host::HostFs fs;
   DirectoryReader reader(fs);
+  host::LocalDays days;
   for (int dir = 0; dir < kDirs; ++dir) {
     std::string path = root.at(host::format("D%d", dir));
     if (dir != 7) {
@@ -37,7 +38,7 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
   }
   for (int dir = 0; dir < kDirs; ++dir) {
     entries::filetable table;
-    leftout left = reader.take(table);
+    leftout left = reader.take(table, days);
     EXPECT_EQ(left.unreadable, dir == 7) << dir;
     std::vector<std::string> expected;
     for (int file = 1; file <= filesof(dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
@@ -57,7 +58,8 @@ TEST(DirectoryReader, ReadsWhenTakenWithAFileSystemOfOneThread) {
   reader.ask("/A");
   fs.writefile("/A/LATE.ZIP", "x");
   entries::filetable table;
-  reader.take(table);
+  host::LocalDays days;
+  reader.take(table, days);
   EXPECT_EQ(listed(table), " LATE.ZIP");
 }
 
