@@ -73,5 +73,4 @@ std::optional<CivilDate> LocalDays::dateof(std::time_t when) {
                    static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
-
 }  // namespace host
