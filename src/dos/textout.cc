@@ -119,9 +119,8 @@ void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
   if (status_.ok && file_) record(file_->writeat(offset, bytes));
 }
 
-host::Status TextOut::close(bool todisk) {
+host::Status TextOut::close() {
   drain();
-  if (todisk && file_ && status_.ok) record(file_->sync());
   if (file_) {
     host::Status closed = file_->close();
     file_.reset();

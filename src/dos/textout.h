@@ -58,9 +58,8 @@ class TextOut {
   // Writes raw bytes over earlier output at `offset`.
   void overwrite(uint64_t offset, std::string_view bytes);
 
-  // Flushes and closes, with `todisk` the file's bytes flushed to the disk
-  // first; returns the first error of the stream's life.
-  host::Status close(bool todisk = false);
+  // Flushes and closes; returns the first error of the stream's life.
+  host::Status close();
   host::Status flush() {
     drain();
     return status_;

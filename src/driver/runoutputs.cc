@@ -176,16 +176,39 @@ std::optional<outputfailure> RunOutputs::stage(StagedFile& staged, const outputf
 }
 
 std::vector<outputfailure> RunOutputs::closestaged() {
-  // The lists are renamed into place, and so is the part when it is the
-  // whole listing: their bytes must be on the disk first.
-  bool partrenamed = !listingexisted_ && !isdevice(fs_, files_.filelist);
   std::vector<outputfailure> failures;
-  for (auto [staged, todisk] : {std::pair{&filelist_, partrenamed}, std::pair{&newfiles_, true},
-                                std::pair{&catalogue_, true}}) {
-    host::Status status = staged->close(todisk);
+  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) {
+    host::Status status = staged->close();
     if (!status.ok) failures.push_back(cannotwrite(staged->text().name(), status));
   }
   return failures;
+}
+
+std::optional<outputfailure> RunOutputs::syncstaged() {
+  // What is renamed into place must be on the disk before anything is, so
+  // that a crash never leaves a file half there: the lists, the part when
+  // it is the whole listing, and the site's pages. They go in one batch,
+  // which the disk writes together, rather than one after another.
+  std::vector<StagedFile*> lists;
+  if (!listingexisted_ && !isdevice(fs_, files_.filelist)) lists.push_back(&filelist_);
+  for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}})
+    if (!isdevice(fs_, *list)) lists.push_back(staged);
+  std::vector<std::string> paths;
+  for (const StagedFile* staged : lists) paths.push_back(staged->temporary());
+  std::string failed;
+  auto sync = [&](const std::vector<std::string>& pages) {
+    paths.insert(paths.end(), pages.begin(), pages.end());
+    host::Status status = fs_.syncfiles(paths, failed);
+    paths.clear();
+    return status;
+  };
+  host::Status status;
+  if (const web::SiteWriter* writer = site_.writer()) status = writer->eachtemporaries(sync);
+  if (status.ok && !paths.empty()) status = sync({});
+  if (status.ok) return std::nullopt;
+  for (StagedFile* staged : lists)
+    if (staged->temporary() == failed) return cannotwrite(staged->text().name(), status);
+  return cannotwrite(files_.site->shown, host::Status::failure(failed + ": " + status.error));
 }
 
 journal RunOutputs::journalfor(const std::unique_ptr<host::WritableFile>& filelist) {
@@ -216,6 +239,7 @@ commitresult RunOutputs::commit() {
     host::Status finished = writer->finish();
     if (!finished.ok) return notdone(files_.site->shown, finished);
   }
+  if (std::optional<outputfailure> failure = syncstaged()) return {false, {*failure}};
   // A listing that is new is the part, renamed into place.
   std::unique_ptr<host::WritableFile> filelist;
   host::Status status;

@@ -88,6 +88,7 @@ class RunOutputs {
   std::optional<outputfailure> stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
                                      int64_t firstline);
   std::vector<outputfailure> closestaged();
+  std::optional<outputfailure> syncstaged();
   journal journalfor(const std::unique_ptr<host::WritableFile>& filelist);
   commitresult putinplace(journal record, std::unique_ptr<host::WritableFile> filelist);
   commitresult undo(const journal& record, const std::string& file, const host::Status& status);

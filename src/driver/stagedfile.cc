@@ -10,7 +10,7 @@ host::Status StagedFile::create(const std::string& place, const char* kind, cons
   return status;
 }
 
-host::Status StagedFile::close(bool todisk) { return text_->close(todisk); }
+host::Status StagedFile::close() { return text_->close(); }
 
 void StagedFile::discard() {
   // Renamed into place, it is no longer there under this name; one that

@@ -29,9 +29,8 @@ class StagedFile {
   dos::TextOut& text() { return *text_; }
   // The name tried, or created.
   const std::string& temporary() const { return temporary_; }
-  // Ends the text; `todisk` when the file is renamed into place and so
-  // must be on the disk first.
-  host::Status close(bool todisk);
+  // Ends the text.
+  host::Status close();
   // Removes the temporary file where it is still there.
   void discard();
 

@@ -130,10 +130,7 @@ host::Status SiteFile::append(std::string_view bytes) {
     host::Status status = diverge();
     if (!status.ok) return status;
   }
-  host::Status status = out_->append(bytes);
-  // The pages are synced together at the end; the disk may start now.
-  if (status.ok) out_->startsync();
-  return status;
+  return out_->append(bytes);
 }
 
 host::Status SiteFile::close(bool& staged) {
@@ -320,14 +317,8 @@ host::Status SiteWriter::finish() {
     SiteFile record(fs_, pathof(folder_, kRecordName), willcreate_);
     status = record.append(formatrecord(names));
     if (status.ok) status = close(record, kRecordName);
-    if (!status.ok) return status;
   }
-  // Every page on the disk before any is renamed into place, so that a
-  // crash never leaves a page half there. The disk has been writing each
-  // since it was staged, so the syncs at the end find little to wait for.
-  std::string failed;
-  status = eachtemporaries([&](const std::vector<std::string>& paths) { return fs_.syncfiles(paths, failed); });
-  return status.ok ? status : failure(failed, status);
+  return status;
 }
 
 std::string SiteWriter::temporary(const stagedpage& page) const {

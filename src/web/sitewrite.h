@@ -53,7 +53,7 @@ class SiteWriter : public entries::AreaSink {
   host::Status begin();
   host::Status addarea(const sitearea& area);
   // Writes the rest of files.json, new.html, new.xml, the index and the
-  // record of the names written, and syncs every staged page to the disk.
+  // record of the names written.
   host::Status finish();
   // Removes the temporary files of a site that is not put in place.
   void discard();
@@ -63,6 +63,9 @@ class SiteWriter : public entries::AreaSink {
   const std::vector<stagedpage>& staged() const { return staged_; }
   // The temporary name `page` waits under.
   std::string temporary(const stagedpage& page) const;
+  // Calls `take` with the temporary names of the staged pages, a bounded
+  // number at a time; stops at the first call that fails.
+  host::Status eachtemporaries(const std::function<host::Status(const std::vector<std::string>&)>& take) const;
   // The pages that runs wrote and this one no longer has.
   std::vector<std::string> gone() const;
 
@@ -75,9 +78,6 @@ class SiteWriter : public entries::AreaSink {
   host::Status stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill);
   host::Status close(SiteFile& file, const std::string& name);
   host::Status writenewpage(SiteFile& file);
-  // Calls `take` with the temporary names of the staged pages, a bounded
-  // number at a time; stops at the first call that fails.
-  host::Status eachtemporaries(const std::function<host::Status(const std::vector<std::string>&)>& take) const;
 
   host::Fs& fs_;
   std::string folder_;

@@ -218,22 +218,11 @@ TEST(WriteSite, KnowsTheAreaFoldersItWouldMixWith) {
 }
 #endif
 
-class SyncLog : public testutil::ForwardingFs {
- public:
-  using ForwardingFs::ForwardingFs;
-  host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
-    synced.insert(synced.end(), paths.begin(), paths.end());
-    return ForwardingFs::syncfiles(paths, failed);
-  }
-  std::vector<std::string> synced;
-};
-
 // More pages than are synced or removed at once: each waits under the
-// temporary name the writer tells, each is synced, and a site discarded
-// leaves none behind.
-TEST(WriteSite, EveryPageOfALargeSiteIsSyncedAndDiscarded) {
-  testutil::MemFs memory;
-  SyncLog fs(memory);
+// temporary name the writer tells, each is handed on for syncing in
+// batches of a bounded size, and a site discarded leaves none behind.
+TEST(WriteSite, EveryPageOfALargeSiteIsHandedOnInBatchesAndDiscarded) {
+  testutil::MemFs fs;
   std::vector<int> numbers(5000);
   std::iota(numbers.begin(), numbers.end(), 1);
   site board = siteof("1", numbers);
@@ -244,7 +233,18 @@ TEST(WriteSite, EveryPageOfALargeSiteIsSyncedAndDiscarded) {
   std::vector<std::string> temporaries;
   for (const stagedpage& page : writer.staged()) temporaries.push_back(writer.temporary(page));
   EXPECT_EQ(temporaries.size(), numbers.size() + 5) << "the areas' pages, four more and the record";
-  EXPECT_EQ(fs.synced, temporaries);
+  std::vector<std::string> handed;
+  size_t batches = 0;
+  ASSERT_TRUE(writer
+                  .eachtemporaries([&](const std::vector<std::string>& paths) {
+                    EXPECT_LE(paths.size(), 2048u);
+                    handed.insert(handed.end(), paths.begin(), paths.end());
+                    ++batches;
+                    return host::Status{};
+                  })
+                  .ok);
+  EXPECT_EQ(handed, temporaries);
+  EXPECT_EQ(batches, 3u);
   std::vector<std::string> names;
   for (const std::string& path : temporaries) names.push_back(path.substr(std::string("/www/").size()));
   std::sort(names.begin(), names.end());

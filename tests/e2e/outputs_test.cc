@@ -148,6 +148,42 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
                            return info.param == testutil::FailingFs::links::yes ? "HardLinks" : "NoHardLinks";
                          });
 
+// Records the batches of files synced and the temporaries renamed into
+// place, each with the number of batches before it.
+class SyncOrderFs : public testutil::ForwardingFs {
+ public:
+  using ForwardingFs::ForwardingFs;
+  host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
+    batches.push_back(paths);
+    return ForwardingFs::syncfiles(paths, failed);
+  }
+  host::Status rename(const std::string& from, const std::string& to) override {
+    if (from.ends_with(".velkaro-new") || from.ends_with(".velkaro-part")) renamed.emplace_back(from, batches.size());
+    return ForwardingFs::rename(from, to);
+  }
+  std::vector<std::vector<std::string>> batches;
+  std::vector<std::pair<std::string, size_t>> renamed;
+};
+
+TEST(Outputs, EverythingRenamedIntoPlaceIsSyncedInOneBatchFirst) {
+  Board board(Board::where::memory);
+  writeearliersite(board);
+  // A new listing: the part is renamed into place too.
+  ASSERT_TRUE(board.fs().remove(board.at("cdrive/LISTS/FILES.TXT")).ok);
+  SyncOrderFs fs(board.fs());
+  ASSERT_EQ(board.run(fs), 0) << board.console();
+  ASSERT_EQ(fs.batches.size(), 1u);
+  std::set<std::string> synced(fs.batches[0].begin(), fs.batches[0].end());
+  std::set<std::string> lists;
+  for (const auto& [path, batchesbefore] : fs.renamed) {
+    EXPECT_EQ(batchesbefore, 1u) << path;
+    EXPECT_TRUE(synced.count(path)) << path;
+    if (path.find("/cdrive/WWW/") == std::string::npos) lists.insert(path);
+  }
+  EXPECT_EQ(lists.size(), 3u) << "the part, the new files and the catalogue";
+  EXPECT_GT(fs.renamed.size(), lists.size() + 5) << "and every page";
+}
+
 TEST(Outputs, AFailedRunRemovesTheListingItCreated) {
   Board board(Board::where::memory);
   testutil::FailingFs fs(board.fs(), 3);
