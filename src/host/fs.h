@@ -51,6 +51,10 @@ class WritableFile {
   virtual Status sync() = 0;
   virtual Status close() = 0;
   virtual uint64_t size() const = 0;
+  // Asks the system to start writing the file's bytes to the disk without
+  // waiting for them, so that a later sync finds less to wait for; only a
+  // hint (the default does nothing), never a replacement for sync.
+  virtual void startsync() {}
 };
 
 enum class OpenMode {

@@ -91,6 +91,11 @@ class PosixWritableFile : public WritableFile {
     return {};
   }
   uint64_t size() const override { return size_; }
+  void startsync() override {
+#if defined(__linux__)
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
 
  private:
   int fd_;

@@ -142,6 +142,9 @@ host::Status SiteFile::close(bool& staged) {
   if (!staged) return {};
   host::Status status = out_ ? host::Status{} : diverge();
   if (!out_) return status;
+  // The commit syncs every staged page; a slow disk may start on this one
+  // while the rest are rendered.
+  out_->startsync();
   host::Status closed = out_->close();
   out_.reset();
   if (status.ok) status = closed;
