@@ -184,17 +184,24 @@ std::vector<outputfailure> RunOutputs::closestaged() {
   return failures;
 }
 
+std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists() {
+  // A listing that is new is the part; a list written to a device is
+  // copied there.
+  std::vector<std::pair<const outputfile*, StagedFile*>> lists;
+  if (!listingexisted_ && !isdevice(fs_, files_.filelist)) lists.emplace_back(&files_.filelist, &filelist_);
+  for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
+    if (!isdevice(fs_, *list)) lists.emplace_back(list, staged);
+  return lists;
+}
+
 std::optional<outputfailure> RunOutputs::syncstaged() {
   // What is renamed into place must be on the disk before anything is, so
-  // that a crash never leaves a file half there: the lists, the part when
-  // it is the whole listing, and the site's pages. They go in one batch,
-  // which the disk writes together, rather than one after another.
-  std::vector<StagedFile*> lists;
-  if (!listingexisted_ && !isdevice(fs_, files_.filelist)) lists.push_back(&filelist_);
-  for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}})
-    if (!isdevice(fs_, *list)) lists.push_back(staged);
+  // that a crash never leaves a file half there: the lists and the site's
+  // pages. They go in one batch, which the disk writes together, rather
+  // than one after another.
+  std::vector<std::pair<const outputfile*, StagedFile*>> lists = renamedlists();
   std::vector<std::string> paths;
-  for (const StagedFile* staged : lists) paths.push_back(staged->temporary());
+  for (auto [list, staged] : lists) paths.push_back(staged->temporary());
   std::string failed;
   auto sync = [&](const std::vector<std::string>& pages) {
     paths.insert(paths.end(), pages.begin(), pages.end());
@@ -206,8 +213,8 @@ std::optional<outputfailure> RunOutputs::syncstaged() {
   if (const web::SiteWriter* writer = site_.writer()) status = writer->eachtemporaries(sync);
   if (status.ok && !paths.empty()) status = sync({});
   if (status.ok) return std::nullopt;
-  for (StagedFile* staged : lists)
-    if (staged->temporary() == failed) return cannotwrite(staged->text().name(), status);
+  for (auto [list, staged] : lists)
+    if (staged->temporary() == failed) return cannotwrite(list->shown, status);
   return cannotwrite(files_.site->shown, host::Status::failure(failed + ": " + status.error));
 }
 
@@ -215,10 +222,9 @@ journal RunOutputs::journalfor(const std::unique_ptr<host::WritableFile>& fileli
   journal record;
   if (filelist && !isdevice(fs_, files_.filelist))
     record.appended.push_back({files_.filelist.path, static_cast<int64_t>(filelist->size()), tail_.ctrlzlast});
-  if (!filelist) record.replaced.push_back(replacement(fs_, files_.filelist.path, filelist_.temporary()));
   if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
-  for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
-    if (!isdevice(fs_, *list)) record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
+  for (auto [list, staged] : renamedlists())
+    record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
   site_.journal(record);
   return record;
 }

@@ -88,6 +88,8 @@ class RunOutputs {
   std::optional<outputfailure> stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
                                      int64_t firstline);
   std::vector<outputfailure> closestaged();
+  // The lists that the commit renames into place, each with its staged file.
+  std::vector<std::pair<const outputfile*, StagedFile*>> renamedlists();
   std::optional<outputfailure> syncstaged();
   journal journalfor(const std::unique_ptr<host::WritableFile>& filelist);
   commitresult putinplace(journal record, std::unique_ptr<host::WritableFile> filelist);
