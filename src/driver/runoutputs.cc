@@ -184,11 +184,12 @@ std::vector<outputfailure> RunOutputs::closestaged() {
   return failures;
 }
 
+bool RunOutputs::partrenamed() { return !listingexisted_ && !isdevice(fs_, files_.filelist); }
+
 std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists() {
-  // A listing that is new is the part; a list written to a device is
-  // copied there.
+  // A list written to a device is copied there.
   std::vector<std::pair<const outputfile*, StagedFile*>> lists;
-  if (!listingexisted_ && !isdevice(fs_, files_.filelist)) lists.emplace_back(&files_.filelist, &filelist_);
+  if (partrenamed()) lists.emplace_back(&files_.filelist, &filelist_);
   for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
     if (!isdevice(fs_, *list)) lists.emplace_back(list, staged);
   return lists;
@@ -246,10 +247,9 @@ commitresult RunOutputs::commit() {
     if (!finished.ok) return notdone(files_.site->shown, finished);
   }
   if (std::optional<outputfailure> failure = syncstaged()) return {false, {*failure}};
-  // A listing that is new is the part, renamed into place.
   std::unique_ptr<host::WritableFile> filelist;
   host::Status status;
-  if (listingexisted_ || isdevice(fs_, files_.filelist)) {
+  if (!partrenamed()) {
     filelist = fs_.openwrite(files_.filelist.path, host::OpenMode::keep, &status);
     if (!filelist) return notdone(files_.filelist.shown, status);
   }

@@ -88,6 +88,9 @@ class RunOutputs {
   std::optional<outputfailure> stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
                                      int64_t firstline);
   std::vector<outputfailure> closestaged();
+  // Whether the part is the whole listing, renamed into place: a listing
+  // that is new and no device.
+  bool partrenamed();
   // The lists that the commit renames into place, each with its staged file.
   std::vector<std::pair<const outputfile*, StagedFile*>> renamedlists();
   std::optional<outputfailure> syncstaged();
