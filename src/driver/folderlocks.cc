@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/messages.h"
+#include "host/runnames.h"
 
 namespace driver {
 

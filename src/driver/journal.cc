@@ -7,6 +7,7 @@
 #include "host/controlbyte.h"
 #include "host/format.h"
 #include "host/readpieces.h"
+#include "host/runnames.h"
 #include "dos/textin.h"
 
 namespace driver {
@@ -175,11 +176,7 @@ void eachpiece(const journal& record, Take take) {
 
 replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged) {
   bool exists = fs.kind(target) == host::FileKind::regular;
-  return {target, staged, exists ? backupname(target, fs.uniquetag()) : ""};
-}
-
-std::string backupname(const std::string& target, std::string_view tag) {
-  return host::sideprefix(target).append(tag) + host::sidesuffix("old");
+  return {target, staged, exists ? host::backupname(target, fs.uniquetag()) : ""};
 }
 
 std::string formatjournal(const journal& record) {

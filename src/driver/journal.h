@@ -48,8 +48,6 @@ struct replacedfile {
 // `target` to be replaced by `staged` (removed when empty), with a backup
 // name where it is a file now.
 replacedfile replacement(host::Fs& fs, const std::string& target, const std::string& staged);
-// The backup name of `target` with the tag `tag`.
-std::string backupname(const std::string& target, std::string_view tag);
 
 // Replaced files that a journal does not hold but has made, one at a
 // time, when it needs them: the thousands of pages of a site, whose names

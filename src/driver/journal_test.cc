@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/memfs.h"
+#include "host/runnames.h"
 
 namespace driver {
 namespace {

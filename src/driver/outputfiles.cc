@@ -2,6 +2,7 @@
 
 #include "dos/dospath.h"
 #include "host/messages.h"
+#include "host/runnames.h"
 #include "web/sitefolder.h"
 
 namespace driver {
@@ -14,11 +15,20 @@ bool refuse(host::Console& console, const outputfile& output, const std::string&
   return false;
 }
 
+// The run would take an output so named for its own file: lock it, read
+// it as a journal, remove it as a leftover.
+bool refuserunname(host::Console& console, const outputfile& output) {
+  console.printf(host::tr("%s (%s) tr\x84gt einen Namen, den velkaro f\x81r eigene Dateien braucht; es wird nichts "
+                          "geschrieben\n"),
+                 output.key.c_str(), output.shown.c_str());
+  return false;
+}
+
 // Whether `path` is one of the names the site has in its folder.
 bool issitename(host::Fs& fs, const outputfiles& files, const std::string& path) {
   if (!files.site) return false;
   std::string name = host::nameof(path);
-  if (!web::issitepage(name) && name != web::kRecordName) return false;
+  if (!web::issitepage(name) && name != host::kRecordName) return false;
   auto folder = fs.identity(host::folderof(path));
   return folder && folder == fs.identity(files.site->path);
 }
@@ -60,14 +70,15 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b) { return
 bool isdevice(host::Fs& fs, const outputfile& file) { return fs.kind(file.path) == host::FileKind::other; }
 
 bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files) {
-  // The lists would truncate the listing.
-  const outputfile* order[] = {&files.filelist, &files.catalogue, &files.newfiles, &files.searchcontrol};
-  for (size_t second = 0; second < std::size(order); ++second) {
-    const outputfile& a = *order[second];
+  if (files.site && host::isrunname(host::nameof(files.site->path))) return refuserunname(console, *files.site);
+  // In the table's order: the lists would truncate the listing.
+  for (size_t second = 0; second < files.each.size(); ++second) {
+    const outputfile& a = files.each[second];
     if (isdevice(fs, a)) continue;
+    if (host::isrunname(host::nameof(a.path))) return refuserunname(console, a);
     if (issitename(fs, files, a.path)) return refuse(console, a, "HTMLDIR");
     for (size_t first = 0; first < second; ++first)
-      if (samefile(fs, a.path, order[first]->path)) return refuse(console, a, order[first]->key);
+      if (samefile(fs, a.path, files.each[first].path)) return refuse(console, a, files.each[first].key);
   }
   return true;
 }
@@ -77,8 +88,8 @@ bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& f
   // The outputs are looked up once: a board of many areas has as many
   // description files.
   std::vector<std::pair<const outputfile*, fileidentity>> outputs;
-  for (const outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    if (!isdevice(fs, *file)) outputs.emplace_back(file, identify(fs, file->path));
+  for (const outputfile& file : files.each)
+    if (!isdevice(fs, file)) outputs.emplace_back(&file, identify(fs, file.path));
   for (const std::string& path : paths) {
     const std::string& name = inputname.empty() ? path : inputname;
     fileidentity input = identify(fs, path);

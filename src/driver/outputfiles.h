@@ -10,24 +10,59 @@
 #include <string>
 #include <vector>
 
+#include "driver/setup.h"
 #include "host/console.h"
 #include "host/fs.h"
 
 namespace driver {
 
+// How the commit puts an output in place.
+enum class commitby {
+  append,   // its staged part is appended; a new one is the part renamed into place
+  replace,  // its staged file takes its place (is copied into a device)
+  lines,    // lines kept in memory are appended to it
+};
+
+// One row of the table of outputs: everything the run's steps (the checks,
+// the locks, the staging, the journal, the sync, the recovery, the stop
+// signals) need to know of an output, so that one more output is one more
+// row. An output's folder is locked, and its temporary files sit beside it
+// (beside a device, in the working folder as "velkaro-ROLE").
+struct outputkind {
+  const char* key;                       // in the definition file, or the fixed name in the working folder
+  const std::string settings::*setting;  // its name in the settings; null: `key` is its name
+  const char* role;    // names its temporaries beside a device
+  const char* staged;  // the kind in its staged file's name; null: nothing staged
+  commitby commit;
+};
+
+// The rows, in the order the checks name two outputs that are one file.
+enum outputid : size_t { kFileList, kCatalogue, kNewFiles, kSearchControl, kOutputCount };
+inline constexpr outputkind kOutputKinds[kOutputCount] = {
+    {"OUTPUT", &settings::output, "listing", "part", commitby::append},
+    {"DUPELST.TXT", nullptr, "catalogue", "new", commitby::replace},
+    {"NEWFIL", &settings::newfil, "newfiles", "new", commitby::replace},
+    {"fdsearch.ctl", nullptr, "searchcontrol", nullptr, commitby::lines},
+};
+
 // One output: its key in the definition file (or its fixed name), its name
-// as the sysop wrote it, and its host path.
+// as the sysop wrote it, its host path and its row (kOutputCount for the
+// site's folder, which has none).
 struct outputfile {
   std::string key;
   std::string shown;
   std::string path;
   std::string casenote = {};  // which folders were found by letter case
+  outputid id = kOutputCount;
+  const outputkind& kind() const { return kOutputKinds[id]; }
 };
 
 struct outputfiles {
-  outputfile filelist, newfiles, catalogue, searchcontrol;
+  std::vector<outputfile> each;    // one for each row of kOutputKinds, in its order
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  const outputfile& operator[](outputid id) const { return each[id]; }
+  outputfile& operator[](outputid id) { return each[id]; }
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A

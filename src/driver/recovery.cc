@@ -5,6 +5,7 @@
 
 #include "host/messages.h"
 #include "host/readpieces.h"
+#include "host/runnames.h"
 #include "dos/textin.h"
 #include "web/sitefolder.h"
 
@@ -15,7 +16,7 @@ namespace {
 bool issitefile(const runfiles& files, const std::string& path) {
   std::string name = host::nameof(path);
   return !files.sitefolder.empty() && host::folderof(path) == files.sitefolder &&
-         (web::issitepage(name) || name == web::kRecordName);
+         (web::issitepage(name) || name == host::kRecordName);
 }
 
 bool contains(const std::vector<std::string>& paths, const std::string& path) {
@@ -48,7 +49,7 @@ std::optional<journal> readjournal(host::Fs& fs, const std::string& path, const 
 void removeleftovers(host::Fs& fs, const runfiles& files) {
   std::map<std::string, std::vector<std::string>> byfolder;
   for (const std::string& path : files.temporaries) byfolder[host::folderof(path)].push_back(host::nameof(path));
-  if (!files.sitefolder.empty()) byfolder[files.sitefolder].push_back(web::kRecordName);
+  if (!files.sitefolder.empty()) byfolder[files.sitefolder].push_back(host::kRecordName);
   for (const auto& [folder, targets] : byfolder) {
     bool sitefolder = folder == files.sitefolder;
     for (const std::string& name : fs.listnames(folder)) {

@@ -17,9 +17,6 @@ namespace driver {
 
 namespace {
 
-constexpr const char* kCatalogueName = "DUPELST.TXT";
-constexpr const char* kSearchControlName = "fdsearch.ctl";
-
 void printbanner(host::Console& console) {
   console.printf("\n\n%s\n", kVersionLine);
   console.write(host::tr("Dateiliste und Neuheitenliste der Dateibereiche\n\n\n"));
@@ -58,16 +55,17 @@ std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, hos
 // The host paths of the four outputs; nullopt, after the message, when one
 // is on a drive without a host directory.
 std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Console& console) {
-  outputfiles files{{"OUTPUT", values.output, ""},
-                    {"NEWFIL", values.newfil, ""},
-                    {kCatalogueName, kCatalogueName, ""},
-                    {kSearchControlName, kSearchControlName, ""},
-                    std::nullopt};
+  outputfiles files;
+  for (size_t id = 0; id < kOutputCount; ++id) {
+    const outputkind& kind = kOutputKinds[id];
+    files.each.push_back({kind.key, kind.setting ? values.*kind.setting : kind.key, "", "", outputid(id)});
+  }
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
-  for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol,
-                           files.site ? &*files.site : nullptr}) {
-    if (!file) continue;
+  std::vector<outputfile*> all;
+  for (outputfile& file : files.each) all.push_back(&file);
+  if (files.site) all.push_back(&*files.site);
+  for (outputfile* file : all) {
     std::optional<std::string> path = paths.tohost(file->shown);
     if (!path) {
       console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file->shown.c_str());
@@ -160,7 +158,8 @@ void printsummary(host::Console& console, const listing::passtotals& totals, con
   console.printf(host::tr("Bytes:                    %10s\n"), totals.sums.bytes.text().c_str());
   console.printf(host::tr("Neue Dateien:             %10lld\n"), static_cast<long long>(totals.sums.newfiles));
   console.printf(host::tr("Dateien nicht gelistet:   %10lld\n"), static_cast<long long>(totals.leftout));
-  std::string written = values.output + ", " + values.newfil + ", " + kCatalogueName + ", " + kSearchControlName;
+  std::string written = values.output + ", " + values.newfil + ", " + kOutputKinds[kCatalogue].key + ", " +
+                        kOutputKinds[kSearchControl].key;
   if (values.htmldir) written += ", " + *values.htmldir;
   console.printf(host::tr("Geschrieben: %s\n"), written.c_str());
 }

@@ -4,12 +4,11 @@
 
 #include "driver/recovery.h"
 #include "host/messages.h"
+#include "host/runnames.h"
 
 namespace driver {
 
 namespace {
-
-constexpr const char* kJournalSuffix = ".velkaro-journal";
 
 const appendedfile* findappended(const journal& record, const std::string& path) {
   for (const appendedfile& file : record.appended)
@@ -30,42 +29,40 @@ std::string resolved(host::Fs& fs, const std::string& path) {
 }
 
 outputfiles resolved(host::Fs& fs, outputfiles files) {
-  for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    file->path = resolved(fs, file->path);
+  for (outputfile& file : files.each) file.path = resolved(fs, file.path);
   if (files.site) files.site->path = resolved(fs, files.site->path);
   return files;
 }
 
 // Nothing can be created beside a device; the next run looks in `here`.
-std::string placefor(host::Fs& fs, const outputfile& file, const std::string& here, const char* role) {
-  return isdevice(fs, file) ? here + "/velkaro-" + role : file.path;
+std::string placefor(host::Fs& fs, const outputfile& file, const std::string& here) {
+  return isdevice(fs, file) ? here + "/velkaro-" + file.kind().role : file.path;
 }
 
 std::string journalpath(host::Fs& fs, const outputfiles& files, const std::string& here) {
-  return placefor(fs, files.filelist, here, "listing") + kJournalSuffix;
+  return placefor(fs, files[kFileList], here) + host::kJournalSuffix;
 }
 
-std::vector<const outputfile*> lists(const outputfiles& files) {
-  return {&files.filelist, &files.newfiles, &files.catalogue};
-}
-
+// The working folder, where the temporary files of devices go, is locked
+// for the output named there.
 std::vector<FolderLocks::folder> lockfolders(host::Fs& fs, const outputfiles& files, const std::string& here) {
   std::vector<FolderLocks::folder> folders;
-  for (const outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol})
-    if (!isdevice(fs, *file)) folders.push_back({host::folderof(file->path), file->shown});
-  folders.push_back({here, files.catalogue.shown});
+  for (const outputfile& file : files.each)
+    if (!isdevice(fs, file)) folders.push_back({host::folderof(file.path), file.shown});
+  folders.push_back({here, files[kCatalogue].shown});
   if (files.site) folders.push_back({files.site->path, files.site->shown});
   return folders;
 }
 
 runfiles runfilesof(host::Fs& fs, const outputfiles& files, const std::string& here) {
   std::string journal = journalpath(fs, files, here);
-  runfiles run{journal, {files.filelist.path, files.searchcontrol.path}, {}, {journal}, {}};
-  for (const outputfile* list : lists(files))
-    if (!isdevice(fs, *list)) run.replaced.push_back(list->path);
-  for (auto [file, role] : {std::pair{&files.filelist, "listing"}, std::pair{&files.newfiles, "newfiles"},
-                            std::pair{&files.catalogue, "catalogue"}})
-    run.temporaries.push_back(placefor(fs, *file, here, role));
+  runfiles run{journal, {}, {}, {journal}, {}};
+  for (const outputfile& file : files.each) {
+    // A new file appended to is renamed into place.
+    if (file.kind().commit != commitby::lines && !isdevice(fs, file)) run.replaced.push_back(file.path);
+    if (file.kind().commit != commitby::replace) run.appended.push_back(file.path);
+    if (file.kind().staged) run.temporaries.push_back(placefor(fs, file, here));
+  }
   if (files.site) run.sitefolder = files.site->path;
   return run;
 }
@@ -113,7 +110,8 @@ host::Status appendpart(host::Fs& fs, std::unique_ptr<host::WritableFile> fileli
 
 host::Status syncfolders(host::Fs& fs, const outputfiles& files, std::string& failed) {
   std::vector<std::string> folders;
-  for (const outputfile* file : lists(files)) folders.push_back(host::folderof(file->path));
+  for (const outputfile& file : files.each)
+    if (file.kind().staged) folders.push_back(host::folderof(file.path));
   if (files.site) folders.push_back(files.site->path);
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -137,9 +135,12 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       signals_(host::tr("\nAbgebrochen: keine Ausgabedatei wurde veraendert.\n")),
       files_(resolved(fs, std::move(files))),
       lockwait_(lockwait),
-      here_(host::folderof(files_.catalogue.path)),
+      here_(host::folderof(files_[kCatalogue].path)),
       locks_(fs, console),
-      search_(fs, files_.searchcontrol.path) {}
+      search_(fs, files_[kSearchControl].path) {
+  for (const outputfile& file : files_.each)
+    staged_.push_back(file.kind().staged ? std::make_unique<StagedFile>(fs_) : nullptr);
+}
 
 RunOutputs::~RunOutputs() {
   if (committed_) return;
@@ -156,10 +157,10 @@ std::optional<outputfailure> RunOutputs::open() {
   if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
   if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
   if (auto failure = site_.check()) return failure;
-  if (auto failure = countlines(fs_, files_.filelist, tail_, listingexisted_)) return failure;
-  if (auto failure = stage(filelist_, files_.filelist, "listing", "part", tail_.lines)) return failure;
-  if (auto failure = stage(newfiles_, files_.newfiles, "newfiles", "new", 0)) return failure;
-  if (auto failure = stage(catalogue_, files_.catalogue, "catalogue", "new", 0)) return failure;
+  if (auto failure = countlines(fs_, files_[kFileList], tail_, listingexisted_)) return failure;
+  for (const outputfile& file : files_.each)
+    if (file.kind().staged)
+      if (auto failure = stage(file, file.id == kFileList ? tail_.lines : 0)) return failure;
   return site_.start(clock_, files_.boardname, [this](const std::string& path) { signals_.remove(path); });
 }
 
@@ -167,9 +168,9 @@ bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::
   return outputsapartfrom(fs_, console_, files_, paths, inputname);
 }
 
-std::optional<outputfailure> RunOutputs::stage(StagedFile& staged, const outputfile& file, const char* role,
-                                               const char* kind, int64_t firstline) {
-  host::Status status = staged.create(placefor(fs_, file, here_, role), kind, file.shown, firstline,
+std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t firstline) {
+  StagedFile& staged = *staged_[file.id];
+  host::Status status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline,
                                       [this](const std::string& path) { signals_.remove(path); });
   if (status.ok) return std::nullopt;
   return cannotopen(file, staged.temporary(), status);
@@ -177,21 +178,24 @@ std::optional<outputfailure> RunOutputs::stage(StagedFile& staged, const outputf
 
 std::vector<outputfailure> RunOutputs::closestaged() {
   std::vector<outputfailure> failures;
-  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) {
+  for (const std::unique_ptr<StagedFile>& staged : staged_) {
+    if (!staged) continue;
     host::Status status = staged->close();
     if (!status.ok) failures.push_back(cannotwrite(staged->text().name(), status));
   }
   return failures;
 }
 
-bool RunOutputs::partrenamed() { return !listingexisted_ && !isdevice(fs_, files_.filelist); }
+bool RunOutputs::partrenamed(const outputfile& file) {
+  return file.kind().commit == commitby::append && !listingexisted_ && !isdevice(fs_, file);
+}
 
 std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists() {
   // A list written to a device is copied there.
   std::vector<std::pair<const outputfile*, StagedFile*>> lists;
-  if (partrenamed()) lists.emplace_back(&files_.filelist, &filelist_);
-  for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
-    if (!isdevice(fs_, *list)) lists.emplace_back(list, staged);
+  for (const outputfile& file : files_.each)
+    if ((file.kind().commit == commitby::replace && !isdevice(fs_, file)) || partrenamed(file))
+      lists.emplace_back(&file, staged_[file.id].get());
   return lists;
 }
 
@@ -219,11 +223,14 @@ std::optional<outputfailure> RunOutputs::syncstaged() {
   return cannotwrite(files_.site->shown, host::Status::failure(failed + ": " + status.error));
 }
 
-journal RunOutputs::journalfor(const std::unique_ptr<host::WritableFile>& filelist) {
+journal RunOutputs::journalfor(const std::vector<std::unique_ptr<host::WritableFile>>& appendto) {
   journal record;
-  if (filelist && !isdevice(fs_, files_.filelist))
-    record.appended.push_back({files_.filelist.path, static_cast<int64_t>(filelist->size()), tail_.ctrlzlast});
-  if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
+  for (const outputfile& file : files_.each) {
+    const std::unique_ptr<host::WritableFile>& opened = appendto[file.id];
+    if (opened && !isdevice(fs_, file))
+      record.appended.push_back({file.path, static_cast<int64_t>(opened->size()), tail_.ctrlzlast});
+    if (file.kind().commit == commitby::lines && search_.added()) record.appended.push_back(stateof(fs_, file.path));
+  }
   for (auto [list, staged] : renamedlists())
     record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
   site_.journal(record);
@@ -247,33 +254,38 @@ commitresult RunOutputs::commit() {
     if (!finished.ok) return notdone(files_.site->shown, finished);
   }
   if (std::optional<outputfailure> failure = syncstaged()) return {false, {*failure}};
-  std::unique_ptr<host::WritableFile> filelist;
+  // The files appended to are opened before the journal is written, so
+  // that it holds their sizes.
+  std::vector<std::unique_ptr<host::WritableFile>> appendto(files_.each.size());
   host::Status status;
-  if (!partrenamed()) {
-    filelist = fs_.openwrite(files_.filelist.path, host::OpenMode::keep, &status);
-    if (!filelist) return notdone(files_.filelist.shown, status);
+  for (const outputfile& file : files_.each) {
+    if (file.kind().commit != commitby::append || partrenamed(file)) continue;
+    appendto[file.id] = fs_.openwrite(file.path, host::OpenMode::keep, &status);
+    if (!appendto[file.id]) return notdone(file.shown, status);
   }
-  journal record = journalfor(filelist);
+  journal record = journalfor(appendto);
   std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record);
   if (!status.ok) return notdone(journal, status);
-  return putinplace(std::move(record), std::move(filelist));
+  return putinplace(std::move(record), std::move(appendto));
 }
 
-commitresult RunOutputs::putinplace(journal record, std::unique_ptr<host::WritableFile> filelist) {
-  host::Status status = appendpart(fs_, std::move(filelist), record, files_.filelist.path, filelist_.temporary(), tail_);
-  if (!status.ok) return undo(record, files_.filelist.shown, status);
-  if (const appendedfile* before = findappended(record, files_.searchcontrol.path)) {
-    status = search_.appendto(*before);
-    if (!status.ok) return undo(record, files_.searchcontrol.shown, status);
+commitresult RunOutputs::putinplace(journal record, std::vector<std::unique_ptr<host::WritableFile>> appendto) {
+  host::Status status;
+  for (const outputfile& file : files_.each) {
+    if (file.kind().commit == commitby::append)
+      status = appendpart(fs_, std::move(appendto[file.id]), record, file.path, staged_[file.id]->temporary(), tail_);
+    else if (const appendedfile* before = findappended(record, file.path); before && file.kind().commit == commitby::lines)
+      status = search_.appendto(*before);
+    if (!status.ok) return undo(record, file.shown, status);
   }
   std::string failedfile;
   status = replacefiles(fs_, record, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
-  for (auto [staged, list] : {std::pair{&newfiles_, &files_.newfiles}, std::pair{&catalogue_, &files_.catalogue}}) {
-    if (!isdevice(fs_, *list)) continue;
-    status = copyfile(fs_, staged->temporary(), list->path, false);
-    if (!status.ok) return undo(record, list->shown, status);
+  for (const outputfile& file : files_.each) {
+    if (file.kind().commit != commitby::replace || !isdevice(fs_, file)) continue;
+    status = copyfile(fs_, staged_[file.id]->temporary(), file.path, false);
+    if (!status.ok) return undo(record, file.shown, status);
   }
   status = syncfolders(fs_, files_, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
@@ -294,7 +306,8 @@ commitresult RunOutputs::putinplace(journal record, std::unique_ptr<host::Writab
 }
 
 void RunOutputs::discard() {
-  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) staged->discard();
+  for (const std::unique_ptr<StagedFile>& staged : staged_)
+    if (staged) staged->discard();
   if (web::SiteWriter* writer = site_.writer()) writer->discard();
 }
 

@@ -67,7 +67,9 @@ class RunOutputs {
   std::optional<outputfailure> open();
 
   // The three lists, as the passes write them.
-  entries::outputs texts() { return {filelist_.text(), newfiles_.text(), catalogue_.text()}; }
+  entries::outputs texts() {
+    return {staged_[kFileList]->text(), staged_[kNewFiles]->text(), staged_[kCatalogue]->text()};
+  }
 
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
@@ -85,17 +87,17 @@ class RunOutputs {
   commitresult commit();
 
  private:
-  std::optional<outputfailure> stage(StagedFile& staged, const outputfile& file, const char* role, const char* kind,
-                                     int64_t firstline);
+  std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
   std::vector<outputfailure> closestaged();
-  // Whether the part is the whole listing, renamed into place: a listing
-  // that is new and no device.
-  bool partrenamed();
-  // The lists that the commit renames into place, each with its staged file.
+  // Whether the part of `file` is the whole file, renamed into place: an
+  // output appended to that is new and no device.
+  bool partrenamed(const outputfile& file);
+  // The outputs that the commit renames into place, each with its staged
+  // file.
   std::vector<std::pair<const outputfile*, StagedFile*>> renamedlists();
   std::optional<outputfailure> syncstaged();
-  journal journalfor(const std::unique_ptr<host::WritableFile>& filelist);
-  commitresult putinplace(journal record, std::unique_ptr<host::WritableFile> filelist);
+  journal journalfor(const std::vector<std::unique_ptr<host::WritableFile>>& appendto);
+  commitresult putinplace(journal record, std::vector<std::unique_ptr<host::WritableFile>> appendto);
   commitresult undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
 
@@ -111,7 +113,8 @@ class RunOutputs {
   SiteOutput site_{fs_, files_.site};
   dos::TextTail tail_;
   bool listingexisted_ = false;
-  StagedFile filelist_{fs_}, newfiles_{fs_}, catalogue_{fs_};
+  // By the outputs' rows, null where nothing is staged.
+  std::vector<std::unique_ptr<StagedFile>> staged_;
   bool committed_ = false;
 };
 

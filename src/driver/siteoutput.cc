@@ -1,6 +1,7 @@
 #include "driver/siteoutput.h"
 
 #include "web/sitefolder.h"
+#include "host/runnames.h"
 
 namespace driver {
 
@@ -49,7 +50,7 @@ replacedfile SiteOutput::at(size_t index) const {
   const std::vector<web::stagedpage>& staged = writer_->staged();
   bool gone = index >= staged.size();
   std::string target = folder_->path + "/" + (gone ? gone_[index - staged.size()] : staged[index].name);
-  std::string backup = backuptags_[index].empty() ? "" : backupname(target, backuptags_[index]);
+  std::string backup = backuptags_[index].empty() ? "" : host::backupname(target, backuptags_[index]);
   return {std::move(target), gone ? "" : writer_->temporary(staged[index]), std::move(backup)};
 }
 

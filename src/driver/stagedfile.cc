@@ -1,4 +1,5 @@
 #include "driver/stagedfile.h"
+#include "host/runnames.h"
 
 namespace driver {
 

@@ -8,26 +8,9 @@
 #endif
 
 #include "host/readpieces.h"
+#include "host/runnames.h"
 
 namespace host {
-
-namespace {
-
-constexpr std::string_view kSideKind = ".velkaro-";
-constexpr size_t kTagLength = 10;
-
-bool istag(std::string_view tag) {
-  return tag.size() == kTagLength && std::all_of(tag.begin(), tag.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-         });
-}
-
-std::string besideof(const std::string& path, const std::string& name) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
-
-}  // namespace
 
 Status Status::fromerrno(int err) {
 #if defined(_WIN32)
@@ -92,42 +75,9 @@ std::string Fs::uniquetag() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-  std::string tag(kTagLength, ' ');
+  std::string tag(kRunTagLength, ' ');
   for (char& letter : tag) letter = kLetters[pick(random)];
   return tag;
-}
-
-std::string sideprefix(const std::string& target) {
-  std::string hidden(1, '.');
-  hidden.append(nameof(target)).push_back('.');
-  return besideof(target, hidden);
-}
-
-std::string sidesuffix(const char* kind) { return std::string(kSideKind) + kind; }
-
-bool issideof(const std::string& path, const std::string& target) {
-  std::string prefix = sideprefix(target);
-  if (!path.starts_with(prefix)) return false;
-  std::string_view rest = std::string_view(path).substr(prefix.size());
-  size_t kind = rest.find(kSideKind);
-  return kind != std::string_view::npos && istag(rest.substr(0, kind)) &&
-         rest.find('/', kind) == std::string_view::npos;
-}
-
-std::optional<std::string> leftoverof(std::string_view name) {
-  // This release: ".NAME.TAG.velkaro-KIND".
-  size_t kind = name.rfind(kSideKind);
-  if (name.starts_with('.') && kind != std::string_view::npos && kind > kTagLength + 2 &&
-      name[kind - kTagLength - 1] == '.' && istag(name.substr(kind - kTagLength, kTagLength)))
-    return std::string(name.substr(1, kind - kTagLength - 2));
-  // Earlier releases: "NAME.velkaro-part", "-new", "-old", "-old.velkaro-new",
-  // and the site's ".NAME.tmp".
-  for (std::string_view suffix : {".velkaro-old.velkaro-new", ".velkaro-part", ".velkaro-new", ".velkaro-old"})
-    if (name.size() > suffix.size() && name.ends_with(suffix))
-      return std::string(name.substr(0, name.size() - suffix.size()));
-  if (name.size() > 5 && name.starts_with('.') && name.ends_with(".tmp"))
-    return std::string(name.substr(1, name.size() - 5));
-  return std::nullopt;
 }
 
 std::unique_ptr<WritableFile> createunique(Fs& fs, const std::string& prefix, const std::string& suffix,

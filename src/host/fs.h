@@ -197,21 +197,6 @@ class Fs {
 };
 
 
-// The lock file that runs take in every folder they write in.
-inline constexpr char kLockName[] = ".velkaro-lock";
-
-// The names of a run's temporary files: beside the file they stand for,
-// hidden, with a tag no one can guess and the kind they are
-// (".FILES.TXT.k3v9x0q2mw.velkaro-part"): `sideprefix` + tag + `sidesuffix`.
-std::string sideprefix(const std::string& target);
-std::string sidesuffix(const char* kind);
-// Whether `path` is such a name for `target`.
-bool issideof(const std::string& path, const std::string& target);
-// The name of the file that `name`, a name in the same folder, is a
-// temporary file of, for the names of this release and of earlier ones
-// ("NAME.velkaro-part", the site's ".NAME.tmp"); nullopt for any other name.
-std::optional<std::string> leftoverof(std::string_view name);
-
 // Creates a new file named `prefix`, a unique tag and `suffix`, and sets
 // `path` to its name; `willcreate` hears of the name before the file is
 // created, so that a stop can remove it.

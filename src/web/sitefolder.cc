@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/readpieces.h"
+#include "host/runnames.h"
 
 namespace web {
 
@@ -78,18 +79,18 @@ sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
   if (kind != host::FileKind::directory) return refuse(folder, "not a folder");
   std::vector<std::string> names = fs.listnames(folder);
   std::sort(names.begin(), names.end());
-  if (std::binary_search(names.begin(), names.end(), kRecordName)) {
+  if (std::binary_search(names.begin(), names.end(), host::kRecordName)) {
     host::Status status;
-    auto file = fs.openowned(pathof(folder, kRecordName), &status);
+    auto file = fs.openowned(pathof(folder, host::kRecordName), &status);
     std::string text;
     if (file && !host::readpieces(*file, [&text](std::string_view piece) {
           text.append(piece);
           return true;
         }).ok)
       status = host::Status::failure("read error");
-    if (!file || !status.ok) return refuse(kRecordName, status.error);
+    if (!file || !status.ok) return refuse(host::kRecordName, status.error);
     std::optional<std::set<std::string>> written = parserecord(text);
-    if (!written) return refuse(kRecordName, "not a record of the site's pages");
+    if (!written) return refuse(host::kRecordName, "not a record of the site's pages");
     return {std::move(*written), {}, {}};
   }
   // A site written before there was a record: its pages, its index and

@@ -12,10 +12,9 @@
 #include <string_view>
 
 #include "host/fs.h"
+#include "host/runnames.h"
 
 namespace web {
-
-inline constexpr char kRecordName[] = ".velkaro-site";
 
 // The names a site's files can have: the fixed pages and "area-N.html".
 bool issitepage(std::string_view name);

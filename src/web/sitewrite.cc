@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "host/readpieces.h"
+#include "host/runnames.h"
 #include "web/sitefolder.h"
 
 namespace web {
@@ -315,11 +316,11 @@ host::Status SiteWriter::finish() {
   });
   if (!status.ok) return status;
   std::set<std::string> names(pages_.begin(), pages_.end());
-  if (names != written_ || fs_.kind(pathof(folder_, kRecordName)) != host::FileKind::regular) {
+  if (names != written_ || fs_.kind(pathof(folder_, host::kRecordName)) != host::FileKind::regular) {
     // The record is no page: stage() would count it as one.
-    SiteFile record(fs_, pathof(folder_, kRecordName), willcreate_);
+    SiteFile record(fs_, pathof(folder_, host::kRecordName), willcreate_);
     status = record.append(formatrecord(names));
-    if (status.ok) status = close(record, kRecordName);
+    if (status.ok) status = close(record, host::kRecordName);
   }
   return status;
 }

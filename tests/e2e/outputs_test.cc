@@ -245,6 +245,13 @@ TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
       {"NEWFIL cdrive/LISTS/FILES.TXT\r\n", "NEWFIL und OUTPUT bezeichnen dieselbe Datei"},
       {"OUTPUT dupelst.txt\r\n", "DUPELST.TXT und OUTPUT bezeichnen dieselbe Datei"},
       {"NEWFIL DUPELST.TXT\r\n", "NEWFIL und DUPELST.TXT bezeichnen dieselbe Datei"},
+      // Named like the run's own files: the journal would be read as the
+      // list's, the lock file written over, a leftover removed.
+      {"NEWFIL C:\\LISTS\\FILES.TXT.velkaro-journal\r\n", "NEWFIL (C:\\LISTS\\FILES.TXT.velkaro-journal) tr\x84gt einen Namen"},
+      {"NEWFIL C:\\LISTS\\.velkaro-lock\r\n", "NEWFIL (C:\\LISTS\\.velkaro-lock) tr\x84gt einen Namen"},
+      {"OUTPUT C:\\LISTS\\.NEW.TXT.abcdefghij.velkaro-old\r\n", "OUTPUT (C:\\LISTS\\.NEW.TXT.abcdefghij.velkaro-old)"},
+      {"NEWFIL C:\\LISTS\\FILES.TXT.velkaro-part\r\n", "NEWFIL (C:\\LISTS\\FILES.TXT.velkaro-part)"},
+      {"HTMLDIR C:\\LISTS\\.velkaro-site\r\n", "HTMLDIR (C:\\LISTS\\.velkaro-site)"},
   };
   for (const Case& c : cases) {
     Board board(Board::where::memory);
