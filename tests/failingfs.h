@@ -92,6 +92,7 @@ class FailingFs : public ForwardingFs {
       return injected.ok ? closed : injected;
     }
     uint64_t size() const override { return real_->size(); }
+    std::unique_ptr<host::SequentialFile> readback(host::Status* status) override { return real_->readback(status); }
 
    private:
     template <typename Op>

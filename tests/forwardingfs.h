@@ -44,10 +44,12 @@ class ForwardingFs : public host::Fs {
     return target_.identity(path);
   }
   std::string resolve(const std::string& path) override { return target_.resolve(path); }
+  std::vector<host::linkfound> linksalong(const std::string& path) override { return target_.linksalong(path); }
   host::Status link(const std::string& existing, const std::string& name) override {
     return target_.link(existing, name);
   }
   host::Status canwrite(const std::string& path) override { return target_.canwrite(path); }
+  host::LockAttempt trylock(const std::string& path) override { return target_.trylock(path); }
   host::LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override {
     return target_.lock(path, wait);
   }

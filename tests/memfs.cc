@@ -21,6 +21,10 @@ class MemReader : public host::SequentialFile {
     at_ += got;
     return {};
   }
+  std::unique_ptr<host::SequentialFile> again(host::Status* status) override {
+    if (status) *status = {};
+    return std::make_unique<MemReader>(bytes_);
+  }
 
  private:
   std::shared_ptr<const std::string> bytes_;
@@ -31,6 +35,10 @@ class MemReader : public host::SequentialFile {
 class MemWriter : public host::MemoryFile {
  public:
   explicit MemWriter(std::shared_ptr<std::string> bytes) : MemoryFile(bytes.get()), bytes_(std::move(bytes)) {}
+  std::unique_ptr<host::SequentialFile> readback(host::Status* status) override {
+    if (status) *status = {};
+    return std::make_unique<MemReader>(bytes_);
+  }
 
  private:
   std::shared_ptr<std::string> bytes_;

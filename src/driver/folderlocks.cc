@@ -51,9 +51,15 @@ bool FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds 
       console_.detail(lockfile, attempt.status.error);
       return false;
     }
-    held_.push_back(std::move(attempt.lock));
+    held_.emplace_back(lockfile, std::move(attempt.lock));
   }
   return true;
+}
+
+std::string FolderLocks::lost() const {
+  for (const auto& [lockfile, lock] : held_)
+    if (!lock->named()) return lockfile;
+  return {};
 }
 
 }  // namespace driver

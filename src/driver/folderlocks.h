@@ -32,13 +32,17 @@ class FolderLocks {
   bool take(const std::vector<folder>& folders, std::chrono::seconds wait);
   // Lets go of every lock taken.
   void release() { held_.clear(); }
+  // The first lock file that is no longer the file locked (removed or
+  // replaced while it was held, when the run no longer keeps anyone out);
+  // empty when every lock still holds.
+  std::string lost() const;
 
  private:
   bool waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited, host::LockAttempt& attempt);
 
   host::Fs& fs_;
   host::Console& console_;
-  std::vector<std::unique_ptr<host::FileLock>> held_;
+  std::vector<std::pair<std::string, std::unique_ptr<host::FileLock>>> held_;  // by their lock files
 };
 
 }  // namespace driver

@@ -73,9 +73,12 @@ std::optional<int64_t> numberof(std::string_view word) {
 
 // Where the file system has no hard links (FAT), the old bytes are copied,
 // whole under a second temporary name first: an undo must never put half a
-// file in place.
+// file in place. So is a file of another user: a second name of it could
+// not be removed again from a sticky folder, where the run can't replace
+// it either.
 host::Status keepold(host::Fs& fs, const replacedfile& file) {
-  host::Status linked = fs.link(file.target, file.backup);
+  host::Status linked = fs.isownedfile(file.target) ? fs.link(file.target, file.backup)
+                                                    : host::Status::failure("not the run's own file");
   // A file that another program holds can't be replaced either: a copy
   // would only delay the failure.
   if (linked.ok || linked.busy) return linked;
@@ -84,7 +87,8 @@ host::Status keepold(host::Fs& fs, const replacedfile& file) {
   auto out = host::createunique(fs, host::sideprefix(file.target), host::sidesuffix("copy"),
                                 [](const std::string&) {}, copy, &status);
   if (out) {
-    status = appendfile(fs, file.target, *out);
+    auto old = fs.openread(file.target, &status);
+    if (old) status = appendfile(*old, *out, file.target);
     if (status.ok) status = out->sync();
     host::Status closed = out->close();
     if (status.ok) status = closed;
@@ -117,8 +121,9 @@ host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
   host::Status status;
   bool renamed = !file.staged.empty() && !fs.isownedfile(file.staged);
   if (!file.backup.empty() && fs.isownedfile(file.backup)) {
-    // Before the target was replaced, both names are one file.
-    if (fs.identity(file.backup) == fs.identity(file.target))
+    // Before the target was replaced, both names are one file, or the
+    // backup is a copy and the staged file still there.
+    if (fs.identity(file.backup) == fs.identity(file.target) || (!file.staged.empty() && !renamed))
       status = fs.remove(file.backup);
     else
       status = fs.rename(file.backup, file.target);
@@ -213,12 +218,16 @@ std::optional<journal> parsejournal(std::string_view text) {
   return record;
 }
 
-host::Status writejournal(host::Fs& fs, const std::string& path, const journal& record) {
+host::Status writejournal(host::Fs& fs, const std::string& path, const journal& record,
+                          std::unique_ptr<host::FileLock>& held) {
   std::string temporary;
   host::Status status;
   auto file = host::createunique(fs, host::sideprefix(path), host::sidesuffix("journal"), [](const std::string&) {},
                                  temporary, &status);
   if (!file) return status;
+  host::LockAttempt locked = fs.trylock(temporary);
+  held = std::move(locked.lock);
+  if (!held) status = locked.busy ? host::Status::failure("locked by another process") : locked.status;
   eachpiece(record, [&](std::string_view piece) {
     if (status.ok) status = file->append(piece);
   });
@@ -289,23 +298,20 @@ void dropbackups(host::Fs& fs, const journal& record) {
   fs.removeowned(backups);
 }
 
-host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFile& to) {
+host::Status appendfile(host::SequentialFile& from, host::WritableFile& to, const std::string& name) {
   host::Status status;
-  auto source = fs.openread(from, &status);
-  if (!source) return status;
-  bool read = host::readpieces(*source, [&](std::string_view piece) {
+  bool read = host::readpieces(from, [&](std::string_view piece) {
     status = to.append(piece);
     return status.ok;
   }).ok;
-  return read || !status.ok ? status : host::Status::failure("read error on " + from);
+  return read || !status.ok ? status : host::Status::failure("read error on " + name);
 }
 
-host::Status copyfile(host::Fs& fs, const std::string& from, const std::string& to, bool todisk) {
+host::Status copyfile(host::Fs& fs, host::SequentialFile& from, const std::string& to) {
   host::Status status;
   auto file = fs.openwrite(to, host::OpenMode::create, &status);
   if (!file) return status;
-  status = appendfile(fs, from, *file);
-  if (status.ok && todisk) status = file->sync();
+  status = appendfile(from, *file, to);
   host::Status closed = file->close();
   return status.ok ? closed : status;
 }

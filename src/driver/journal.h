@@ -72,8 +72,12 @@ std::string formatjournal(const journal& record);
 std::optional<journal> parsejournal(std::string_view text);
 
 // Writes the journal at `path`: under a temporary name, flushed, renamed
-// into place, the folder flushed.
-host::Status writejournal(host::Fs& fs, const std::string& path, const journal& record);
+// into place, the folder flushed. The journal is locked from its creation
+// on by `held`, which the run keeps until the journal is gone, so that no
+// other run undoes a commit still under way (should a folder's lock file
+// have been removed, which lets a second run in).
+host::Status writejournal(host::Fs& fs, const std::string& path, const journal& record,
+                          std::unique_ptr<host::FileLock>& held);
 
 // Keeps the old bytes of every replaced file that exists under its backup
 // name (a hard link, or a copy where the file system has none; a removed
@@ -91,10 +95,10 @@ bool undojournal(host::Fs& fs, const journal& record,
 // Removes the backups of a commit that is done, whose journal is spent.
 void dropbackups(host::Fs& fs, const journal& record);
 
-// Copies the file `from` into `to`, created or emptied first; `todisk`
-// flushes the copy to disk before it is closed.
-host::Status copyfile(host::Fs& fs, const std::string& from, const std::string& to, bool todisk);
-host::Status appendfile(host::Fs& fs, const std::string& from, host::WritableFile& to);
+// Copies what `from` reads into the file `to`, created or emptied first.
+host::Status copyfile(host::Fs& fs, host::SequentialFile& from, const std::string& to);
+// Appends what `from` reads to `to`; `name` names `from` in a read error.
+host::Status appendfile(host::SequentialFile& from, host::WritableFile& to, const std::string& name);
 
 }  // namespace driver
 

@@ -83,6 +83,21 @@ bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files
   return true;
 }
 
+bool linksowned(host::Fs& fs, host::Console& console, const outputfiles& files) {
+  std::vector<const outputfile*> all;
+  for (const outputfile& file : files.each) all.push_back(&file);
+  if (files.site) all.push_back(&*files.site);
+  for (const outputfile* file : all)
+    for (const host::linkfound& link : fs.linksalong(file->path)) {
+      if (link.ownedbyrun || link.ownedbyroot) continue;
+      console.printf(host::tr("%s (%s): der Verweis %s geh\x94rt %s, weder dem Benutzer dieses Laufs noch root; es "
+                              "wird nichts geschrieben\n"),
+                     file->key.c_str(), file->shown.c_str(), link.path.c_str(), link.owner.c_str());
+      return false;
+    }
+  return true;
+}
+
 bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files,
                       const std::vector<std::string>& paths, const std::string& inputname) {
   // The outputs are looked up once: a board of many areas has as many

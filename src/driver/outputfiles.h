@@ -88,6 +88,12 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b);
 // share and beside which nothing is created.
 bool isdevice(host::Fs& fs, const outputfile& file);
 
+// False, after saying which, when a symbolic link at an output's name or on
+// the way to its folder belongs to another user than the run's (or root),
+// as the kernel's rule for sticky folders has it: a link another user
+// planted would lead the run's writes into the run's user's own files.
+bool linksowned(host::Fs& fs, host::Console& console, const outputfiles& files);
+
 // False, after saying which, when two outputs are one file or one is named
 // like a page of the site.
 bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files);

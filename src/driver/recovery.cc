@@ -106,6 +106,15 @@ bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
   // A link at the journal's name is not followed: the next journal is
   // renamed over it.
   if (fs.kind(files.journal) != host::FileKind::missing) {
+    // A journal still locked is a commit under way, of a run let in by a
+    // lock file that was removed: it is not undone under its feet.
+    host::LockAttempt running = fs.trylock(files.journal);
+    if (running.busy) {
+      console.printf(host::tr("Das Journal %s geh\x94rt einem Lauf, der noch schreibt; keine Ausgabedatei wurde "
+                              "veraendert.\n"),
+                     files.journal.c_str());
+      return false;
+    }
     host::Status status;
     std::optional<journal> record = readjournal(fs, files.journal, files, status);
     if (!record) {

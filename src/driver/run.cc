@@ -132,6 +132,7 @@ void say(host::Console& console, const outputfailure& failure) {
 bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setup, outputfiles files,
                   listing::passtotals& totals) {
   host::Console& console = host.console;
+  if (!linksowned(host.fs, console, files)) return false;
   RunOutputs outputs(host.fs, console, host.clock, std::move(files), std::chrono::seconds(setup.values.lockwait));
   if (!inputsdistinct(host.fs, outputs, paths, setup)) return false;
   if (std::optional<outputfailure> failure = outputs.open()) {

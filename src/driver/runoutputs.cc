@@ -92,8 +92,8 @@ commitresult notdone(const std::string& file, const host::Status& status) { retu
 
 // Appends the part to the listing that was there (`filelist`, none when
 // the part is the listing).
-host::Status appendpart(host::Fs& fs, std::unique_ptr<host::WritableFile> filelist, const journal& record,
-                        const std::string& path, const std::string& part, const dos::TextTail& tail) {
+host::Status appendpart(std::unique_ptr<host::WritableFile> filelist, const journal& record, const std::string& path,
+                        StagedFile& part, const dos::TextTail& tail) {
   if (!filelist) return {};
   host::Status status;
   if (const appendedfile* before = findappended(record, path)) {
@@ -102,7 +102,7 @@ host::Status appendpart(host::Fs& fs, std::unique_ptr<host::WritableFile> fileli
     if (before->ctrlzlast) status = filelist->truncate(filelist->size() - 1);
     if (status.ok && tail.unterminated) status = filelist->append("\r\n");
   }
-  if (status.ok) status = appendfile(fs, part, *filelist);
+  if (status.ok) status = appendfile(*part.written(), *filelist, part.temporary());
   if (status.ok) status = filelist->sync();
   host::Status closed = filelist->close();
   return status.ok ? closed : status;
@@ -263,9 +263,13 @@ commitresult RunOutputs::commit() {
     appendto[file.id] = fs_.openwrite(file.path, host::OpenMode::keep, &status);
     if (!appendto[file.id]) return notdone(file.shown, status);
   }
+  // A lock file removed while the run held it let another run in, whose
+  // part this one's line numbers don't count.
+  if (std::string lost = locks_.lost(); !lost.empty())
+    return notdone(lost, host::Status::failure("the lock file was removed or replaced while the run held it"));
   journal record = journalfor(appendto);
   std::string journal = journalpath(fs_, files_, here_);
-  status = writejournal(fs_, journal, record);
+  status = writejournal(fs_, journal, record, journallock_);
   if (!status.ok) return notdone(journal, status);
   return putinplace(std::move(record), std::move(appendto));
 }
@@ -274,7 +278,7 @@ commitresult RunOutputs::putinplace(journal record, std::vector<std::unique_ptr<
   host::Status status;
   for (const outputfile& file : files_.each) {
     if (file.kind().commit == commitby::append)
-      status = appendpart(fs_, std::move(appendto[file.id]), record, file.path, staged_[file.id]->temporary(), tail_);
+      status = appendpart(std::move(appendto[file.id]), record, file.path, *staged_[file.id], tail_);
     else if (const appendedfile* before = findappended(record, file.path); before && file.kind().commit == commitby::lines)
       status = search_.appendto(*before);
     if (!status.ok) return undo(record, file.shown, status);
@@ -284,7 +288,7 @@ commitresult RunOutputs::putinplace(journal record, std::vector<std::unique_ptr<
   if (!status.ok) return undo(record, failedfile, status);
   for (const outputfile& file : files_.each) {
     if (file.kind().commit != commitby::replace || !isdevice(fs_, file)) continue;
-    status = copyfile(fs_, staged_[file.id]->temporary(), file.path, false);
+    status = copyfile(fs_, *staged_[file.id]->written(), file.path);
     if (!status.ok) return undo(record, file.shown, status);
   }
   status = syncfolders(fs_, files_, failedfile);

@@ -115,6 +115,7 @@ class RunOutputs {
   bool listingexisted_ = false;
   // By the outputs' rows, null where nothing is staged.
   std::vector<std::unique_ptr<StagedFile>> staged_;
+  std::unique_ptr<host::FileLock> journallock_;  // held while the journal is there
   bool committed_ = false;
 };
 

@@ -15,7 +15,14 @@ std::optional<outputfailure> SiteOutput::check() {
     return outputfailure{outputfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
                          found.refused};
   written_ = std::move(found.written);
-  if (fs_.kind(folder_->path) == host::FileKind::missing) madefolder_ = true;
+  // The folders about to be made, the site's first, for a run that fails
+  // to take away again.
+  for (std::string missing = folder_->path; fs_.kind(missing) == host::FileKind::missing;) {
+    made_.push_back(missing);
+    std::string above = host::folderof(missing);
+    if (above == missing) break;
+    missing = std::move(above);
+  }
   host::Status status = fs_.makefolders(folder_->path);
   if (status.ok) return std::nullopt;
   return cannotopen(*folder_, folder_->path, status);
@@ -59,8 +66,10 @@ void SiteOutput::removefolder() {
   // The run has failed already; what can't be removed only stays.
   if (fs_.isownedfile(lockfile) && fs_.listnames(folder_->path).size() == 1)
     static_cast<void>(fs_.remove(lockfile));
-  // Not empty, it stays: what is in it is someone's.
-  static_cast<void>(fs_.removefolder(folder_->path));
+  // Not empty, it stays: what is in it is someone's; and so does every
+  // folder above it.
+  for (const std::string& folder : made_)
+    if (!fs_.removefolder(folder).ok) break;
 }
 
 }  // namespace driver

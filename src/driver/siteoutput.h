@@ -39,7 +39,7 @@ class SiteOutput : private replacedsource {
   // Whether this run made the folder, which is then removed after the
   // locks are let go by `removefolder`, where it holds nothing but its
   // lock: a run started in the wrong folder leaves none behind.
-  bool madefolder() const { return madefolder_; }
+  bool madefolder() const { return !made_.empty(); }
   void removefolder();
 
  private:
@@ -49,7 +49,7 @@ class SiteOutput : private replacedsource {
   host::Fs& fs_;
   const std::optional<outputfile>& folder_;
   std::set<std::string> written_;  // the names runs wrote into the folder
-  bool madefolder_ = false;
+  std::vector<std::string> made_;  // the folders this run made, the site's first
   std::optional<web::SiteWriter> writer_;
   // For the journal: the pages no longer listed, and the tags of the
   // backups, of the staged pages and then of those, empty where no file is

@@ -7,7 +7,8 @@ host::Status StagedFile::create(const std::string& place, const char* kind, cons
                                 int64_t firstline, const std::function<void(const std::string&)>& willcreate) {
   host::Status status;
   auto file = host::createunique(fs_, host::sideprefix(place), host::sidesuffix(kind), willcreate, temporary_, &status);
-  if (file) text_ = std::make_unique<dos::TextOut>(std::move(file), shown, firstline);
+  if (file) written_ = file->readback(&status);
+  if (written_) text_ = std::make_unique<dos::TextOut>(std::move(file), shown, firstline);
   return status;
 }
 

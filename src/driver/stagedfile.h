@@ -29,6 +29,9 @@ class StagedFile {
   dos::TextOut& text() { return *text_; }
   // The name tried, or created.
   const std::string& temporary() const { return temporary_; }
+  // Reads what was written, through the file created, never by its name;
+  // null where the host could not give a reader, which `create` then said.
+  host::SequentialFile* written() { return written_.get(); }
   // Ends the text.
   host::Status close();
   // Removes the temporary file where it is still there.
@@ -38,6 +41,7 @@ class StagedFile {
   host::Fs& fs_;
   std::string temporary_;
   std::unique_ptr<dos::TextOut> text_;
+  std::unique_ptr<host::SequentialFile> written_;
 };
 
 }  // namespace driver

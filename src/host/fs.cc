@@ -112,6 +112,12 @@ Status Fs::syncfiles(const std::vector<std::string>& paths, std::string& failed)
   return {};
 }
 
+LockAttempt Fs::trylock(const std::string&) {
+  LockAttempt attempt;
+  attempt.lock = std::make_unique<FileLock>();
+  return attempt;
+}
+
 size_t Fs::removeowned(const std::vector<std::string>& paths) {
   size_t removed = 0;
   for (const std::string& path : paths) removed += isownedfile(path) && remove(path).ok;

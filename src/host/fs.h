@@ -40,6 +40,13 @@ class SequentialFile {
   // Reads up to `n` bytes into `buf` and sets `got` to the count: 0 at the
   // end of the file, and on a failure.
   virtual Status read(char* buf, size_t n, size_t& got) = 0;
+  // A second reader of this very file from its start, through the file
+  // opened and never by its name; null, with the reason, where it can't
+  // be had.
+  virtual std::unique_ptr<SequentialFile> again(Status* status) {
+    if (status) *status = Status::failure("can't be read again");
+    return nullptr;
+  }
 };
 
 class WritableFile {
@@ -55,6 +62,14 @@ class WritableFile {
   // waiting for them, so that a later sync finds less to wait for; only a
   // hint (the default does nothing), never a replacement for sync.
   virtual void startsync() {}
+  // A reader of this very file from its start, through the file opened
+  // and never by its name (which another user may have pointed elsewhere
+  // since), that stays valid once this one is closed; null, with the
+  // reason, where it can't be had.
+  virtual std::unique_ptr<SequentialFile> readback(Status* status) {
+    if (status) *status = Status::failure("can't be read back");
+    return nullptr;
+  }
 };
 
 enum class OpenMode {
@@ -67,6 +82,9 @@ enum class OpenMode {
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // Whether the file locked is still the file at the lock's name: one
+  // removed or replaced while it was held no longer keeps anyone out.
+  virtual bool named() const { return true; }
 };
 
 struct LockAttempt {
@@ -87,6 +105,14 @@ struct DirEntry {
 };
 
 enum class FileKind { missing, regular, directory, other };
+
+// A symbolic link met on the way to a path, and who owns it.
+struct linkfound {
+  std::string path;   // the link itself, as reached
+  std::string owner;  // the owner's name, or number where it has none
+  bool ownedbyrun = false;   // by the run's own user
+  bool ownedbyroot = false;  // by the system's administrator
+};
 
 // Which of a directory's ordinary files a listing takes, by name; it may be
 // asked more than once about a name. A name that can't be spelled is never
@@ -161,6 +187,10 @@ class Fs {
       const std::string& path) = 0;
   // The path with symbolic links resolved; the path itself when it can't be.
   virtual std::string resolve(const std::string& path) { return path; }
+  // The symbolic links that resolving `path` follows, in their order: each
+  // folder on the way and the last name, and the links they lead to; as
+  // far as the path exists. None where the host has no such links.
+  virtual std::vector<linkfound> linksalong(const std::string&) { return {}; }
   // A second name for an existing file (a hard link). On Windows it fails,
   // as a rename over the file would, while another program holds the file
   // open so that it can't be replaced.
@@ -175,8 +205,15 @@ class Fs {
   // (readable by the folder's group, so that the board's other users can
   // take it too). The file is opened for reading only and never through a
   // link. A lock held elsewhere is waited for up to `wait`, then reported
-  // busy.
+  // busy. The lock returned is on the file at `path` when it returns: a
+  // file removed or replaced between its opening and its locking is let go
+  // and the one there now taken.
   virtual LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) = 0;
+  // Takes the exclusive lock of the existing regular file `path` at once,
+  // never creating it, never through a link; busy while another process
+  // holds it. Where a file that is locked can't be removed or replaced
+  // (Windows), the lock is needed by no one and this one is always had.
+  virtual LockAttempt trylock(const std::string& path);
   // Flushes a folder's entries (names created, renamed or removed) to disk.
   virtual Status syncdir(const std::string& dir) = 0;
   // Makes `path` and the folders above it that are missing; succeeds when
@@ -243,9 +280,15 @@ class HostFs : public Fs {
   std::optional<std::pair<uint64_t, uint64_t>> identity(
       const std::string& path) override;
   std::string resolve(const std::string& path) override;
+#if !defined(_WIN32)
+  std::vector<linkfound> linksalong(const std::string& path) override;
+#endif
   Status link(const std::string& existing, const std::string& name) override;
   Status canwrite(const std::string& path) override;
   LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override;
+#if !defined(_WIN32)
+  LockAttempt trylock(const std::string& path) override;
+#endif
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
   Status removefolder(const std::string& path) override;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,6 +29,12 @@ const bool kDriveLetters = false;
 
 namespace {
 
+// A reader of its own of the open file `fd`, at the file's start.
+std::unique_ptr<SequentialFile> readerof(int fd, Status* status);
+
+// Reads at its own offset, so that a reader of an open file another object
+// reads or writes (`again`, `WritableFile::readback`) starts at the
+// beginning.
 class PosixSequentialFile : public SequentialFile {
  public:
   explicit PosixSequentialFile(int fd) : fd_(fd) {}
@@ -35,18 +42,27 @@ class PosixSequentialFile : public SequentialFile {
   Status read(char* buf, size_t n, size_t& got) override {
     got = 0;
     for (;;) {
-      ssize_t count = ::read(fd_, buf, n);
+      ssize_t count = ::pread(fd_, buf, n, offset_);
       if (count >= 0) {
         got = static_cast<size_t>(count);
+        offset_ += count;
         return {};
       }
       if (errno != EINTR) return Status::fromerrno(errno);
     }
   }
+  std::unique_ptr<SequentialFile> again(Status* status) override { return readerof(fd_, status); }
 
  private:
   int fd_;
+  off_t offset_ = 0;
 };
+
+std::unique_ptr<SequentialFile> readerof(int fd, Status* status) {
+  int again = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (status) *status = again < 0 ? Status::fromerrno(errno) : Status{};
+  return again < 0 ? nullptr : std::make_unique<PosixSequentialFile>(again);
+}
 
 class PosixWritableFile : public WritableFile {
  public:
@@ -96,6 +112,7 @@ class PosixWritableFile : public WritableFile {
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   }
+  std::unique_ptr<SequentialFile> readback(Status* status) override { return readerof(fd_, status); }
 
  private:
   int fd_;
@@ -373,6 +390,56 @@ std::string HostFs::resolve(const std::string& path) {
   return result;
 }
 
+namespace {
+
+std::string ownername(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+}  // namespace
+
+std::vector<linkfound> HostFs::linksalong(const std::string& path) {
+  // Resolved a name at a time as the kernel does, so that a link that
+  // leads to another link is met too.
+  std::vector<linkfound> links;
+  std::vector<std::string> left;  // the names still to go, the next one last
+  auto push = [&left](const std::string& names) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= names.size();) {
+      size_t slash = std::min(names.find('/', at), names.size());
+      if (slash > at) parts.push_back(names.substr(at, slash - at));
+      at = slash + 1;
+    }
+    left.insert(left.end(), parts.rbegin(), parts.rend());
+  };
+  push(path);
+  std::string reached = path.starts_with('/') ? "" : ".";
+  constexpr int kMostLinks = 40;  // as the kernel's own limit
+  while (!left.empty() && links.size() < kMostLinks) {
+    std::string name = std::move(left.back());
+    left.pop_back();
+    std::string next = reached + "/" + name;
+    struct stat st;
+    if (::lstat(next.c_str(), &st) != 0) break;
+    if (!S_ISLNK(st.st_mode)) {
+      reached = std::move(next);
+      continue;
+    }
+    links.push_back({next, ownername(st.st_uid), st.st_uid == ::geteuid(), st.st_uid == 0});
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+    ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) break;
+    std::string to(target.data(), static_cast<size_t>(length));
+    if (to.starts_with('/')) reached.clear();
+    push(to);
+  }
+  return links;
+}
+
 Status HostFs::link(const std::string& existing, const std::string& name) {
   if (::link(existing.c_str(), name.c_str()) != 0) return Status::fromerrno(errno);
   return {};
@@ -394,13 +461,22 @@ Status HostFs::canwrite(const std::string& path) {
 
 namespace {
 
+// Whether the open file `fd` is the file at `path` (a link not followed).
+bool isatname(int fd, const std::string& path) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 class PosixFileLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFileLock() override { ::close(fd_); }
+  bool named() const override { return isatname(fd_, path_); }
 
  private:
   int fd_;
+  std::string path_;
 };
 
 }  // namespace
@@ -470,8 +546,20 @@ LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait
   // a blocking flock can't be given a time limit without a timer signal.
   auto giveup = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(5);
+  // A lock file removed (or replaced) after it was opened locks nothing
+  // that the next run sees: the file at the name is opened again. A name
+  // that changes every time is given up on after a few tries.
+  constexpr int kReopenings = 16;
+  int reopened = 0;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (isatname(fd, path)) break;
+      ::close(fd);
+      fd = ++reopened < kReopenings ? openlockfile(path) : -1;
+      if (fd >= 0) continue;
+      attempt.status = reopened < kReopenings ? Status::fromerrno(errno) : Status::failure("the lock file keeps changing");
+      return attempt;
+    }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       attempt.status = Status::fromerrno(errno);
@@ -488,7 +576,28 @@ LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, giveup - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(250));
   }
-  attempt.lock = std::make_unique<PosixFileLock>(fd);
+  attempt.lock = std::make_unique<PosixFileLock>(fd, path);
+  return attempt;
+}
+
+LockAttempt HostFs::trylock(const std::string& path) {
+  LockAttempt attempt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    attempt.status = errno == ELOOP ? Status::failure("a symbolic link") : Status::fromerrno(errno);
+  } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    attempt.status = Status::failure("not a regular file");
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    attempt.lock = std::make_unique<PosixFileLock>(fd, path);
+    return attempt;
+  } else if (errno == EWOULDBLOCK) {
+    attempt.busy = true;
+    attempt.holder = lockholder(fd);
+  } else {
+    attempt.status = Status::fromerrno(errno);
+  }
+  if (fd >= 0) ::close(fd);
   return attempt;
 }
 

@@ -146,5 +146,38 @@ TEST(PosixFs, RemovesOnlyTheRunsOwnRegularFilesOfMany) {
   EXPECT_EQ(left, (std::vector<std::string>{"DANGLING", "FOLDER", "KEPT", "LINK"}));
 }
 
+TEST(PosixFs, ALockTellsWhenItsFileIsNoLongerAtItsName) {
+  // A lock file removed while it is held keeps no one out: the next lock
+  // takes a new file at the name, and the first one knows it lost it.
+  testutil::TempDir dir;
+  HostFs fs;
+  std::string lockfile = dir.at(".velkaro-lock");
+  LockAttempt first = fs.lock(lockfile, std::chrono::milliseconds(0));
+  ASSERT_TRUE(first.lock);
+  EXPECT_TRUE(first.lock->named());
+  EXPECT_TRUE(fs.lock(lockfile, std::chrono::milliseconds(0)).busy);
+  ASSERT_EQ(unlink(lockfile.c_str()), 0);
+  EXPECT_FALSE(first.lock->named());
+  LockAttempt second = fs.lock(lockfile, std::chrono::milliseconds(0));
+  ASSERT_TRUE(second.lock);
+  EXPECT_TRUE(second.lock->named());
+}
+
+TEST(PosixFs, TryLockTakesOnlyAnExistingFileNoOneHolds) {
+  testutil::TempDir dir;
+  HostFs fs;
+  std::string journal = dir.at("FILES.TXT.velkaro-journal");
+  EXPECT_FALSE(fs.trylock(journal).lock);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  testutil::writefile(journal, "velkaro journal 2\nend\n");
+  LockAttempt held = fs.trylock(journal);
+  ASSERT_TRUE(held.lock);
+  LockAttempt second = fs.trylock(journal);
+  EXPECT_TRUE(second.busy);
+  EXPECT_EQ(second.holder, static_cast<long>(getpid()));
+  ASSERT_EQ(symlink(journal.c_str(), dir.at("LINK").c_str()), 0);
+  EXPECT_FALSE(fs.trylock(dir.at("LINK")).lock);
+}
+
 }  // namespace
 }  // namespace host

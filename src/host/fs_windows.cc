@@ -51,6 +51,9 @@ HANDLE openentry(const std::string& path) { return openhandle(path, 0, OPEN_EXIS
 
 bool isdisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
+// A reader of its own of the open file `handle`, at the file's start.
+std::unique_ptr<SequentialFile> readerof(HANDLE handle, Status* status);
+
 class WindowsSequentialFile : public SequentialFile {
  public:
   explicit WindowsSequentialFile(HANDLE handle) : handle_(handle) {}
@@ -68,10 +71,18 @@ class WindowsSequentialFile : public SequentialFile {
     got = count;
     return {};
   }
+  std::unique_ptr<SequentialFile> again(Status* status) override { return readerof(handle_.get(), status); }
 
  private:
   Handle handle_;
 };
+
+std::unique_ptr<SequentialFile> readerof(HANDLE handle, Status* status) {
+  // A handle of its own, with its own position at the start.
+  HANDLE again = ReOpenFile(handle, GENERIC_READ, kShareAll, 0);
+  if (status) *status = again == INVALID_HANDLE_VALUE ? fromwin32(GetLastError()) : Status{};
+  return again == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<WindowsSequentialFile>(again);
+}
 
 class WindowsWritableFile : public WritableFile {
  public:
@@ -110,6 +121,7 @@ class WindowsWritableFile : public WritableFile {
     return {};
   }
   uint64_t size() const override { return size_; }
+  std::unique_ptr<SequentialFile> readback(Status* status) override { return readerof(handle_.get(), status); }
 
  private:
   Handle handle_;
@@ -363,8 +375,11 @@ class WindowsFileLock : public FileLock {
 LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait) {
   LockAttempt attempt;
   // Read access is all a lock needs; a reparse point at the name is not
-  // followed but refused.
-  Handle file(openhandle(path, GENERIC_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+  // followed but refused. Shared for anything but deletion: while it is
+  // held, no one can remove the lock file or rename another over it, so
+  // the file locked stays the one at its name.
+  Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.ok()) {
     attempt.status = fromwin32(GetLastError());
     return attempt;

@@ -73,7 +73,7 @@ class SiteFile {
 };
 
 SiteFile::SiteFile(host::Fs& fs, std::string inplace, willcreate hear)
-    : fs_(fs), inplace_(std::move(inplace)), willcreate_(std::move(hear)), old_(fs_.openread(inplace_, nullptr)) {}
+    : fs_(fs), inplace_(std::move(inplace)), willcreate_(std::move(hear)), old_(fs_.openowned(inplace_, nullptr)) {}
 
 SiteFile::~SiteFile() {
   out_.reset();
@@ -98,14 +98,16 @@ bool SiteFile::same(std::string_view bytes) {
 }
 
 host::Status SiteFile::diverge() {
-  old_.reset();
+  // The bytes that matched are copied from the file compared, not from
+  // whatever is at its name by now.
   host::Status status;
+  std::unique_ptr<host::SequentialFile> inplace = matched_ > 0 ? old_->again(&status) : nullptr;
+  old_.reset();
+  if (!status.ok) return status;
   out_ = host::createunique(fs_, host::sideprefix(inplace_), host::sidesuffix(kStagedKind), willcreate_, temporary_,
                             &status);
   if (!out_) return status;
   if (matched_ == 0) return status;
-  auto inplace = fs_.openread(inplace_, &status);
-  if (!inplace) return status;
   compared_.resize(kComparePiece);
   for (uint64_t left = matched_; left > 0 && status.ok;) {
     size_t count = 0;
@@ -139,8 +141,10 @@ host::Status SiteFile::close(bool& staged) {
   size_t got = 0;
   // A file in place that can't be read to its end is taken to differ.
   staged = !old_ || !old_->read(&more, 1, got).ok || got != 0;
-  old_.reset();
-  if (!staged) return {};
+  if (!staged) {
+    old_.reset();
+    return {};
+  }
   host::Status status = out_ ? host::Status{} : diverge();
   if (!out_) return status;
   // The commit syncs every staged page; a slow disk may start on this one
@@ -257,7 +261,8 @@ host::Status SiteWriter::addarea(const sitearea& area) {
     if (!newsections_)
       newsections_ = host::createunique(fs_, host::sideprefix(pathof(folder_, kNew)), host::sidesuffix("part"),
                                         willcreate_, newspill_, &spilled);
-    if (newsections_) spilled = newsections_->append(text);
+    if (newsections_ && !newread_) newread_ = newsections_->readback(&spilled);
+    if (newsections_ && spilled.ok) spilled = newsections_->append(text);
     return spilled.ok ? spilled : failure(newspill_.empty() ? pathof(folder_, kNew) : newspill_, spilled);
   };
   auto tofeed = [&](std::string_view text) {
@@ -285,7 +290,7 @@ host::Status SiteWriter::writenewpage(SiteFile& file) {
   if (status.ok && newsections_) {
     status = newsections_->close();
     newsections_.reset();
-    auto sections = status.ok ? fs_.openread(newspill_, &status) : nullptr;
+    auto sections = status.ok ? std::move(newread_) : nullptr;
     if (sections && !host::readpieces(*sections, [&](std::string_view piece) {
           status = file.append(piece);
           return status.ok;

@@ -89,6 +89,7 @@ class SiteWriter : public entries::AreaSink {
   // which counts them, can be written.
   std::string newspill_;
   std::unique_ptr<host::WritableFile> newsections_;
+  std::unique_ptr<host::SequentialFile> newread_;  // reads them back, never by their name
   std::vector<std::string> pages_;
   std::vector<stagedpage> staged_;
   std::vector<std::pair<uint64_t, uint64_t>> folderandabove_;

@@ -390,6 +390,57 @@ TEST(Outputs, AJournalOfAnotherUserIsRefused) {
   EXPECT_NE(board.console().find("belongs to another user"), std::string::npos) << board.console();
   EXPECT_EQ(snapshot(board), before);
 }
+
+TEST(Outputs, ALinkOfAnotherUserAtAnOutputOrOnTheWayToItIsRefused) {
+  // Planted by a co-sysop in a shared folder, it would lead the run's
+  // writes into the victim's own files; the run's own links and root's are
+  // followed.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  struct Case {
+    const char* what;
+    const char* link;    // made a link of another user
+    const char* victim;  // where it leads
+  } const cases[] = {
+      {"at the listing", "cdrive/LISTS/FILES.TXT", "victim/.bashrc"},
+      {"at the catalogue", "DUPELST.TXT", "victim/.bashrc"},
+      {"the lists' folder", "cdrive/LISTS", "victim"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    std::string victim = board.at(c.victim);
+    testutil::writefile(board.at("victim/.bashrc"), "the victim's");
+    std::filesystem::remove_all(board.at(c.link));
+    ASSERT_EQ(symlink(victim.c_str(), board.at(c.link).c_str()), 0);
+    ASSERT_EQ(lchown(board.at(c.link).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(board.run(), 1) << c.what;
+    EXPECT_NE(board.console().find("der Verweis "), std::string::npos) << board.console();
+    EXPECT_NE(board.console().find(host::nameof(board.at(c.link)) + " geh\x94rt nobody"), std::string::npos) << board.console();
+    EXPECT_EQ(testutil::readfile(board.at("victim/.bashrc")), "the victim's") << c.what;
+    EXPECT_EQ(std::filesystem::directory_iterator(board.at("victim"))->path().filename(), ".bashrc") << c.what;
+    ASSERT_EQ(lchown(board.at(c.link).c_str(), 0, 0), 0);
+    EXPECT_EQ(board.run(), 0) << c.what << board.console();
+  }
+}
+
+TEST(Outputs, AJournalStillLockedIsNotUndone) {
+  // Its run is committing: let in by a lock file that someone removed, a
+  // second run must not undo that commit under its feet.
+  Board board;
+  writeearlieroutputs(board);
+  std::string listing = board.at("cdrive/LISTS/FILES.TXT");
+  std::string journal = listing + ".velkaro-journal";
+  testutil::writefile(journal, "velkaro journal 2\nappend 0 0 " + std::filesystem::canonical(listing).string() + "\nend\n");
+  host::HostFs other;
+  host::LockAttempt committing = other.trylock(journal);
+  ASSERT_TRUE(committing.lock);
+  auto before = snapshot(board);
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_NE(board.console().find("geh\x94rt einem Lauf, der noch schreibt"), std::string::npos) << board.console();
+  EXPECT_EQ(snapshot(board), before);
+  committing.lock.reset();
+  EXPECT_EQ(board.run(), 0) << board.console();
+  EXPECT_FALSE(std::filesystem::exists(journal));
+}
 #endif  // POSIX
 
 
@@ -461,11 +512,15 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
 }
 
 // A run started in the wrong folder, whose site's folder is relative,
-// fails and leaves no folder behind; one that was there stays.
+// fails and leaves no folder behind, nor the folders it made above it; one
+// that was there stays.
 TEST(Outputs, AFailedRunTakesAwayTheSiteFolderItMade) {
   Board board(Board::where::memory);
-  board.setfirst("HTMLDIR www");
+  board.setfirst("HTMLDIR pub/web/www");
   board.setfirst("FILECFG C:\\PB\\MISSING.PRO");
+  EXPECT_EQ(board.run(), 1);
+  EXPECT_FALSE(exists(board, board.at("pub")));
+  board.setfirst("HTMLDIR www");
   EXPECT_EQ(board.run(), 1);
   EXPECT_FALSE(exists(board, board.at("www")));
   ASSERT_TRUE(board.fs().makefolders(board.at("www")).ok);

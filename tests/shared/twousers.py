@@ -14,7 +14,17 @@ definition file of their own:
    changes nothing;
 3. in a sticky folder the second user plants links at the names the first
    user's run creates (the lock, the journal) pointing at the first user's
-   own files: nothing is written through them.
+   own files: nothing is written through them;
+4. the second user plants links at the first user's outputs, pointing at
+   the first user's secrets: the run ends before anything changes and names
+   the link and its owner;
+5. while the first user's run holds its lock (seen in /proc/locks), the
+   second user swaps its staged part for a link to the first user's
+   secret: the secret never reaches the listing;
+6. the lock file is removed while a run holds it and a second run starts:
+   no part is lost, no commit undone under a run's feet;
+7. a file of the second user at the first user's new-files list in a
+   sticky folder is refused run after run, and leaves nothing behind.
 
     python3 tests/shared/twousers.py --program build/velkaro --areas build/velkaro-areas
 """
@@ -31,12 +41,66 @@ GROUP = 100
 FIRST, SECOND = 2101, 2102
 
 
+def command(uid, args):
+    return ["setpriv", f"--reuid={uid}", f"--regid={GROUP}", "--clear-groups", "--", "sh", "-c",
+            'umask 022 && exec "$@"', "sh"] + args
+
+
 def runas(uid, args, cwd):
     """The program run as `uid` in `cwd` with umask 022; (status, output)."""
-    command = ["setpriv", f"--reuid={uid}", f"--regid={GROUP}", "--clear-groups", "--", "sh", "-c",
-               'umask 022 && exec "$@"', "sh"] + args
-    done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=120)
+    done = subprocess.run(command(uid, args), cwd=cwd, capture_output=True, timeout=120)
     return done.returncode, (done.stdout + done.stderr).decode("cp437")
+
+
+def startas(uid, args, cwd):
+    return subprocess.Popen(command(uid, args), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def holdslock(process, lockfile):
+    """Whether the process (or its child, the program) holds a flock on
+    `lockfile`, as /proc/locks tells."""
+    try:
+        inode = os.stat(lockfile).st_ino
+    except FileNotFoundError:
+        return False
+    with open("/proc/locks") as locks:
+        for line in locks:
+            words = line.split()
+            if len(words) > 5 and words[1] == "FLOCK" and words[5].split(":")[-1] == str(inode):
+                return True
+    return False
+
+
+def waitforlock(process, lockfile):
+    """Waits until the run holds its lock; False when it ended first."""
+    while process.poll() is None:
+        if holdslock(process, lockfile):
+            return True
+    return False
+
+
+def plantlink(target, at, uid):
+    """A link of `uid` to `target` put at `at` in one rename, over whatever
+    is there."""
+    spare = at + ".planted"
+    os.symlink(target, spare)
+    os.lchown(spare, uid, GROUP)
+    os.rename(spare, at)
+
+
+def secretof(home, uid):
+    secret = os.path.join(home, "secret")
+    with open(secret, "w") as out:
+        out.write("SECRET-OF-THE-FIRST-USER\n")
+    os.chown(secret, uid, GROUP)
+    os.chmod(secret, 0o600)
+    return secret
+
+
+def parts(listing):
+    """How many parts the listing holds: each has one contents heading."""
+    with open(listing, "rb") as read:
+        return read.read().count(b"INHALTSVERZEICHNIS")
 
 
 def board(root, uid, shared, areas):
@@ -48,6 +112,12 @@ def board(root, uid, shared, areas):
         out.write(b"x" * 100)
     with open(os.path.join(files, "FILES.BBS"), "wb") as out:
         out.write(b"TOOL.ZIP A tool\r\n")
+        # Enough files that a run lasts a while for the races below.
+        for number in range(3000):
+            name = f"F{number:05d}.ZIP"
+            with open(os.path.join(files, name), "wb") as blank:
+                blank.write(b"x")
+            out.write(name.encode() + b" A file\r\n")
     with open(os.path.join(home, "areas.txt"), "w") as out:
         out.write("name Tools\nlistpath C:\\FILES\\FILES.BBS\nfilepath C:\\FILES\\\nlevel 0\nflags A\n")
     subprocess.run([areas, "build", os.path.join(home, "areas.txt"), os.path.join(home, "c", "FILECFG.PRO")],
@@ -61,6 +131,89 @@ def board(root, uid, shared, areas):
         for name in names:
             os.chown(os.path.join(folder, name), uid, GROUP)
     return home
+
+
+def attacks(program, first, shared, sticky, secret, results):
+    """What the second user does to the first one's outputs in the shared
+    folder: links at their names, a swapped staged part, a removed lock."""
+    listing = os.path.join(shared, f"LIST{FIRST}.TXT")
+    newfiles = os.path.join(shared, f"NEW{FIRST}.TXT")
+    lockfile = os.path.join(shared, ".velkaro-lock")
+
+    for target, at in ((secret, newfiles), (os.path.join(first, ".bashrc"), listing)):
+        with open(target, "a"):
+            pass
+        with open(target, "rb") as read:
+            before = read.read()
+        mode = os.stat(target).st_mode
+        saved = at + ".saved"
+        os.rename(at, saved)
+        plantlink(target, at, SECOND)
+        status, said = runas(FIRST, [program, "VELKARO.DEF"], first)
+        check(status == 1 and f"der Verweis {at} geh" in said and f"rt {SECOND}, " in said,
+              f"a link of the other user at {os.path.basename(at)} ends the run, named with its owner: "
+              + said[-300:], results)
+        with open(target, "rb") as read:
+            check(read.read() == before and os.stat(target).st_mode == mode,
+                  f"{os.path.basename(target)} keeps its bytes and mode", results)
+        os.remove(at)
+        os.rename(saved, at)
+
+    # The staged part swapped for a link to the secret once the run holds
+    # its lock, again and again until the run ends.
+    leaked = False
+    for attempt in range(5):
+        run = startas(FIRST, [program, "VELKARO.DEF"], first)
+        if waitforlock(run, lockfile):
+            while run.poll() is None:
+                for name in os.listdir(shared):
+                    if name.startswith(f".LIST{FIRST}.TXT.") and name.endswith(".velkaro-part"):
+                        try:
+                            plantlink(secret, os.path.join(shared, name), SECOND)
+                        except OSError:
+                            pass
+        run.communicate()
+        with open(listing, "rb") as read:
+            leaked = leaked or b"SECRET-OF-THE-FIRST-USER" in read.read()
+    check(not leaked, "a staged part swapped for a link never brings the secret into the listing", results)
+    for name in os.listdir(shared):
+        if name.endswith(".velkaro-part"):
+            os.remove(os.path.join(shared, name))
+
+    # The lock file removed while a run holds it; a second run started then.
+    for attempt in range(3):
+        before = parts(listing)
+        one = startas(FIRST, [program, "VELKARO.DEF"], first)
+        if waitforlock(one, lockfile):
+            os.remove(lockfile)
+        two = startas(FIRST, [program, "VELKARO.DEF"], first)
+        said = [process.communicate()[0].decode("cp437", "replace") for process in (one, two)]
+        done = [process.returncode for process in (one, two)]
+        check(parts(listing) - before == done.count(0),
+              f"with the lock removed, every run that completes adds its part and no other does: {done} "
+              + said[0][-200:] + said[1][-200:], results)
+        check(not os.path.exists(listing + ".velkaro-journal"), "no journal stays behind", results)
+
+    # A file of the other user at the new-files list's name in a sticky
+    # folder: refused every time, with nothing left behind.
+    foreign = os.path.join(sticky, f"NEW{FIRST}.TXT")
+    if os.path.exists(foreign):
+        os.remove(foreign)
+    with open(foreign, "w") as out:
+        out.write("the other user's\n")
+    os.chown(foreign, SECOND, GROUP)
+    definition = os.path.join(first, "VELKARO.DEF")
+    with open(definition) as read:
+        text = read.read()
+    with open(definition, "w") as out:
+        out.write(text.replace(shared, sticky))
+    for attempt in range(3):
+        status, said = runas(FIRST, [program, "VELKARO.DEF"], first)
+        check(status == 1, "a foreign file at the new-files list in a sticky folder is refused: " + said[-200:], results)
+    strays = [name for name in os.listdir(sticky) if ".velkaro-" in name and name != ".velkaro-lock"]
+    check(not strays, f"no backup or temporary file stays: {strays}", results)
+    with open(definition, "w") as out:
+        out.write(text)
 
 
 def check(condition, what, results):
@@ -140,6 +293,11 @@ def main():
             os.remove(link)
         status, said = runas(FIRST, [program, "VELKARO.DEF"], first)
         check(status == 0, "without the links the run completes: " + said[-200:], results)
+        with open(definition, "w") as out:
+            out.write(text.replace(sticky, shared))
+
+        secret = secretof(first, FIRST)
+        attacks(program, first, shared, sticky, secret, results)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     failed = results.count(False)
