@@ -44,11 +44,10 @@ struct runsetup {
   std::string deffile;
   std::string deftext;
   settings values;
-  std::optional<std::string> builtareas;  // the area records, when FILECFG names their text form
 };
 
 std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, host::Console& console) {
-  runsetup setup{argument.empty() ? "VELKARO.DEF" : argument, {}, {}, std::nullopt};
+  runsetup setup{argument.empty() ? "VELKARO.DEF" : argument, {}, {}};
   std::optional<std::string> deftext = readdefinition(fs, setup.deffile, console);
   if (!deftext) return std::nullopt;
   setup.deftext = std::move(*deftext);
@@ -85,9 +84,11 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
 // When FILECFG names the text form of the area file, the records that
 // velkaro-areas build makes of it, for the passes to read in the file's
 // place; nullopt for the area file itself. False, after the message, when
-// the text has a mistake: the run ends before any output is touched.
-bool buildareas(host::Fs& fs, dos::DosPaths& paths, runsetup& setup, host::Console& console) {
-  std::optional<std::string> hostpath = paths.tohost(setup.values.filecfg);
+// the text has a mistake: the run ends before any output is locked or
+// opened.
+bool buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values, host::Console& console,
+                std::optional<std::string>& built) {
+  std::optional<std::string> hostpath = paths.tohost(values.filecfg);
   std::optional<std::string> text = hostpath ? readtextform(fs, *hostpath) : std::nullopt;
   if (!text) return true;
   parsedsource parsed = parseutf8source(*text);
@@ -102,13 +103,13 @@ bool buildareas(host::Fs& fs, dos::DosPaths& paths, runsetup& setup, host::Conso
         shown.text += byte < 0x80 ? std::string(1, c) : host::format("\\x%02X", static_cast<unsigned>(byte));
       }
     }
-    console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), setup.values.filecfg.c_str(),
-                   parsed.error->line, shown.text.c_str());
+    console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), values.filecfg.c_str(), parsed.error->line,
+                   shown.text.c_str());
     console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
     return false;
   }
-  std::string& built = setup.builtareas.emplace();
-  for (const areas::arearec& area : parsed.records) built += areas::encodearea(area);
+  built.emplace();
+  for (const areas::arearec& area : parsed.records) *built += areas::encodearea(area);
   return true;
 }
 
@@ -122,14 +123,12 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, con
 }
 
 // Both passes into the run's outputs; false when one ended early.
-bool writepart(dos::DosPaths& paths, hostservices& host, const runsetup& setup, RunOutputs& outputs,
-               std::vector<std::string>& descfiles, listing::passtotals& totals) {
-  const settings& values = setup.values;
+bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values, const std::string* builtareas,
+               RunOutputs& outputs, std::vector<std::string>& descfiles, listing::passtotals& totals) {
   entries::outputs out = outputs.texts();
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
   listing::passcontext context{host.fs, paths, host.console, host.clock, passvalues,
-                               out, outputs.searchcontrol(), descfiles, outputs.site(),
-                               setup.builtareas ? &*setup.builtareas : nullptr};
+                               out, outputs.searchcontrol(), descfiles, outputs.site(), builtareas};
   listing::contentsplace place;
   return listing::writecontents(context, place) == listing::passresult::complete &&
          listing::listareas(context, place, totals) == listing::passresult::complete;
@@ -171,6 +170,8 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
   host::Console& console = host.console;
   RunOutputs outputs(host.fs, console, host.clock, std::move(files), std::chrono::seconds(setup.values.lockwait));
   if (!inputsdistinct(host.fs, outputs, paths, setup)) return false;
+  std::optional<std::string> builtareas;
+  if (!buildareas(host.fs, paths, setup.values, console, builtareas)) return false;
   if (std::optional<outputfailure> failure = outputs.open()) {
     say(console, *failure);
     return false;
@@ -179,7 +180,8 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
   console.status("scanning file");
   std::vector<std::string> descfiles;
   commitresult committed;
-  if (writepart(paths, host, setup, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
+  const std::string* areas = builtareas ? &*builtareas : nullptr;
+  if (writepart(paths, host, setup.values, areas, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
     committed = outputs.commit();
   for (const outputfailure& failure : committed.failures) say(console, failure);
   if (!committed.done) console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
@@ -232,7 +234,6 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<outputfiles> files = outputsof(setup->values, paths, console);
   if (!files) return 1;
   try {
-    if (!buildareas(host.fs, paths, *setup, console)) return 1;
     listing::passtotals totals;
     if (!writeoutputs(host, paths, *setup, std::move(*files), totals)) return 1;
     printsummary(console, totals, setup->values);
