@@ -267,6 +267,9 @@ commitresult RunOutputs::commit() {
   // part this one's line numbers don't count.
   if (std::string lost = locks_.lost(); !lost.empty())
     return notdone(lost, host::Status::failure("the lock file was removed or replaced while the run held it"));
+  // The paths were resolved when the run began: a link on them now was
+  // put there since, and is followed only when its owner may.
+  if (!linksowned(fs_, console_, files_)) return {false, {outputfailure{}}};
   journal record = journalfor(appendto);
   std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record, journallock_);

@@ -180,6 +180,38 @@ def attacks(program, first, shared, sticky, secret, results):
         if name.endswith(".velkaro-part"):
             os.remove(os.path.join(shared, name))
 
+    # The lists' folder renamed once the run holds its lock, and a link to
+    # the first user's own folder put in its place.
+    sub = os.path.join(shared, "sub")
+    docs = os.path.join(first, "docs")
+    os.makedirs(sub)
+    os.chown(sub, SECOND, GROUP)
+    os.chmod(sub, 0o2775)
+    os.makedirs(docs)
+    kept = os.path.join(docs, f"NEW{FIRST}.TXT")
+    with open(kept, "w") as out:
+        out.write("the first user's own notes\n")
+    os.chown(kept, FIRST, GROUP)
+    definition = os.path.join(first, "VELKARO.DEF")
+    with open(definition) as read:
+        text = read.read()
+    with open(definition, "w") as out:
+        out.write(text.replace(f"{shared}/NEW", f"{sub}/NEW"))
+    run = startas(FIRST, [program, "VELKARO.DEF"], first)
+    swapped = waitforlock(run, os.path.join(sub, ".velkaro-lock"))
+    if swapped:
+        os.rename(sub, sub + ".moved")
+        plantlink(docs, sub, SECOND)
+    said = run.communicate()[0].decode("cp437", "replace")
+    check(swapped and run.returncode == 1, "a lists' folder swapped for a link during the run ends it: "
+          + said[-300:], results)
+    with open(kept) as read:
+        check(read.read() == "the first user's own notes\n", "the first user's own file keeps its bytes", results)
+    check(sorted(os.listdir(docs)) == [f"NEW{FIRST}.TXT"], f"nothing is left beside it: {os.listdir(docs)}",
+          results)
+    with open(definition, "w") as out:
+        out.write(text)
+
     # The lock file removed while a run holds it; a second run started then.
     for attempt in range(3):
         before = parts(listing)
