@@ -32,6 +32,7 @@ definition file of their own:
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -56,9 +57,9 @@ def startas(uid, args, cwd):
     return subprocess.Popen(command(uid, args), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
-def holdslock(process, lockfile):
-    """Whether the process (or its child, the program) holds a flock on
-    `lockfile`, as /proc/locks tells."""
+def holdslock(lockfile):
+    """Whether some process holds a flock on `lockfile`, as /proc/locks
+    tells."""
     try:
         inode = os.stat(lockfile).st_ino
     except FileNotFoundError:
@@ -72,11 +73,38 @@ def holdslock(process, lockfile):
 
 
 def waitforlock(process, lockfile):
-    """Waits until the run holds its lock; False when it ended first."""
+    """Waits until the run holds its lock, and stops it there (SIGSTOP), so
+    that what is done to its folder before it goes on (`resume`) is done
+    under its feet every time; False when it ended first."""
     while process.poll() is None:
-        if holdslock(process, lockfile):
+        if holdslock(lockfile):
+            os.kill(process.pid, signal.SIGSTOP)
             return True
     return False
+
+
+def waitforname(process, folder, matches):
+    """Waits until a name that `matches` is in `folder` and stops the run
+    there; the name, or None when the run ended first."""
+    while process.poll() is None:
+        for name in os.listdir(folder):
+            if matches(name):
+                os.kill(process.pid, signal.SIGSTOP)
+                return name
+    return None
+
+
+def resume(process):
+    os.kill(process.pid, signal.SIGCONT)
+
+
+def linesright(listing):
+    """Whether every contents entry of every part names the line of its
+    area's title."""
+    with open(listing, "rb") as read:
+        lines = read.read().split(b"\r\n")
+    entries = [(line, int(line.rstrip()[-6:-1])) for line in lines if line.rstrip().endswith(b"=") and b" ...." in line]
+    return all(0 < number <= len(lines) and b"Tools" in lines[number - 1] for line, number in entries)
 
 
 def plantlink(target, at, uid):
@@ -159,23 +187,19 @@ def attacks(program, first, shared, sticky, secret, results):
         os.remove(at)
         os.rename(saved, at)
 
-    # The staged part swapped for a link to the secret once the run holds
-    # its lock, again and again until the run ends.
-    leaked = False
-    for attempt in range(5):
+    # The staged part swapped for a link to the secret while the run is
+    # stopped once it made it.
+    for attempt in range(3):
         run = startas(FIRST, [program, "VELKARO.DEF"], first)
-        if waitforlock(run, lockfile):
-            while run.poll() is None:
-                for name in os.listdir(shared):
-                    if name.startswith(f".LIST{FIRST}.TXT.") and name.endswith(".velkaro-part"):
-                        try:
-                            plantlink(secret, os.path.join(shared, name), SECOND)
-                        except OSError:
-                            pass
-        run.communicate()
+        part = waitforname(run, shared, lambda name: name.startswith(f".LIST{FIRST}.TXT.") and name.endswith("-part"))
+        if part:
+            plantlink(secret, os.path.join(shared, part), SECOND)
+            resume(run)
+        said = run.communicate()[0].decode("cp437", "replace")
         with open(listing, "rb") as read:
-            leaked = leaked or b"SECRET-OF-THE-FIRST-USER" in read.read()
-    check(not leaked, "a staged part swapped for a link never brings the secret into the listing", results)
+            check(part and b"SECRET-OF-THE-FIRST-USER" not in read.read(),
+                  "a staged part swapped for a link to a secret never brings it into the listing: " + said[-200:],
+                  results)
     for name in os.listdir(shared):
         if name.endswith(".velkaro-part"):
             os.remove(os.path.join(shared, name))
@@ -202,6 +226,7 @@ def attacks(program, first, shared, sticky, secret, results):
     if swapped:
         os.rename(sub, sub + ".moved")
         plantlink(docs, sub, SECOND)
+        resume(run)
     said = run.communicate()[0].decode("cp437", "replace")
     check(swapped and run.returncode == 1, "a lists' folder swapped for a link during the run ends it: "
           + said[-300:], results)
@@ -216,15 +241,23 @@ def attacks(program, first, shared, sticky, secret, results):
     for attempt in range(3):
         before = parts(listing)
         one = startas(FIRST, [program, "VELKARO.DEF"], first)
-        if waitforlock(one, lockfile):
-            os.remove(lockfile)
+        stopped = waitforlock(one, lockfile)
+        if stopped:
+            # Every lock it holds: the shared folder's and its working
+            # folder's (DUPELST.TXT).
+            for folder in (shared, first):
+                os.remove(os.path.join(folder, ".velkaro-lock"))
         two = startas(FIRST, [program, "VELKARO.DEF"], first)
+        two.wait()
+        if stopped:
+            resume(one)
         said = [process.communicate()[0].decode("cp437", "replace") for process in (one, two)]
         done = [process.returncode for process in (one, two)]
         check(parts(listing) - before == done.count(0),
               f"with the lock removed, every run that completes adds its part and no other does: {done} "
-              + said[0][-200:] + said[1][-200:], results)
+              + said[0][-200:] + "||" + said[1][-600:], results)
         check(not os.path.exists(listing + ".velkaro-journal"), "no journal stays behind", results)
+        check(linesright(listing), "every contents entry names its area's line", results)
 
     # A file of the other user at the new-files list's name in a sticky
     # folder: refused every time, with nothing left behind.
