@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -28,6 +29,7 @@ struct outputfiles {
   outputfile filelist, newfiles, catalogue, searchcontrol;
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A
