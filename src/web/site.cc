@@ -196,7 +196,10 @@ th { font-size: .85em; background: var(--soft); }
 tfoot td { font-weight: 600; border-bottom: 0; }
 .num, .files td:nth-child(2) { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .files td:nth-child(3) { white-space: nowrap; font-variant-numeric: tabular-nums; }
-.name, .files td:first-child { overflow-wrap: anywhere; }
+.name { overflow-wrap: anywhere; }
+/* A file's name breaks between its words or where its extension begins
+   (<wbr>), and inside a word only when the word is wider than the line. */
+.files td:first-child { overflow-wrap: break-word; }
 .areas { width: auto; min-width: 50%; }
 .files td:first-child { font-weight: 600; }
 .files td:last-child { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
@@ -215,9 +218,13 @@ tfoot td { font-weight: 600; border-bottom: 0; }
   .files td:first-child, .files td:last-child { flex: 1 1 100%; }
   /* The listing's 46 columns of a description line fit a phone's width. */
   .files td:last-child { font-size: min(.9em, 3.1vw); }
+  /* The index's five columns fit beside each other with narrower gaps. */
+  .areas th, .areas td { padding: .35em .25em; }
   /* No pointer to show a title: the exact size goes under the readable one,
-     or beside it in a file's row. */
-  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal; }
+     the count of bytes broken from its unit where the column is narrow, or
+     beside it in a file's row. */
+  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal;
+    white-space: normal; }
   .files td[title]::after { content: " (" attr(title) ")"; display: inline; }
   .files td:nth-child(4):empty { display: none; }
 }
