@@ -13,6 +13,7 @@
 #include "driver/setup.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -63,6 +64,7 @@ struct outputfiles {
   std::string boardname = {};      // heads the site's pages
   const outputfile& operator[](outputid id) const { return each[id]; }
   outputfile& operator[](outputid id) { return each[id]; }
+  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A
