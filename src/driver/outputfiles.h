@@ -13,6 +13,7 @@
 #include "driver/setup.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -61,6 +62,7 @@ struct outputfiles {
   std::vector<outputfile> each;    // one for each row of kOutputKinds, in its order
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
   const outputfile& operator[](outputid id) const { return each[id]; }
   outputfile& operator[](outputid id) { return each[id]; }
 };

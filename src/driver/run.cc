@@ -62,6 +62,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   }
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
+  files.addresses = values.addresses;
   std::vector<outputfile*> all;
   for (outputfile& file : files.each) all.push_back(&file);
   if (files.site) all.push_back(&*files.site);

@@ -161,7 +161,8 @@ std::optional<outputfailure> RunOutputs::open() {
   for (const outputfile& file : files_.each)
     if (file.kind().staged)
       if (auto failure = stage(file, file.id == kFileList ? tail_.lines : 0)) return failure;
-  return site_.start(clock_, files_.boardname, [this](const std::string& path) { signals_.remove(path); });
+  return site_.start(clock_, files_.boardname, files_.addresses,
+                     [this](const std::string& path) { signals_.remove(path); });
 }
 
 bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {

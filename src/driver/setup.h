@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "dos/dospath.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -25,6 +26,9 @@ struct settings {
   std::string losttext;
   std::optional<std::string> htmldir;  // optional: the web site's folder
   std::string htmltitle;               // optional: the board's name on the site
+  // Optional: where the site (HTMLURL) and each drive's folder (FILEURL_C
+  // and the like) are served.
+  web::siteaddresses addresses;
   // How long a run waits for another run that holds its outputs, in
   // seconds (optional key LOCKWAIT).
   long lockwait = kDefaultLockWait;
