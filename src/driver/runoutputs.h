@@ -89,6 +89,8 @@ class RunOutputs {
  private:
   std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
   std::vector<outputfailure> closestaged();
+  // Adds the bytes of the staged `list` to its zip copy `zip`.
+  host::Status zipstaged(const StagedFile& list, dos::ZipCopy& zip);
   // Whether the part of `file` is the whole file, renamed into place: an
   // output appended to that is new and no device.
   bool partrenamed(const outputfile& file);

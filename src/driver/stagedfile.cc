@@ -11,7 +11,20 @@ host::Status StagedFile::create(const std::string& place, const char* kind, cons
   return status;
 }
 
-host::Status StagedFile::close() { return text_->close(); }
+host::Status StagedFile::createzip(const std::string& place, const char* kind, std::string member,
+                                   dos::dosstamp stamp, const std::function<void(const std::string&)>& willcreate) {
+  host::Status status;
+  zipfile_ = host::createunique(fs_, host::sideprefix(place), host::sidesuffix(kind), willcreate, temporary_, &status);
+  if (zipfile_) zip_ = std::make_unique<dos::ZipCopy>(*zipfile_, std::move(member), stamp);
+  return status;
+}
+
+host::Status StagedFile::close() {
+  if (text_) return text_->close();
+  host::Status status = zip_->finish();
+  host::Status closed = zipfile_->close();
+  return status.ok ? closed : status;
+}
 
 void StagedFile::discard() {
   // Renamed into place, it is no longer there under this name; one that
