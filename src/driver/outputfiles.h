@@ -49,6 +49,10 @@ struct outputkind {
   const char* staged;  // the kind in its staged file's name; null: nothing staged
   commitby commit;
   outputid zipof = kOutputCount;  // the list it is the zip copy of; kOutputCount: none
+  // A zip copy whose list is zipped once whole, read back, rather than as
+  // it is written: the listing, whose contents get their line numbers
+  // written over when the areas are done.
+  bool readback = false;
 };
 
 inline constexpr outputkind kOutputKinds[kOutputCount] = {
@@ -56,7 +60,7 @@ inline constexpr outputkind kOutputKinds[kOutputCount] = {
     {"DUPELST.TXT", nullptr, "catalogue", "new", commitby::replace},
     {"NEWFIL", &settings::newfil, "newfiles", "new", commitby::replace},
     {"fdsearch.ctl", nullptr, "searchcontrol", nullptr, commitby::lines},
-    {"ZIPCOPY OUTPUT", nullptr, "listingzip", "new", commitby::replace, kFileList},
+    {"ZIPCOPY OUTPUT", nullptr, "listingzip", "new", commitby::replace, kFileList, true},
     {"ZIPCOPY NEWFIL", nullptr, "newfileszip", "new", commitby::replace, kNewFiles},
 };
 

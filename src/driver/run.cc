@@ -68,9 +68,10 @@ void addzipcopies(host::Fs& fs, dos::DosPaths& paths, outputfiles& files) {
     // by letter case as the list was.
     std::string path = paths.tohost(shown).value_or(dos::zipcopyname(list.path));
     std::string_view name = dos::nameinpath(shown);
-    std::string folder = web::areafolderaddress(files.addresses, std::string_view(shown).substr(0, shown.size() - name.size()),
-                                                host::folderof(path));
-    if (!folder.empty()) files.addresses.lists.push_back({std::string(name), web::fileaddress(folder, host::nameof(path))});
+    std::string_view dosfolder = std::string_view(shown).substr(0, shown.size() - name.size());
+    std::string folder = web::areafolderaddress(files.addresses, dosfolder, host::folderof(path));
+    if (!folder.empty())
+      files.addresses.lists.push_back({std::string(name), web::fileaddress(folder, host::nameof(path))});
     files.each.push_back({kind.key, shown, path, paths.casenote(shown), outputid(id)});
   }
 }

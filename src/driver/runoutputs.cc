@@ -220,7 +220,8 @@ std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t f
   auto willcreate = [this](const std::string& path) { signals_.remove(path); };
   host::Status status;
   if (file.kind().zipof == kOutputCount) {
-    status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline, willcreate);
+    status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline, willcreate,
+                           streamedzip(file));
   } else {
     // Dated by the run's day, as the lists are.
     host::CivilDate today = clock_.todayutc();
@@ -234,13 +235,13 @@ std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t f
 
 std::vector<outputfailure> RunOutputs::closestaged() {
   std::vector<outputfailure> failures;
-  // In the table's order: a list is whole before its zip copy takes its
-  // bytes.
+  // In the table's order: a list is closed, its last bytes handed to its
+  // zip or the whole of it there to be read back, before the zip is ended.
   for (const outputfile& file : files_.each) {
     StagedFile* staged = staged_[file.id].get();
     if (!staged) continue;
     host::Status status;
-    if (file.kind().zipof != kOutputCount) status = zipstaged(*staged_[file.kind().zipof], staged->zip());
+    if (file.kind().readback) status = zipstaged(*staged_[file.kind().zipof], staged->zip());
     host::Status closed = staged->close();
     if (status.ok) status = closed;
     if (!status.ok) failures.push_back(cannotwrite(file.shown, status));
@@ -248,10 +249,14 @@ std::vector<outputfailure> RunOutputs::closestaged() {
   return failures;
 }
 
+dos::ZipCopy* RunOutputs::streamedzip(const outputfile& list) {
+  for (const outputfile& zip : files_.each)
+    if (zip.kind().zipof == list.id && !zip.kind().readback) return &staged_[zip.id]->zip();
+  return nullptr;
+}
+
 host::Status RunOutputs::zipstaged(const StagedFile& list, dos::ZipCopy& zip) {
-  // Read back once the list is whole, not taken as it is written: the
-  // listing's contents get their page numbers written over when the areas
-  // are done. The bytes come from the system's cache.
+  // The bytes come from the system's cache.
   host::Status status;
   std::unique_ptr<host::SequentialFile> reader = fs_.openread(list.temporary(), &status);
   if (!reader) return status;

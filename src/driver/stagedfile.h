@@ -25,9 +25,10 @@ class StagedFile {
 
   // Creates the temporary file of `place` (".NAME.TAG.velkaro-KIND");
   // `willcreate` hears of its name first. `shown` names it in messages,
-  // `firstline` is the number of lines before it.
+  // `firstline` is the number of lines before it. With `zipto` every byte
+  // written goes to that zip too, and the text can't be written over.
   host::Status create(const std::string& place, const char* kind, const std::string& shown, int64_t firstline,
-                      const std::function<void(const std::string&)>& willcreate);
+                      const std::function<void(const std::string&)>& willcreate, dos::ZipCopy* zipto = nullptr);
   // Creates it as `create` does, as a zip of one member named `member`,
   // dated `stamp`, whose bytes go to zip().
   host::Status createzip(const std::string& place, const char* kind, std::string member, dos::dosstamp stamp,
