@@ -30,7 +30,8 @@ folder of 300,000 files (of which 2000 are listed), 20,000 areas of 5 files
 peak memory), and a run onto a listing of about 1 GB (its extra time over a
 run onto no listing, against `wc -l` counting the same file). With
 --zipper (velkaro_zipfixture), the zip copy of a listing of 30 MB is timed
-against `gzip -6` on the same bytes. A table of the figures ends the run;
+against `gzip -6` on the same bytes, and runs onto such a listing with
+ZIPCOPY YES against runs without (the extra seconds). A table of the figures ends the run;
 --quick runs only what it needs.
 
 The boards are kept and reused while their parameters stay the same.
@@ -590,6 +591,37 @@ def ontolisting(program, board, megabytes, repeat):
     return ontodir, size
 
 
+def withzipcopies(program, board, megabytes, repeat):
+    """Paired runs onto a listing of about `megabytes` (copies of a first
+    run's listing) without and with ZIPCOPY YES, which zips the whole
+    listing and the new-files list in every run. Returns the extra seconds."""
+    rundir = writeconfig(os.path.dirname(board.rundir), board.areas, f"run-{board.areas}-zipcopy")
+    runprogram(program, rundir)
+    listing = os.path.join(rundir, OUTPUTS[0])
+    with open(listing, "rb") as f:
+        first = f.read()
+    copies = max(1, int(megabytes * 1024 * 1024 // len(first)))
+    with open(listing, "wb") as f:
+        for _ in range(copies):
+            f.write(first)
+    size = copies * len(first)
+    with open(os.path.join(rundir, "VELKARO.DEF")) as f:
+        definition = f.read()
+    with open(os.path.join(rundir, "ZIPCOPY.DEF"), "w") as f:
+        f.write(definition + "ZIPCOPY YES\n")
+    plain, zipped = [], []
+    for _ in range(repeat):
+        plain.append(runprogram(program, rundir, size))
+        zipped.append(runprogram(program, rundir, size, deffile="ZIPCOPY.DEF"))
+    extra = median(z.wall - p.wall for p, z in zip(plain, zipped))
+    print(f"\nrun onto a listing of {size / 1e6:.0f} MB with its zip copies, {repeat} runs each")
+    print(f"  without  {median(p.wall for p in plain):8.3f} s")
+    print(f"  ZIPCOPY  {median(z.wall for z in zipped):8.3f} s, peak {max(z.peak for z in zipped) / 1024:.1f} MB, "
+          f"ALLFILES.ZIP {os.path.getsize(os.path.join(rundir, 'ALLFILES.ZIP')) / 1e6:.1f} MB")
+    print(f"  extra    {extra:8.3f} s (median of the paired differences)", flush=True)
+    return extra
+
+
 def zipagainstgzip(zipper, board, megabytes, repeat):
     """The zip copy of a listing of about `megabytes` (copies of the board's
     listing) against gzip -6 on the same bytes, each written to a file."""
@@ -725,6 +757,8 @@ def main():
         if index == 0 and args.zipper:
             FIGURES.add(f"zip of a listing of {args.zip_mb:g} MB: wall / gzip -6's",
                         zipagainstgzip(os.path.abspath(args.zipper), board, args.zip_mb, args.repeat))
+            FIGURES.add(f"run onto a listing of {args.zip_mb:g} MB with ZIPCOPY YES: extra wall",
+                        withzipcopies(program, board, args.zip_mb, args.repeat), None, " s")
         if saved:
             keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 

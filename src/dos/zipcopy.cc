@@ -63,6 +63,25 @@ dosstamp dosday(int year, int month, int day) {
   return {static_cast<uint16_t>(((year - 1980) << 9) | (std::clamp(month, 1, 12) << 5) | std::clamp(day, 1, 31)), 0};
 }
 
+std::string_view nameinpath(std::string_view path) {
+  size_t folder = path.find_last_of("\\/:");
+  return folder == std::string_view::npos ? path : path.substr(folder + 1);
+}
+
+std::string zipcopyname(std::string_view listpath) {
+  std::string_view name = nameinpath(listpath);
+  size_t dot = name.rfind('.');
+  std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+  std::string_view extension = stem.size() == name.size() ? name : name.substr(dot + 1);
+  auto has = [&](char low, char high) {
+    return std::any_of(extension.begin(), extension.end(), [&](char c) { return c >= low && c <= high; });
+  };
+  std::string zipname(listpath.substr(0, listpath.size() - name.size()));
+  zipname += stem;
+  zipname += has('a', 'z') && !has('A', 'Z') ? ".zip" : ".ZIP";
+  return zipname;
+}
+
 struct ZipCopy::stream {
   z_stream z{};
   bool open = false;

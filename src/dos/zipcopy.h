@@ -29,6 +29,17 @@ struct dosstamp {
 // date can't hold, go to the nearest it can.
 dosstamp dosday(int year, int month, int day);
 
+// The name of a list's zip copy, beside it: `listpath` (a DOS or a host
+// path) with the name's extension replaced by .ZIP, or .ZIP added to a name
+// without one ("ALLFILES" gives "ALLFILES.ZIP"; a dot that begins the name
+// or sits in a folder is no extension). Written .zip where the extension,
+// or the name without one, has small letters and no capitals, as a sysop
+// who writes names in small letters expects.
+std::string zipcopyname(std::string_view listpath);
+
+// The list's name without its folder or drive, as the zip names its member.
+std::string_view nameinpath(std::string_view path);
+
 class ZipCopy {
  public:
   // Writes a zip whose one member is named `member` (code page 437, as the

@@ -109,6 +109,32 @@ TEST(ZipCopy, ADayIsOneThatADosDateHolds) {
   EXPECT_EQ(dosday(2200, 13, 40).date, (127 << 9) | (12 << 5) | 31);
 }
 
+// The zip beside a list: its extension, or none, gives way to .ZIP, in
+// the letters the sysop wrote; the member is the list's name alone.
+TEST(ZipCopy, IsNamedAfterItsList) {
+  struct Case {
+    const char* list;
+    const char* zip;
+    const char* member;
+  } cases[] = {
+      {"C:\\LISTS\\FILES.TXT", "C:\\LISTS\\FILES.ZIP", "FILES.TXT"},
+      {"c:\\lists\\newfiles.txt", "c:\\lists\\newfiles.zip", "newfiles.txt"},
+      {"/srv/bbs/Files.Txt", "/srv/bbs/Files.ZIP", "Files.Txt"},
+      {"ALLFILES", "ALLFILES.ZIP", "ALLFILES"},
+      {"allfiles", "allfiles.zip", "allfiles"},
+      {"C:\\V1.0\\NEWFILES", "C:\\V1.0\\NEWFILES.ZIP", "NEWFILES"},
+      {"C:NEW.LST", "C:NEW.ZIP", "NEW.LST"},
+      {"FILES.", "FILES.ZIP", "FILES."},
+      {".files", ".files.zip", ".files"},
+      {"LIST.001", "LIST.ZIP", "LIST.001"},
+      {"FILES.ZIP", "FILES.ZIP", "FILES.ZIP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zipcopyname(c.list), c.zip) << c.list;
+    EXPECT_EQ(nameinpath(c.list), c.member) << c.list;
+  }
+}
+
 // An output that fails: the failure comes back, from then on every time.
 class FailingFile : public host::MemoryFile {
  public:

@@ -24,6 +24,19 @@ enum class commitby {
   lines,    // lines kept in memory are appended to it
 };
 
+// The rows, in the order the checks name two outputs that are one file.
+// The zip copies of the lists (ZIPCOPY YES) come after their lists: the
+// commit ends a list before the zip that copies it.
+enum outputid : size_t {
+  kFileList,
+  kCatalogue,
+  kNewFiles,
+  kSearchControl,
+  kFileListZip,
+  kNewFilesZip,
+  kOutputCount
+};
+
 // One row of the table of outputs: everything the run's steps (the checks,
 // the locks, the staging, the journal, the sync, the recovery, the stop
 // signals) need to know of an output, so that one more output is one more
@@ -31,19 +44,24 @@ enum class commitby {
 // (beside a device, in the working folder as "velkaro-ROLE").
 struct outputkind {
   const char* key;                       // in the definition file, or the fixed name in the working folder
-  const std::string settings::*setting;  // its name in the settings; null: `key` is its name
+  const std::string settings::*setting;  // its name in the settings; null: `key` is its name, or its list's zip name
   const char* role;    // names its temporaries beside a device
   const char* staged;  // the kind in its staged file's name; null: nothing staged
   commitby commit;
+  outputid zipof = kOutputCount;  // the list it is the zip copy of; kOutputCount: none
+  // A zip copy whose list is zipped once whole, read back, rather than as
+  // it is written: the listing, whose contents get their line numbers
+  // written over when the areas are done.
+  bool readback = false;
 };
 
-// The rows, in the order the checks name two outputs that are one file.
-enum outputid : size_t { kFileList, kCatalogue, kNewFiles, kSearchControl, kOutputCount };
 inline constexpr outputkind kOutputKinds[kOutputCount] = {
     {"OUTPUT", &settings::output, "listing", "part", commitby::append},
     {"DUPELST.TXT", nullptr, "catalogue", "new", commitby::replace},
     {"NEWFIL", &settings::newfil, "newfiles", "new", commitby::replace},
     {"fdsearch.ctl", nullptr, "searchcontrol", nullptr, commitby::lines},
+    {"ZIPCOPY OUTPUT", nullptr, "listingzip", "new", commitby::replace, kFileList, true},
+    {"ZIPCOPY NEWFIL", nullptr, "newfileszip", "new", commitby::replace, kNewFiles},
 };
 
 // One output: its key in the definition file (or its fixed name), its name
@@ -59,12 +77,15 @@ struct outputfile {
 };
 
 struct outputfiles {
-  std::vector<outputfile> each;    // one for each row of kOutputKinds, in its order
+  // One for each row of kOutputKinds, in its order, but for the zip copies:
+  // they are there with ZIPCOPY YES only, and never for a list that is a
+  // device. Indexed by id for the rows before them, which are always there.
+  std::vector<outputfile> each;
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
   const outputfile& operator[](outputid id) const { return each[id]; }
   outputfile& operator[](outputid id) { return each[id]; }
-  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A

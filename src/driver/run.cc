@@ -11,6 +11,7 @@
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "dos/dospath.h"
+#include "dos/zipcopy.h"
 #include "host/format.h"
 #include "host/messages.h"
 #include "listing/passes.h"
@@ -54,12 +55,35 @@ std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, hos
   return setup;
 }
 
-// The host paths of the four outputs; nullopt, after the message, when one
-// is on a drive without a host directory.
-std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Console& console) {
+// The zip copies of the lists (ZIPCOPY YES) beside them, but beside no
+// device; the index links to those on a served drive, where they are
+// downloaded as the area's files are.
+void addzipcopies(host::Fs& fs, dos::DosPaths& paths, outputfiles& files) {
+  for (size_t id = 0; id < kOutputCount; ++id) {
+    const outputkind& kind = kOutputKinds[id];
+    if (kind.zipof == kOutputCount || isdevice(fs, files[kind.zipof])) continue;
+    const outputfile& list = files[kind.zipof];
+    std::string shown = dos::zipcopyname(list.shown);
+    // In the list's folder, which was found: a zip that is there is found
+    // by letter case as the list was.
+    std::string path = paths.tohost(shown).value_or(dos::zipcopyname(list.path));
+    std::string_view name = dos::nameinpath(shown);
+    std::string_view dosfolder = std::string_view(shown).substr(0, shown.size() - name.size());
+    std::string folder = web::areafolderaddress(files.addresses, dosfolder, host::folderof(path));
+    if (!folder.empty())
+      files.addresses.lists.push_back({std::string(name), web::fileaddress(folder, host::nameof(path))});
+    files.each.push_back({kind.key, shown, path, paths.casenote(shown), outputid(id)});
+  }
+}
+
+// The host paths of the outputs; nullopt, after the message, when one is
+// on a drive without a host directory.
+std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs,
+                                     host::Console& console) {
   outputfiles files;
   for (size_t id = 0; id < kOutputCount; ++id) {
     const outputkind& kind = kOutputKinds[id];
+    if (kind.zipof != kOutputCount) continue;
     files.each.push_back({kind.key, kind.setting ? values.*kind.setting : kind.key, "", "", outputid(id)});
   }
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
@@ -77,6 +101,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
     file->path = std::move(*path);
     file->casenote = paths.casenote(file->shown);
   }
+  if (values.zipcopy) addzipcopies(fs, paths, files);
   return files;
 }
 
@@ -189,8 +214,9 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
 }
 
 // The closing summary: one line per figure, for a person and for a script
-// that reads the log.
-void printsummary(host::Console& console, const listing::passtotals& totals, const settings& values) {
+// that reads the log. `zips` are the zip copies written.
+void printsummary(host::Console& console, const listing::passtotals& totals, const settings& values,
+                  const std::string& zips) {
   console.printf(host::tr("\nBereiche gelistet:        %10lld\n"), static_cast<long long>(totals.areas));
   console.printf(host::tr("Bereiche nicht verf\x81gbar: %10lld\n"), static_cast<long long>(totals.unavailable));
   console.printf(host::tr("Dateien:                  %10lld\n"), static_cast<long long>(totals.sums.files));
@@ -200,6 +226,7 @@ void printsummary(host::Console& console, const listing::passtotals& totals, con
   std::string written = values.output + ", " + values.newfil + ", " + kOutputKinds[kCatalogue].key + ", " +
                         kOutputKinds[kSearchControl].key;
   if (values.htmldir) written += ", " + *values.htmldir;
+  written += zips;
   console.printf(host::tr("Geschrieben: %s\n"), written.c_str());
 }
 
@@ -232,12 +259,15 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
   if (!setup) return 1;
   dos::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
-  std::optional<outputfiles> files = outputsof(setup->values, paths, console);
+  std::optional<outputfiles> files = outputsof(setup->values, paths, host.fs, console);
   if (!files) return 1;
+  std::string zips;
+  for (const outputfile& file : files->each)
+    if (file.kind().zipof != kOutputCount) zips += ", " + file.shown;
   try {
     listing::passtotals totals;
     if (!writeoutputs(host, paths, *setup, std::move(*files), totals)) return 1;
-    printsummary(console, totals, setup->values);
+    printsummary(console, totals, setup->values, zips);
   } catch (const std::bad_alloc&) {
     console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));
     return 1;

@@ -4,6 +4,7 @@
 
 #include "driver/recovery.h"
 #include "host/messages.h"
+#include "host/readpieces.h"
 #include "host/runnames.h"
 
 namespace driver {
@@ -67,9 +68,41 @@ runfiles runfilesof(host::Fs& fs, const outputfiles& files, const std::string& h
   return run;
 }
 
+// The listing's bytes as they are read, handed on to its zip copy as the
+// commit leaves them before the part: the last byte is held back until it
+// is known not to be the Ctrl-Z that the commit removes.
+class ZippedReader : public host::SequentialFile {
+ public:
+  ZippedReader(host::SequentialFile& from, dos::ZipCopy& zip) : from_(from), zip_(zip) {}
+  host::Status read(char* buf, size_t n, size_t& got) override {
+    host::Status status = from_.read(buf, n, got);
+    if (got == 0) return status;
+    give(held_);
+    give(std::string_view(buf, got - 1));
+    held_.assign(1, buf[got - 1]);
+    return status;
+  }
+  // The rest, once the listing's end is known.
+  void finish(const dos::TextTail& tail) {
+    if (!tail.ctrlzlast) give(held_);
+    if (tail.unterminated) give("\r\n");
+  }
+
+ private:
+  // A failure stays with the zip, which returns it when it is ended.
+  void give(std::string_view bytes) { static_cast<void>(zip_.add(bytes)); }
+
+  host::SequentialFile& from_;
+  dos::ZipCopy& zip_;
+  std::string held_;
+};
+
 // Whether the listing is there and, where it is a file, its lines and how
 // it ends: without its line count the part's line numbers would be wrong.
-std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed) {
+// Its bytes go into its zip copy, if any, as they are counted: a listing
+// of a gigabyte is read once.
+std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed,
+                                        dos::ZipCopy* zip) {
   host::FileKind kind = fs.kind(file.path);
   existed = kind != host::FileKind::missing;
   if (!existed) return std::nullopt;
@@ -78,7 +111,13 @@ std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, do
   // Only a file has lines to count; a device such as /dev/zero reads forever.
   if (kind != host::FileKind::regular) return std::nullopt;
   auto reader = fs.openread(file.path, &status);
-  if (reader) tail = dos::scantext(*reader);
+  if (reader && zip) {
+    ZippedReader zipped(*reader, *zip);
+    tail = dos::scantext(zipped);
+    zipped.finish(tail);
+  } else if (reader) {
+    tail = dos::scantext(*reader);
+  }
   if (reader && tail.readerror) status = host::Status::failure("read error");
   if (reader && !tail.readerror) return std::nullopt;
   return outputfailure{outputfailure::kind::cannotread, file.shown, file.path, status.error};
@@ -137,9 +176,10 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       lockwait_(lockwait),
       here_(host::folderof(files_[kCatalogue].path)),
       locks_(fs, console),
-      search_(fs, files_[kSearchControl].path) {
+      search_(fs, files_[kSearchControl].path),
+      staged_(kOutputCount) {
   for (const outputfile& file : files_.each)
-    staged_.push_back(file.kind().staged ? std::make_unique<StagedFile>(fs_) : nullptr);
+    if (file.kind().staged) staged_[file.id] = std::make_unique<StagedFile>(fs_);
 }
 
 RunOutputs::~RunOutputs() {
@@ -157,11 +197,18 @@ std::optional<outputfailure> RunOutputs::open() {
   if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
   if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
   if (auto failure = site_.check()) return failure;
-  if (auto failure = countlines(fs_, files_[kFileList], tail_, listingexisted_)) return failure;
+  // The zip copies first: the listing's zip gets its old bytes as they
+  // are counted.
   for (const outputfile& file : files_.each)
-    if (file.kind().staged)
+    if (file.kind().zipof != kOutputCount)
+      if (auto failure = stage(file, 0)) return failure;
+  dos::ZipCopy* listingzip = staged_[kFileListZip] ? &staged_[kFileListZip]->zip() : nullptr;
+  if (auto failure = countlines(fs_, files_[kFileList], tail_, listingexisted_, listingzip)) return failure;
+  for (const outputfile& file : files_.each)
+    if (file.kind().staged && file.kind().zipof == kOutputCount)
       if (auto failure = stage(file, file.id == kFileList ? tail_.lines : 0)) return failure;
-  return site_.start(clock_, files_.boardname, files_.addresses, [this](const std::string& path) { signals_.remove(path); });
+  return site_.start(clock_, files_.boardname, files_.addresses,
+                     [this](const std::string& path) { signals_.remove(path); });
 }
 
 bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {
@@ -170,20 +217,56 @@ bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::
 
 std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t firstline) {
   StagedFile& staged = *staged_[file.id];
-  host::Status status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline,
-                                      [this](const std::string& path) { signals_.remove(path); });
+  auto willcreate = [this](const std::string& path) { signals_.remove(path); };
+  host::Status status;
+  if (file.kind().zipof == kOutputCount) {
+    status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline, willcreate,
+                           streamedzip(file));
+  } else {
+    // Dated by the run's day, as the lists are.
+    host::CivilDate today = clock_.todayutc();
+    status = staged.createzip(placefor(fs_, file, here_), file.kind().staged,
+                              std::string(dos::nameinpath(files_[file.kind().zipof].shown)),
+                              dos::dosday(today.year1900 + 1900, today.month0 + 1, today.mday), willcreate);
+  }
   if (status.ok) return std::nullopt;
   return cannotopen(file, staged.temporary(), status);
 }
 
 std::vector<outputfailure> RunOutputs::closestaged() {
   std::vector<outputfailure> failures;
-  for (const std::unique_ptr<StagedFile>& staged : staged_) {
+  // In the table's order: a list is closed, its last bytes handed to its
+  // zip or the whole of it there to be read back, before the zip is ended.
+  for (const outputfile& file : files_.each) {
+    StagedFile* staged = staged_[file.id].get();
     if (!staged) continue;
-    host::Status status = staged->close();
-    if (!status.ok) failures.push_back(cannotwrite(staged->text().name(), status));
+    host::Status status;
+    if (file.kind().readback) status = zipstaged(*staged_[file.kind().zipof], staged->zip());
+    host::Status closed = staged->close();
+    if (status.ok) status = closed;
+    if (!status.ok) failures.push_back(cannotwrite(file.shown, status));
   }
   return failures;
+}
+
+dos::ZipCopy* RunOutputs::streamedzip(const outputfile& list) {
+  for (const outputfile& zip : files_.each)
+    if (zip.kind().zipof == list.id && !zip.kind().readback) return &staged_[zip.id]->zip();
+  return nullptr;
+}
+
+host::Status RunOutputs::zipstaged(StagedFile& list, dos::ZipCopy& zip) {
+  // The bytes come from the system's cache, read through the file the run
+  // created: its name may point elsewhere by now.
+  host::Status status;
+  std::unique_ptr<host::SequentialFile> reader = list.written()->again(&status);
+  if (!reader) return status;
+  host::Status added;
+  status = host::readpieces(*reader, [&zip, &added](std::string_view piece) {
+    added = zip.add(piece);
+    return added.ok;
+  });
+  return status.ok ? added : status;
 }
 
 bool RunOutputs::partrenamed(const outputfile& file) {
@@ -256,7 +339,7 @@ commitresult RunOutputs::commit() {
   if (std::optional<outputfailure> failure = syncstaged()) return {false, {*failure}};
   // The files appended to are opened before the journal is written, so
   // that it holds their sizes.
-  std::vector<std::unique_ptr<host::WritableFile>> appendto(files_.each.size());
+  std::vector<std::unique_ptr<host::WritableFile>> appendto(kOutputCount);
   host::Status status;
   for (const outputfile& file : files_.each) {
     if (file.kind().commit != commitby::append || partrenamed(file)) continue;

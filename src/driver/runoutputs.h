@@ -89,6 +89,11 @@ class RunOutputs {
  private:
   std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
   std::vector<outputfailure> closestaged();
+  // The zip that `list`'s bytes go to as they are written; null for none,
+  // or for one that reads the list back.
+  dos::ZipCopy* streamedzip(const outputfile& list);
+  // Adds the bytes of the staged `list`, now whole, to its zip copy `zip`.
+  host::Status zipstaged(StagedFile& list, dos::ZipCopy& zip);
   // Whether the part of `file` is the whole file, renamed into place: an
   // output appended to that is new and no device.
   bool partrenamed(const outputfile& file);

@@ -91,6 +91,16 @@ std::optional<settings> readsettings(const std::string& deftext,
     if (!folder) return std::nullopt;
     if (!folder->empty()) values.addresses.drives[drive] = *folder;
   }
+  if (std::optional<std::string> zipcopy = deflookup(deftext, "ZIPCOPY")) {
+    // A typo such as "JA" must not quietly mean NO.
+    if (dos::sameignoringcase(*zipcopy, "YES")) {
+      values.zipcopy = true;
+    } else if (!dos::sameignoringcase(*zipcopy, "NO")) {
+      console.printf(host::tr("Ungueltiger Wert %s fuer ZIPCOPY in Def-Datei %s: erlaubt ist YES oder NO\n"),
+                     zipcopy->c_str(), deffile.c_str());
+      return std::nullopt;
+    }
+  }
   constexpr range kSeconds{0, 86400};
   if (std::optional<std::string> lockwait = deflookup(deftext, "LOCKWAIT")) {
     std::optional<long> seconds = defnumber(*lockwait, kSeconds.low, kSeconds.high);

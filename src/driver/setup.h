@@ -29,6 +29,9 @@ struct settings {
   // Optional: where the site (HTMLURL) and each drive's folder (FILEURL_C
   // and the like) are served.
   web::siteaddresses addresses;
+  // Optional key ZIPCOPY YES: a zip of the listing and one of the
+  // new-files list beside them.
+  bool zipcopy = false;
   // How long a run waits for another run that holds its outputs, in
   // seconds (optional key LOCKWAIT).
   long lockwait = kDefaultLockWait;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace web {
 
@@ -23,9 +24,16 @@ std::optional<std::string> folderaddress(std::string_view text);
 // letters, digits and - . _ ~ as %XX.
 std::string percentencoded(std::string_view segment);
 
+// A file the index offers for download: a zip copy of a list.
+struct download {
+  std::string name;
+  std::string address;
+};
+
 struct siteaddresses {
   std::string site;                    // with a slash at its end; empty without one
   std::map<char, std::string> drives;  // by drive letter, upper case
+  std::vector<download> lists = {};    // the lists' zip copies on a served drive
 };
 
 // The address of the folder of an area's files, or empty when its drive

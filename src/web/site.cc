@@ -546,11 +546,13 @@ void TextBuffer::append(std::string_view text) {
   });
 }
 
-SiteRenderer::SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress)
+SiteRenderer::SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress,
+                           std::vector<download> lists)
     : rundate_(rundate),
       boardname_(std::move(boardname)),
       board_(htmlescape(boardname_, namespelling(boardname_))),
-      siteaddress_(std::move(siteaddress)) {}
+      siteaddress_(std::move(siteaddress)),
+      lists_(std::move(lists)) {}
 
 std::string SiteRenderer::titled(const std::string& title) const {
   return named(boardname_) ? title + " - " + board_ : title;
@@ -665,10 +667,13 @@ std::string SiteRenderer::feedtail() { return "</feed>\n"; }
 void SiteRenderer::writeindex(const TextBuffer::drain& write) const {
   entries::tally all;
   for (const areasummary& area : areas_) all.add(area.sums);
+  std::string lists;
+  for (const download& list : lists_)
+    lists += " <a href=\"" + htmlescape(list.address) + "\">" + htmlescape(list.name, namespelling(list.name)) + "</a>";
   std::string out =
       pagestart("File list", true, true) + "<h1>File list</h1>\n<p>Listed on " + isodate(rundate_) + ": " +
       summary(all) + ".</p>\n<nav><a href=\"new.html\">New files (" + number(all.newfiles) +
-      ")</a> <a href=\"new.xml\">Feed</a> <a href=\"files.json\">files.json</a></nav>\n" +
+      ")</a> <a href=\"new.xml\">Feed</a> <a href=\"files.json\">files.json</a>" + lists + "</nav>\n" +
       filterbox("Search all files") +
       "<section id=\"found\" hidden>\n<h2>Files found</h2>\n<p id=\"foundcount\" aria-live=\"polite\"></p>\n"
       "<table class=\"files\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th><th>Date</th><th>New</th>"

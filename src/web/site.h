@@ -13,6 +13,7 @@
 
 #include "entries/areablock.h"
 #include "host/format.h"
+#include "web/address.h"
 
 namespace web {
 
@@ -87,7 +88,9 @@ class SiteRenderer {
   // `boardname` heads every page; empty for none. `siteaddress` is where
   // the site is served, with a slash at its end, for the feed's links;
   // empty for none, and the feed's links are then the pages' names.
-  SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress = "");
+  // `lists` are the zip copies of the lists the index links to.
+  SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress = "",
+               std::vector<download> lists = {});
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
@@ -128,6 +131,7 @@ class SiteRenderer {
   std::string boardname_;
   std::string board_;  // the name escaped
   std::string siteaddress_;
+  std::vector<download> lists_;
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
   // fresh memory for each would cost more than the writing.

@@ -162,7 +162,7 @@ SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::
                        siteaddresses addresses)
     : fs_(fs),
       folder_(std::move(folder)),
-      renderer_(rundate, std::move(boardname), addresses.site),
+      renderer_(rundate, std::move(boardname), addresses.site, addresses.lists),
       written_(std::move(written)),
       willcreate_(std::move(willcreate)),
       addresses_(std::move(addresses)) {}

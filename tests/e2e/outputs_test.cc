@@ -42,10 +42,12 @@ bool exists(Board& board, const std::string& path) { return board.fs().kind(path
 
 // A site that a run writes anew, with an earlier run's record: every page
 // gets new bytes, and one page of an area no longer listed goes, so that
-// the commit has all its kinds of work. Returns the record the next run
-// writes.
+// the commit has all its kinds of work; with the zip copies of the lists,
+// which the commit replaces with the lists. Returns the record the next
+// run writes.
 std::string writeearliersite(Board& board) {
   board.setfirst("HTMLDIR C:\\WWW");
+  board.setfirst("ZIPCOPY YES");
   EXPECT_EQ(board.run(), 0) << board.console();
   for (const std::string& name : board.fs().listnames(board.at("cdrive/WWW")))
     if (name[0] != '.') board.write(board.at("cdrive/WWW/" + name), board.read(board.at("cdrive/WWW/" + name)) + "earlier");
@@ -86,6 +88,7 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
   EXPECT_GT(failat, 10);
   std::string listing = board.listing();
   EXPECT_EQ(listing.substr(0, 15), "Earlier run\r\n\r\n");
+  EXPECT_NE(board.read(board.at("cdrive/LISTS/FILES.ZIP")), before[board.at("cdrive/LISTS/FILES.ZIP")]);
   EXPECT_EQ(board.read(board.at("fdsearch.ctl")).substr(0, 14), "C:\\EARLIER\\\r\nC");
   EXPECT_EQ(snapshot(board).size(), before.size() - 1) << "no backup or copy is left, area-99.html is gone";
   EXPECT_EQ(board.read(board.at("cdrive/WWW/.velkaro-site")), record);
@@ -104,7 +107,8 @@ TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   Board board(Board::where::memory);
   writeearliersite(board);
   if (!GetParam()) {
-    for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
+    for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl",
+                               "cdrive/LISTS/FILES.ZIP", "cdrive/LISTS/NEW.ZIP"})
       ASSERT_TRUE(board.fs().remove(board.at(output)).ok) << output;
   }
   auto before = snapshot(board);
@@ -122,6 +126,7 @@ TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   };
   ASSERT_EQ(run(), 0);
   auto onerun = snapshot(board);
+  ASSERT_TRUE(onerun.count(board.at("cdrive/LISTS/FILES.ZIP")) && onerun.count(board.at("cdrive/LISTS/NEW.ZIP")));
   ASSERT_EQ(run(), 0);
   auto tworuns = snapshot(board);
   long killat = 0;
@@ -180,7 +185,7 @@ TEST(Outputs, EverythingRenamedIntoPlaceIsSyncedInOneBatchFirst) {
     EXPECT_TRUE(synced.count(path)) << path;
     if (path.find("/cdrive/WWW/") == std::string::npos) lists.insert(path);
   }
-  EXPECT_EQ(lists.size(), 3u) << "the part, the new files and the catalogue";
+  EXPECT_EQ(lists.size(), 5u) << "the part, the new files, the catalogue and the zip copies of the lists";
   EXPECT_GT(fs.renamed.size(), lists.size() + 5) << "and every page";
 }
 
@@ -252,6 +257,11 @@ TEST(Outputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
       {"OUTPUT C:\\LISTS\\.NEW.TXT.abcdefghij.velkaro-old\r\n", "OUTPUT (C:\\LISTS\\.NEW.TXT.abcdefghij.velkaro-old)"},
       {"NEWFIL C:\\LISTS\\FILES.TXT.velkaro-part\r\n", "NEWFIL (C:\\LISTS\\FILES.TXT.velkaro-part)"},
       {"HTMLDIR C:\\LISTS\\.velkaro-site\r\n", "HTMLDIR (C:\\LISTS\\.velkaro-site)"},
+      // A zip copy is an output as the lists are.
+      {"ZIPCOPY YES\r\nNEWFIL C:\\LISTS\\files.zip\r\n",
+       "ZIPCOPY OUTPUT und NEWFIL bezeichnen dieselbe Datei (C:\\LISTS\\FILES.ZIP)"},
+      {"ZIPCOPY YES\r\nOUTPUT C:\\LISTS\\ALL.ZIP\r\n", "ZIPCOPY OUTPUT und OUTPUT bezeichnen dieselbe Datei"},
+      {"ZIPCOPY YES\r\nNEWFIL C:\\LISTS\\FILES\r\n", "ZIPCOPY NEWFIL und ZIPCOPY OUTPUT bezeichnen dieselbe Datei"},
   };
   for (const Case& c : cases) {
     Board board(Board::where::memory);
@@ -466,6 +476,8 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
       {"level negative", [](Board& b) { b.setfirst("FILEACCESS -1"); }, "Ungueltiger Wert -1 fuer FILEACCESS"},
       {"days not a number", [](Board& b) { b.setfirst("NEWDAYS two_weeks"); }, "Ungueltiger Wert two_weeks fuer NEWDAYS"},
       {"days with letters", [](Board& b) { b.setfirst("NEWDAYS 12xyz"); }, "Ungueltiger Wert 12xyz fuer NEWDAYS"},
+      {"zip copies neither yes nor no", [](Board& b) { b.setfirst("ZIPCOPY JA"); },
+       "Ungueltiger Wert JA fuer ZIPCOPY in Def-Datei VELKARO.DEF: erlaubt ist YES oder NO"},
       {"new files over a description file", [](Board& b) { b.setfirst("NEWFIL C:\\BBS\\UTIL\\FILES.BBS"); },
        "NEWFIL und "},
       {"new files over the definition file", [](Board& b) { b.setfirst("NEWFIL VELKARO.DEF"); },
@@ -571,6 +583,8 @@ TEST(Outputs, DevicesAreWrittenWithoutFilesBesideThem) {
     Board board;
     board.setfirst(line);
     board.setfirst("NEWFIL /dev/null");
+    // Nor a zip copy of a list written to a device.
+    board.setfirst("ZIPCOPY YES");
     // What a killed run left for the devices is cleared away.
     if (std::string(line).starts_with("OUTPUT")) testutil::writefile(board.at("velkaro-listing.velkaro-part"), "stale");
     testutil::writefile(board.at("velkaro-newfiles.velkaro-new"), "stale");

@@ -74,6 +74,34 @@ TEST(Run, TheSiteLinksToTheFilesWhereTheyAreServed) {
             std::string::npos);
 }
 
+// The zip copies agree with their lists after every run: the listing's
+// holds its old bytes (less the Ctrl-Z that the commit takes away, with the
+// line end it adds) and every part; each opens with Python's zipfile and
+// unzip -t, one member named as its list, dated by the run. The index
+// links to them where their drive is served.
+TEST(Run, ZipCopiesHoldTheListsAsTheRunLeavesThem) {
+  Board board;
+  board.setfirst("ZIPCOPY yes\r\nHTMLDIR C:\\WWW\r\nFILEURL_C https://files.example.org/c/");
+  writefile(board.at("cdrive/LISTS/FILES.TXT"), "Old listing\r\nlast line\x1A");
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(board.run(), 0) << board.console();
+    for (const std::string list : {"cdrive/LISTS/FILES", "cdrive/LISTS/NEW"}) {
+      ASSERT_TRUE(std::filesystem::exists(board.at(list + ".ZIP"))) << list;
+#ifdef VELKARO_PYTHON
+      std::string command = std::string(VELKARO_PYTHON) + " " VELKARO_SOURCE_DIR "/tests/zip/zipcheck.py --zip '" +
+                            board.at(list + ".ZIP") + "' --list '" + board.at(list + ".TXT") + "' --date 2026-12-16";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
+    }
+  }
+  EXPECT_NE(board.console().find("C:\\WWW, C:\\LISTS\\FILES.ZIP, C:\\LISTS\\NEW.ZIP\n"), std::string::npos)
+      << board.console();
+  EXPECT_NE(testutil::readfile(board.at("cdrive/WWW/index.html"))
+                .find("<a href=\"https://files.example.org/c/LISTS/FILES.ZIP\">FILES.ZIP</a> "
+                      "<a href=\"https://files.example.org/c/LISTS/NEW.ZIP\">NEW.ZIP</a></nav>"),
+            std::string::npos);
+}
+
 // A path that names a file is no area folder either.
 TEST(Run, AnAreaFolderThatIsAFileIsNotFound) {
   Board board;

@@ -47,6 +47,12 @@ def check(fixture, folder, name, data, failures):
     with open(listpath, "wb") as f:
         f.write(data)
     subprocess.run([fixture, listpath, zippath, name, "2026-12-18"], check=True)
+    checkzip(zippath, name, data, (2026, 12, 18), failures)
+
+
+def checkzip(zippath, name, data, day, failures):
+    """The zip at `zippath` holds one member `name` dated `day` (year, month,
+    day) whose bytes are `data`, in the plain form."""
 
     def expect(ok, what):
         if not ok:
@@ -58,7 +64,7 @@ def check(fixture, folder, name, data, failures):
         expect([i.filename for i in infos] == [name], "members %r" % [i.filename for i in infos])
         info = infos[0]
         expect(archive.read(name) == data, "the member's bytes differ from the list's")
-        expect(info.date_time == (2026, 12, 18, 0, 0, 0), "dated %r" % (info.date_time,))
+        expect(info.date_time == tuple(day) + (0, 0, 0), "dated %r" % (info.date_time,))
         expect(info.compress_type == zipfile.ZIP_DEFLATED, "not deflated")
         expect(info.create_system == 0 and info.create_version == 20, "not made on MS-DOS by version 2.0")
         expect(info.extract_version == 20, "needs version %d" % info.extract_version)
@@ -79,14 +85,22 @@ def check(fixture, folder, name, data, failures):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--fixture", required=True, help="the velkaro_zipfixture program")
-    parser.add_argument("--out", required=True, help="folder for the lists and their zips")
+    parser.add_argument("--fixture", help="the velkaro_zipfixture program")
+    parser.add_argument("--out", help="folder for the lists and their zips")
+    parser.add_argument("--zip", help="instead, check this zip that a run wrote against --list")
+    parser.add_argument("--list", help="the list beside --zip")
+    parser.add_argument("--date", help="the run's day of --zip, YYYY-MM-DD")
     args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
     failures = []
-    for name, data in lists():
-        check(args.fixture, args.out, name, data, failures)
+    if args.zip:
+        with open(args.list, "rb") as f:
+            data = f.read()
+        checkzip(args.zip, os.path.basename(args.list), data, [int(part) for part in args.date.split("-")], failures)
+    else:
+        shutil.rmtree(args.out, ignore_errors=True)
+        os.makedirs(args.out)
+        for name, data in lists():
+            check(args.fixture, args.out, name, data, failures)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
