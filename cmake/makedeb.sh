@@ -26,9 +26,11 @@ doc="$stage/usr/share/doc/velkaro"
 # A package of its own sources (a native one): its changelog is the
 # project's CHANGELOG.md in Debian's form, a section "## VERSION (DATE)"
 # becoming an entry, its items the entry's items; LICENSE becomes the
-# copyright file.
+# copyright file. A section "## Unreleased" above them is left out: its
+# changes belong to the next version, not to the one packaged.
 awk -v who="$maintainer" '
   function close_entry() { if (date != "") { print ""; print " -- " who "  " date; print "" } }
+  /^## Unreleased/ { close_entry(); date = ""; next }
   /^## / {
     close_entry()
     v = $2; d = $3; gsub(/[()]/, "", d)
