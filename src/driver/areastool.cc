@@ -214,12 +214,10 @@ std::string verdicttext(board& view, const areas::arearec& area) {
       return "no: empty slot";
     case areas::verdict::abovelevel:
       return host::format("no: level %u above FILEACCESS %u", area.level, values.fileaccess);
-    case areas::verdict::excludedflag: {
-      auto flag = std::find_if(values.notfileflags.begin(), values.notfileflags.end(),
-                               [&](char letter) { return areas::flagset(letter, area.flags) == 1; });
-      return host::format("no: carries flag %c of !FILEFLAGS %s", *flag,
+    case areas::verdict::excludedflag:
+      return host::format("no: carries flag %c of !FILEFLAGS %s",
+                          areas::excludingflag(area, areaselection(values)).value_or('?'),
                           values.notfileflags.c_str());
-    }
     case areas::verdict::noneofflags:
       return host::format("no: carries none of FILEFLAGS %s", values.fileflags.c_str());
   }
@@ -564,15 +562,6 @@ class linecheck {
 };
 
 // A command that a POSIX shell takes `path` in as it is.
-std::string shellword(const std::string& path) {
-  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
-      std::string::npos)
-    return path;
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The files beyond the table's capacity, which the listing leaves out.
 std::string overflowreport(const listing::leftout& left, checktotals& sums) {
   if (left.overflown.empty()) return {};
@@ -640,7 +629,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
     report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
   } else if (host::looksutf8(desc.text())) {
     ++sums.utf8;
-    std::string path = shellword(*listpath);
+    std::string path = host::shellword(*listpath);
     report += host::format("  %s is UTF-8 text, which the listing shows as code page 437; convert it with\n"
                            "    iconv -f UTF-8 -t CP437 %s > %s.437 && mv %s.437 %s\n",
                            area.listpath.c_str(), path.c_str(), path.c_str(), path.c_str(), path.c_str());

@@ -70,7 +70,8 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
     if (!file) continue;
     std::optional<std::string> path = paths.tohost(file->shown);
     if (!path) {
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file->shown.c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"),
+                     host::printable(file->shown).c_str());
       return std::nullopt;
     }
     file->path = std::move(*path);
@@ -106,22 +107,22 @@ void say(host::Console& console, const outputfailure& failure) {
     case outputfailure::kind::said:
       break;
     case outputfailure::kind::cannotopen:
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), failure.shown.c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), host::printable(failure.shown).c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::cannotread:
       console.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"),
-                     failure.shown.c_str());
+                     host::printable(failure.shown).c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::notsite:
       console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
                               "brauchen einen leeren Ordner fuer sich.\n"),
-                     failure.shown.c_str(), failure.name.c_str());
+                     host::printable(failure.shown).c_str(), failure.name.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::cannotwrite:
-      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), failure.shown.c_str(), failure.error.c_str());
+      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), host::printable(failure.shown).c_str(), failure.error.c_str());
       break;
     case outputfailure::kind::cannotundo:
       saynotmended(console, failure.shown, failure.error);
@@ -156,13 +157,15 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
 void printsummary(host::Console& console, const listing::passtotals& totals, const settings& values) {
   console.printf(host::tr("\nBereiche gelistet:        %10lld\n"), static_cast<long long>(totals.areas));
   console.printf(host::tr("Bereiche nicht verf\x81gbar: %10lld\n"), static_cast<long long>(totals.unavailable));
+  console.printf(host::tr("Bereiche nicht gelistet:  %10lld\n"), static_cast<long long>(totals.notlisted));
   console.printf(host::tr("Dateien:                  %10lld\n"), static_cast<long long>(totals.sums.files));
   console.printf(host::tr("Bytes:                    %10s\n"), totals.sums.bytes.text().c_str());
   console.printf(host::tr("Neue Dateien:             %10lld\n"), static_cast<long long>(totals.sums.newfiles));
   console.printf(host::tr("Dateien nicht gelistet:   %10lld\n"), static_cast<long long>(totals.leftout));
+  console.printf(host::tr("Dateien mit LOSTTEXT:     %10lld\n"), static_cast<long long>(totals.sums.lost));
   std::string written = values.output + ", " + values.newfil + ", " + kCatalogueName + ", " + kSearchControlName;
   if (values.htmldir) written += ", " + *values.htmldir;
-  console.printf(host::tr("Geschrieben: %s\n"), written.c_str());
+  console.printf(host::tr("Geschrieben: %s\n"), host::printable(written).c_str());
 }
 
 }  // namespace
@@ -185,7 +188,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   }
   // A mistyped option is not a definition file.
   if (args[0].starts_with("-")) {
-    console.printf(host::tr("Unbekannte Option %s\n\n"), args[0].c_str());
+    console.printf(host::tr("Unbekannte Option %s\n\n"), host::printable(args[0]).c_str());
     printusage(console);
     return 1;
   }
@@ -204,6 +207,9 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));
     return 1;
   }
+  if (long long warnings = console.warnings(); warnings > 0)
+    console.printf(host::plural(warnings, host::tr("Fertig mit %lld Warnung.\n"), host::tr("Fertig mit %lld Warnungen.\n")),
+                   warnings);
   // On a terminal the last status, as the run has always ended there.
   if (console.terminal()) {
     console.status("ready.");
@@ -211,7 +217,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   } else {
     console.write("ready.\n");
   }
-  return 0;
+  return setup->values.strict && console.warnings() > 0 ? kWarnedStatus : 0;
 }
 
 }  // namespace driver

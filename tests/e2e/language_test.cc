@@ -96,7 +96,9 @@ TEST(Language, GermanUnlessTheLocaleAsksForEnglish) {
   };
   // A run that fails changes nothing, so one board serves every case.
   Board board;
-  board.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT");
+  std::string deftext = board.read(board.at("VELKARO.DEF"));
+  deftext.replace(deftext.find("LISTS\\FILES"), 5, "NOWHERE");
+  board.write(board.at("VELKARO.DEF"), deftext);
   int status = 0;
   std::string under_c = runwith(board, {}, status);
   ASSERT_TRUE(under_c.starts_with(kGerman)) << under_c;
