@@ -34,7 +34,8 @@ struct outputfiles {
 // failure that its step has said already (the locks, the recovery, outputs
 // that are one file) says nothing more.
 struct outputfailure {
-  enum class kind { said, cannotopen, cannotread, notsite, cannotwrite, cannotundo };
+  // othersite: the site's record is another user's, `name` that user.
+  enum class kind { said, cannotopen, cannotread, notsite, othersite, cannotwrite, cannotundo };
   kind what = kind::said;
   std::string shown;  // the output as the sysop named it, or a path
   std::string path;   // the host path that a detail line names

@@ -10,6 +10,7 @@
 #include "entries/areablock.h"
 #include "entries/description.h"
 #include "dos/dospath.h"
+#include "host/format.h"
 #include "host/messages.h"
 #include "listing/passes.h"
 
@@ -121,6 +122,15 @@ void say(host::Console& console, const outputfailure& failure) {
                      host::printable(failure.shown).c_str(), failure.name.c_str());
       console.detail(failure.path, failure.error);
       break;
+    case outputfailure::kind::othersite: {
+      std::string runner = host::printable(host::runuser()), owner = host::printable(failure.name);
+      console.printf(host::tr("Die Web-Seiten in %s (HTMLDIR) hat velkaro als Benutzer %s geschrieben, dieser Lauf "
+                              "ist %s. Entweder velkaro als %s starten oder den Ordner dem Benutzer %s geben:\n"
+                              "  chown -R %s %s\n"),
+                     host::printable(failure.shown).c_str(), owner.c_str(), runner.c_str(), owner.c_str(),
+                     runner.c_str(), runner.c_str(), host::printable(host::shellword(failure.path)).c_str());
+      break;
+    }
     case outputfailure::kind::cannotwrite:
       console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), host::printable(failure.shown).c_str(), failure.error.c_str());
       break;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <new>
 
+#include "host/format.h"
 #include "tests/board.h"
 #include "tests/child.h"
 #include "tests/failingfs.h"
@@ -381,6 +383,26 @@ TEST(Outputs, AJournalOfAnotherUserIsRefused) {
   auto before = snapshot(board);
   EXPECT_EQ(board.run(), 1);
   EXPECT_NE(board.console().find("belongs to another user"), std::string::npos) << board.console();
+  EXPECT_EQ(snapshot(board), before);
+}
+
+// A site that runs as another user wrote: the message says whose it is and
+// the two ways out, and nothing changes.
+TEST(Outputs, ASiteOfAnotherUserIsRefusedWithTheWaysOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the site away";
+  Board board;
+  board.setfirst("HTMLDIR C:\\WWW");
+  ASSERT_EQ(board.run(), 0);
+  ASSERT_EQ(chown(board.at("cdrive/WWW/.velkaro-site").c_str(), 65534, 65534), 0);
+  auto before = snapshot(board);
+  EXPECT_EQ(board.run(), 1);
+  std::string owner = getpwuid(65534) ? getpwuid(65534)->pw_name : "65534";
+  std::string runner = getpwuid(0)->pw_name;
+  std::string said = "Die Web-Seiten in C:\\WWW (HTMLDIR) hat velkaro als Benutzer " + owner +
+                     " geschrieben, dieser Lauf ist " + runner + ". Entweder velkaro als " + owner +
+                     " starten oder den Ordner dem Benutzer " + runner + " geben:\n  chown -R " + runner + " " +
+                     host::shellword(board.at("cdrive/WWW")) + "\n";
+  EXPECT_NE(board.console().find(said), std::string::npos) << said << "\n" << board.console();
   EXPECT_EQ(snapshot(board), before);
 }
 #endif  // POSIX
