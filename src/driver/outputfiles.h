@@ -28,6 +28,9 @@ struct outputfiles {
   outputfile filelist, newfiles, catalogue, searchcontrol;
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  // Whether the listing and fdsearch.ctl keep what earlier runs wrote
+  // (APPEND YES) or are replaced by this run's part.
+  bool append = true;
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A

@@ -66,6 +66,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
                     std::nullopt};
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
+  files.append = values.append;
   for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol,
                            files.site ? &*files.site : nullptr}) {
     if (!file) continue;

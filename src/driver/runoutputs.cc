@@ -63,8 +63,10 @@ runfiles runfilesof(host::Fs& fs, const outputfiles& files, const std::string& h
   runfiles run{journal, {files.filelist.path, files.searchcontrol.path}, {}, {journal}, {}};
   for (const outputfile* list : lists(files))
     if (!isdevice(fs, *list)) run.replaced.push_back(list->path);
+  // fdsearch.ctl is replaced by a run with APPEND NO.
+  if (!isdevice(fs, files.searchcontrol)) run.replaced.push_back(files.searchcontrol.path);
   for (auto [file, role] : {std::pair{&files.filelist, "listing"}, std::pair{&files.newfiles, "newfiles"},
-                            std::pair{&files.catalogue, "catalogue"}})
+                            std::pair{&files.catalogue, "catalogue"}, std::pair{&files.searchcontrol, "search"}})
     run.temporaries.push_back(placefor(fs, *file, here, role));
   if (files.site) run.sitefolder = files.site->path;
   return run;
@@ -114,6 +116,8 @@ host::Status appendpart(host::Fs& fs, std::unique_ptr<host::WritableFile> fileli
 host::Status syncfolders(host::Fs& fs, const outputfiles& files, std::string& failed) {
   std::vector<std::string> folders;
   for (const outputfile* file : lists(files)) folders.push_back(host::folderof(file->path));
+  // Where fdsearch.ctl was replaced (APPEND NO).
+  if (!isdevice(fs, files.searchcontrol)) folders.push_back(host::folderof(files.searchcontrol.path));
   if (files.site) folders.push_back(files.site->path);
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -156,8 +160,15 @@ std::optional<outputfailure> RunOutputs::open() {
   if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
   if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
   if (auto failure = site_.check()) return failure;
-  if (auto failure = countlines(fs_, files_.filelist, tail_, listingexisted_)) return failure;
+  // A listing that this run replaces counts as new: its part is the whole
+  // listing, its line numbers start at 1.
+  if (files_.append)
+    if (auto failure = countlines(fs_, files_.filelist, tail_, listingexisted_)) return failure;
   if (auto failure = stage(filelist_, files_.filelist, "listing", "part", tail_.lines)) return failure;
+  if (searchrenamed()) {
+    if (auto failure = stage(searchfile_, files_.searchcontrol, "search", "new", 0)) return failure;
+    search_.into(searchfile_.text());
+  }
   if (auto failure = stage(newfiles_, files_.newfiles, "newfiles", "new", 0)) return failure;
   if (auto failure = stage(catalogue_, files_.catalogue, "catalogue", "new", 0)) return failure;
   return site_.start(clock_, files_.boardname, [this](const std::string& path) { signals_.remove(path); });
@@ -177,7 +188,8 @@ std::optional<outputfailure> RunOutputs::stage(StagedFile& staged, const outputf
 
 std::vector<outputfailure> RunOutputs::closestaged() {
   std::vector<outputfailure> failures;
-  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) {
+  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_, searchrenamed() ? &searchfile_ : nullptr}) {
+    if (!staged) continue;
     host::Status status = staged->close();
     if (!status.ok) failures.push_back(cannotwrite(staged->text().name(), status));
   }
@@ -186,12 +198,15 @@ std::vector<outputfailure> RunOutputs::closestaged() {
 
 bool RunOutputs::partrenamed() { return !listingexisted_ && !isdevice(fs_, files_.filelist); }
 
+bool RunOutputs::searchrenamed() { return !files_.append && !isdevice(fs_, files_.searchcontrol); }
+
 std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists() {
   // A list written to a device is copied there.
   std::vector<std::pair<const outputfile*, StagedFile*>> lists;
   if (partrenamed()) lists.emplace_back(&files_.filelist, &filelist_);
   for (auto [list, staged] : {std::pair{&files_.newfiles, &newfiles_}, std::pair{&files_.catalogue, &catalogue_}})
     if (!isdevice(fs_, *list)) lists.emplace_back(list, staged);
+  if (searchrenamed()) lists.emplace_back(&files_.searchcontrol, &searchfile_);
   return lists;
 }
 
@@ -223,7 +238,7 @@ journal RunOutputs::journalfor(const std::unique_ptr<host::WritableFile>& fileli
   journal record;
   if (filelist && !isdevice(fs_, files_.filelist))
     record.appended.push_back({files_.filelist.path, static_cast<int64_t>(filelist->size()), tail_.ctrlzlast});
-  if (search_.added()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
+  if (search_.added() && !searchrenamed()) record.appended.push_back(stateof(fs_, files_.searchcontrol.path));
   for (auto [list, staged] : renamedlists())
     record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
   site_.journal(record);
@@ -294,7 +309,7 @@ commitresult RunOutputs::putinplace(journal record, std::unique_ptr<host::Writab
 }
 
 void RunOutputs::discard() {
-  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_}) staged->discard();
+  for (StagedFile* staged : {&filelist_, &newfiles_, &catalogue_, &searchfile_}) staged->discard();
   if (web::SiteWriter* writer = site_.writer()) writer->discard();
 }
 

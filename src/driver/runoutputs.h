@@ -13,7 +13,8 @@
 //   pages are written to temporary files beside their outputs (in the
 //   folder of DUPELST.TXT for an output that is a device, such as
 //   /dev/null), created anew under names no one can guess; the lines for
-//   fdsearch.ctl are kept in memory.
+//   fdsearch.ctl are kept in memory, or staged like the lists when they
+//   replace it (APPEND NO).
 // - The commit writes the journal, appends the part and the lines, puts the
 //   lists and pages in place, flushes every file and folder to disk and
 //   removes the journal. A commit that fails is undone from the journal; a
@@ -89,8 +90,11 @@ class RunOutputs {
                                      int64_t firstline);
   std::vector<outputfailure> closestaged();
   // Whether the part is the whole listing, renamed into place: a listing
-  // that is new and no device.
+  // that is new or replaced (APPEND NO), and no device.
   bool partrenamed();
+  // Whether fdsearch.ctl is replaced by this run's lines (APPEND NO, no
+  // device) rather than appended to.
+  bool searchrenamed();
   // The lists that the commit renames into place, each with its staged file.
   std::vector<std::pair<const outputfile*, StagedFile*>> renamedlists();
   std::optional<outputfailure> syncstaged();
@@ -111,7 +115,7 @@ class RunOutputs {
   SiteOutput site_{fs_, files_.site};
   dos::TextTail tail_;
   bool listingexisted_ = false;
-  StagedFile filelist_{fs_}, newfiles_{fs_}, catalogue_{fs_};
+  StagedFile filelist_{fs_}, newfiles_{fs_}, catalogue_{fs_}, searchfile_{fs_};
   bool committed_ = false;
 };
 

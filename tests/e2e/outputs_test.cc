@@ -99,13 +99,16 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 // or as after it: the next run succeeds, and leaves them as one run or two
 // runs after the state before would.
 // From outputs of earlier runs, and from none: then the commit creates
-// the lists, which the next run finds under the same names.
-class KilledRun : public testing::TestWithParam<bool> {};
+// the lists, which the next run finds under the same names; and with
+// APPEND NO, which replaces the listing and fdsearch.ctl as well.
+enum class earlier { appended, none, replaced };
+class KilledRun : public testing::TestWithParam<earlier> {};
 
 TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   Board board(Board::where::memory);
   writeearliersite(board);
-  if (!GetParam()) {
+  if (GetParam() == earlier::replaced) board.setfirst("APPEND NO");
+  if (GetParam() == earlier::none) {
     for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl"})
       ASSERT_TRUE(board.fs().remove(board.at(output)).ok) << output;
   }
@@ -140,9 +143,12 @@ TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   EXPECT_GT(killat, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, testing::Bool(), [](const auto& info) {
-  return info.param ? "OverEarlierOutputs" : "WithoutOutputs";
-});
+INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, testing::Values(earlier::appended, earlier::none, earlier::replaced),
+                         [](const auto& info) {
+                           return info.param == earlier::appended ? "OverEarlierOutputs"
+                                  : info.param == earlier::none   ? "WithoutOutputs"
+                                                                  : "ReplacingEarlierOutputs";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
                          testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no),

@@ -119,6 +119,27 @@ TEST(Run, SecondRunContinuesTheListing) {
   testutil::expectlinenumbers(both);
 }
 
+// With APPEND NO every run's listing and fdsearch.ctl are its own alone,
+// line numbers from 1, over what an earlier run appended to.
+TEST(Run, AppendNoReplacesTheListingAndTheSearchControl) {
+  Board board;
+  ASSERT_EQ(board.run(), 0);
+  ASSERT_EQ(board.run(), 0);
+  board.setfirst("APPEND NO");
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(board.run(), 0) << board.console();
+    compare(board.listing(), "first/FILES.TXT");
+    compare(testutil::readfile(board.at("fdsearch.ctl")), "first/fdsearch.ctl");
+    compare(testutil::readfile(board.at("DUPELST.TXT")), "first/DUPELST.TXT");
+  }
+  // No temporary file or backup stays.
+  for (const char* folder : {"", "cdrive/LISTS"})
+    for (const auto& entry : std::filesystem::directory_iterator(board.at(folder))) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == ".velkaro-lock" || name.find("velkaro") == std::string::npos) << name;
+    }
+}
+
 TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
   struct Case {
     const char* arg;
