@@ -224,6 +224,20 @@ std::string verdicttext(board& view, const areas::arearec& area) {
   return {};
 }
 
+// A report in UTF-8, as the sysop's terminal shows it, with every control
+// byte of the board's texts (a name, a path, a host folder) as \xNN, as
+// velkaro's messages show them; the report's own line ends stay.
+std::string shownreport(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    shown += host::printable(text.substr(at, end - at));
+    if (end < text.size()) shown += '\n';
+    at = end + 1;
+  }
+  return host::cp437toutf8(shown);
+}
+
 void listareas(board& view, std::ostream& out) {
   std::string text = host::format(
       "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
@@ -232,9 +246,9 @@ void listareas(board& view, std::ostream& out) {
   // rows in line.
   int name = 4, listpath = 8, filepath = 8;
   for (const areas::arearec& area : view.records) {
-    name = std::max(name, static_cast<int>(area.name.size()));
-    listpath = std::max(listpath, static_cast<int>(area.listpath.size()));
-    filepath = std::max(filepath, static_cast<int>(area.filepath.size()));
+    name = std::max(name, static_cast<int>(host::printable(area.name).size()));
+    listpath = std::max(listpath, static_cast<int>(host::printable(area.listpath).size()));
+    filepath = std::max(filepath, static_cast<int>(host::printable(area.filepath).size()));
   }
   const char* row = "%4s  %-*s %5s  %-6s  %-*s %-*s  %s\n";
   text += host::format(row, "No.", name, "Name", "Level", "Flags", listpath, "Listpath", filepath, "Filepath",
@@ -242,12 +256,12 @@ void listareas(board& view, std::ostream& out) {
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    text += host::format(row, std::to_string(number).c_str(), name, area.name.c_str(),
-                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(),
-                         listpath, area.listpath.c_str(), filepath, area.filepath.c_str(),
+    text += host::format(row, std::to_string(number).c_str(), name, host::printable(area.name).c_str(),
+                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(), listpath,
+                         host::printable(area.listpath).c_str(), filepath, host::printable(area.filepath).c_str(),
                          verdicttext(view, area).c_str());
   }
-  out << host::cp437toutf8(text);
+  out << shownreport(text);
 }
 
 // One piece of the description file as the index reads it, without its
@@ -682,7 +696,7 @@ int checkareas(board& view, std::ostream& out) {
     text += report;
   }
   text += checksummary(sums);
-  out << host::cp437toutf8(text);
+  out << shownreport(text);
   return sums.all() > 0 ? 1 : 0;
 }
 
