@@ -105,22 +105,23 @@ bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values,
 
 // What the outputs found wrong, as the run says it.
 void say(host::Console& console, const outputfailure& failure) {
+  std::string shown = host::printable(failure.shown);
   switch (failure.what) {
     case outputfailure::kind::said:
       break;
     case outputfailure::kind::cannotopen:
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), host::printable(failure.shown).c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), shown.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::cannotread:
       console.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"),
-                     host::printable(failure.shown).c_str());
+                     shown.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::notsite:
       console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
                               "brauchen einen leeren Ordner fuer sich.\n"),
-                     host::printable(failure.shown).c_str(), failure.name.c_str());
+                     shown.c_str(), failure.name.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::othersite: {
@@ -128,12 +129,12 @@ void say(host::Console& console, const outputfailure& failure) {
       console.printf(host::tr("Die Web-Seiten in %s (HTMLDIR) hat velkaro als Benutzer %s geschrieben, dieser Lauf "
                               "ist %s. Entweder velkaro als %s starten oder den Ordner dem Benutzer %s geben:\n"
                               "  chown -R %s %s\n"),
-                     host::printable(failure.shown).c_str(), owner.c_str(), runner.c_str(), owner.c_str(),
+                     shown.c_str(), owner.c_str(), runner.c_str(), owner.c_str(),
                      runner.c_str(), runner.c_str(), host::printable(host::shellword(failure.path)).c_str());
       break;
     }
     case outputfailure::kind::cannotwrite:
-      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), host::printable(failure.shown).c_str(), failure.error.c_str());
+      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), shown.c_str(), failure.error.c_str());
       break;
     case outputfailure::kind::cannotundo:
       saynotmended(console, failure.shown, failure.error);
@@ -219,8 +220,9 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     return 1;
   }
   if (long long warnings = console.warnings(); warnings > 0)
-    console.printf(host::plural(warnings, host::tr("Fertig mit %lld Warnung.\n"), host::tr("Fertig mit %lld Warnungen.\n")),
-                   warnings);
+    console.printf(
+        host::plural(warnings, host::tr("Fertig mit %lld Warnung.\n"), host::tr("Fertig mit %lld Warnungen.\n")),
+        warnings);
   // On a terminal the last status, as the run has always ended there.
   if (console.terminal()) {
     console.status("ready.");

@@ -65,8 +65,8 @@ std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reade
   std::string shown = host::printable(dospath);
   std::string tried = directory ? host::printable(*directory) : std::string();
   if (!directory)
-    console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber, name.c_str(),
-                 shown.c_str(), dos::drivekey(dospath[0]).c_str());
+    console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber,
+                 name.c_str(), shown.c_str(), dos::drivekey(dospath[0]).c_str());
   else if (key.empty())
     console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n"), areanumber, name.c_str(),
                  shown.c_str(), tried.c_str());

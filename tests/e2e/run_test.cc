@@ -44,7 +44,8 @@ TEST(Run, OnATerminalProgressOverwritesItself) {
   EXPECT_EQ(board.run(), 0);
   const std::string& console = board.console();
   for (const char* shown : {"Read Directory                          \r", "                                                    My_Games\r",
-                            "Bereich 3 Sysop only: Level 500", "Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
+                            "Bereich 3 Sysop only: Level 500",
+                            "Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
                             "Dateien:                           8\n", "ready.                                  \r\n"})
     EXPECT_NE(console.find(shown), std::string::npos) << shown << "\n" << console;
   EXPECT_EQ(console.find("Bereich 1 My_Games: 7"), std::string::npos) << console;
