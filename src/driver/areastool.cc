@@ -171,7 +171,7 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
   if (!file) {
-    console.printf("FILECFG.PRO not found: %s\n", values->filecfg.c_str());
+    console.printf("FILECFG.PRO not found: %s\n", host::printable(values->filecfg).c_str());
     return cantrun;
   }
   reporttail(*file, values->filecfg, err);
