@@ -5,8 +5,9 @@
 # generated boards of 120,000 and 400,000 files, a series of sizes, one
 # FILES.BBS of 110 MB, one folder of 300,000 files, boards of many small
 # areas and a listing of 1 GB (BENCHARGS are passed to bench/bench.py, e.g.
-# BENCHARGS="--repeat 3 --biglisting-mb 0", or BENCHARGS=--quick for the
-# table of figures alone).
+# BENCHARGS="--max-repeat 9 --biglisting-mb 0", BENCHARGS=--quick for the
+# table of figures alone, or BENCHARGS="--quick --baseline OLD/velkaro" to
+# see a previous build's figures beside in the same rounds).
 # CMAKEFLAGS go to every CMake configuration below, e.g.
 # CMAKEFLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
 BUILD ?= build

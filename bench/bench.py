@@ -9,11 +9,20 @@ status, reads every FILES.BBS whole, writes as many bytes as the program
 wrote and syncs those of the files the program syncs), once with one
 thread and once (`floor -2`) with two that share the lookups of a large
 directory, as the program does. Runs of the program and of both floors
-alternate; the medians of each, the medians of the paired ratios (wall time
-to each floor's, CPU time to the one-thread floor's) and the program's peak
-memory are printed for the boards of 120,000 and 400,000 files, followed by
-the time per file over a series of board sizes (the first N areas of the
-same board).
+alternate, round after round, so that a change of the machine's load
+meets all of them alike; the medians of each, the medians of the paired
+ratios (wall time to each floor's, CPU time to the one-thread floor's)
+with their spread and the program's peak memory are printed for the boards
+of 120,000 and 400,000 files, followed by the time per file over a series
+of board sizes (the first N areas of the same board).
+
+The spread of a median is its 95% interval: the order statistics of the
+paired ratios that a sign test leaves on either side. Rounds are added
+(up to --max-repeat) until every deciding ratio's interval lies within
+5% of its median, so that a change of 10% stands out of it. With
+--baseline, a previous build takes its turn in every round, and each
+case shows its figure beside the program's and their paired ratio, marked
+"slower" or "faster" when the interval of that ratio leaves out 1.
 
 The extreme boards follow: one area whose FILES.BBS is about 110 MB, one
 folder of 300,000 files (of which 2000 are listed), 20,000 areas of 5 files
@@ -25,7 +34,7 @@ the figures ends the run; --quick runs only what it needs.
 The boards are kept and reused while their parameters stay the same.
 
     python3 bench/bench.py --program build/velkaro [--areas 200 --files 2000]
-        [--dir build/bench] [--repeat 5] [--sizes 10000,50000,...]
+        [--dir build/bench] [--repeat 9] [--max-repeat 31] [--sizes 10000,50000,...]
         [--bigdesc-mb 110] [--biglisting-mb 1024] [--bigfolder 300000]
         [--smallareas 20000,30000 --smallfiles 5] [--quick] [--baseline PREVIOUS]
         [--save-outputs DIR | --compare-outputs DIR]
@@ -33,6 +42,7 @@ The boards are kept and reused while their parameters stay the same.
 
 import argparse
 import json
+import math
 import os
 import random
 import resource
@@ -319,38 +329,100 @@ def median(values):
     return statistics.median(values)
 
 
+# The most an interval may reach either side of its median, relative to it,
+# for its rounds to be enough: half of the smallest change to be seen.
+PRECISION = 0.05
+
+
+class Ratio:
+    """The median of paired ratios, one per round, and its 95% interval: the
+    order statistics that a sign test leaves on either side, the k-th from
+    each end for the largest k at which fewer than k of n values fall
+    below the true median with a chance of at most 2.5% (the whole range
+    when the rounds are too few for that)."""
+
+    def __init__(self, values):
+        ordered = sorted(values)
+        n = len(ordered)
+        k = 1
+        while sum(math.comb(n, i) for i in range(k + 1)) / 2 ** n <= 0.025:
+            k += 1
+        self.median, self.low, self.high = median(ordered), ordered[k - 1], ordered[n - k]
+
+    def precise(self):
+        return self.low >= self.median * (1 - PRECISION) and self.high <= self.median * (1 + PRECISION)
+
+    def verdict(self):
+        """How a ratio of this build's figure to the previous build's reads."""
+        if self.low > 1:
+            return "slower"
+        if self.high < 1:
+            return "faster"
+        return "same"
+
+    def __str__(self):
+        return f"{self.median:5.2f} ({self.low:.2f}-{self.high:.2f})"
+
+
+def paired(values, to):
+    return Ratio([v / t for v, t in zip(values, to)])
+
+
+def rounds(turn, deciding, minimum, maximum):
+    """Calls `turn`, one round of runs in turn, `minimum` times and then
+    again until every Ratio that `deciding` returns is precise, at most
+    `maximum` times in all. Returns the count of rounds."""
+    done = 0
+    while done < minimum or (done < maximum and not all(r.precise() for r in deciding())):
+        turn()
+        done += 1
+    return done
+
+
 class Figures:
-    """The figures of the run, printed together at its end; with a baseline,
-    the previous build's figure of each case beside the program's."""
+    """The figures of the run, printed together at its end: a ratio's median
+    and interval and, with a baseline, the previous build's median beside it
+    and the paired ratio of the two with its verdict."""
 
     def __init__(self):
         self.rows = []
 
-    def add(self, case, value, previous=None, unit=""):
-        self.rows.append((case, value, previous, unit))
+    def add(self, case, now, before=None, unit=""):
+        """`now` and `before` are either the per-round values of a ratio, the
+        same rounds for both, or single figures (a peak)."""
+        self.rows.append((case, now, before, unit))
 
     def show(self):
         if not self.rows:
             return
-        print("\nfigures (each a median of paired runs in this run, or a peak):")
+        print("\nfigures (medians of paired runs in this run with their 95% intervals, or peaks):")
         width = max(len(case) for case, _, _, _ in self.rows)
-        if any(previous is not None for _, _, previous, _ in self.rows):
-            print(f"  {'':{width}}  {'velkaro':>8}  {'previous':>8}")
-        for case, value, previous, unit in self.rows:
-            before = f"  {previous:8.2f}" if previous is not None else ""
-            print(f"  {case:{width}}  {value:8.2f}{before}{unit}")
+        if any(before is not None for _, _, before, _ in self.rows):
+            print(f"  {'':{width}}  {'velkaro':>19}  {'previous':>8}  {'velkaro / previous':>26}")
+        for case, now, before, unit in self.rows:
+            if isinstance(now, list):
+                line = f"  {case:{width}}  {str(Ratio(now)):>19}"
+                if before:
+                    change = Ratio([n / b for n, b in zip(now, before)])
+                    line += f"  {Ratio(before).median:8.2f}  {str(change):>19} {change.verdict():>6}"
+            else:
+                line = f"  {case:{width}}  {now:19.2f}"
+                if before is not None:
+                    line += f"  {before:8.2f}"
+            print(line + unit)
 
 
 FIGURES = Figures()
 
 
-def againstfloor(program, floor, board, repeat, baseline=None):
-    """Runs of the program, the one-thread floor and the two-thread floor
-    (and of the `baseline` program, the previous build, if given) in turn,
-    after one warm-up run of each; prints the medians, the ratios of the
-    wall time to each floor's and of the CPU time (user and system) to the
-    one-thread floor's, and keeps them in `board.ratios` (and
-    `board.previous`)."""
+def againstfloor(program, floor, board, repeat, maximum, baseline=None):
+    """Rounds of runs of the program, the one-thread floor and the
+    two-thread floor (and of the `baseline` program, the previous build, if
+    given) in turn, after one warm-up run of each, as many as `rounds`
+    decides on the paired ratios; prints the medians, the ratios of the wall
+    time to each floor's and of the CPU time (user and system) to the
+    one-thread floor's with their intervals, and keeps their per-round
+    values in `board.ratios` (and `board.previous`)."""
     if baseline:
         runprogram(baseline, board.rundir)
     runprogram(program, board.rundir)
@@ -358,77 +430,124 @@ def againstfloor(program, floor, board, repeat, baseline=None):
     runfloor(floor, board, outsizes)
     runfloor(floor, board, outsizes, 2)
     runs, ones, twos, previous = [], [], [], []
-    for _ in range(repeat):
+
+    def turn():
         if baseline:
             previous.append(runprogram(baseline, board.rundir))
         runs.append(runprogram(program, board.rundir))
         ones.append(runfloor(floor, board, outsizes))
         twos.append(runfloor(floor, board, outsizes, 2))
+
+    def wall(s):
+        return s.wall
+
+    def cpu(s):
+        return s.cpu
+
+    def deciding():
+        decide = [paired(map(wall, runs), map(wall, ones)), paired(map(cpu, runs), map(cpu, ones)),
+                  paired(map(wall, runs), map(wall, twos))]
+        if baseline:
+            decide += [paired(map(wall, runs), map(wall, previous)), paired(map(cpu, runs), map(cpu, previous))]
+        return decide
+
+    count = rounds(turn, deciding, repeat, maximum)
     largest = max(os.path.getsize(os.path.join(d, "FILES.BBS")) for d in board.dirs)
     files = board.areas * board.files
     print(f"\n{board.label}: {board.areas} areas, {files} files, "
           f"largest FILES.BBS {largest / 1e6:.2f} MB, outputs {sum(outsizes) / 1e6:.1f} MB, "
-          f"{repeat} triples")
+          f"{count} rounds, load average {os.getloadavg()[0]:.2f}")
     print(f"  {'':9} {'wall s':>8} {'cpu s':>8} {'us/file':>8} {'peak MB':>8}")
     rows = [("velkaro", runs), ("previous", previous), ("floor", ones), ("floor -2", twos)]
     for name, samples in rows:
         if not samples:
             continue
-        wall = median(s.wall for s in samples)
-        peakmb = f"{max(s.peak for s in samples) / 1024:8.1f}"
-        print(f"  {name:9} {wall:8.3f} {median(s.cpu for s in samples):8.3f} "
-              f"{wall / files * 1e6:8.2f} {peakmb}")
+        median_wall = median(s.wall for s in samples)
+        print(f"  {name:9} {median_wall:8.3f} {median(s.cpu for s in samples):8.3f} "
+              f"{median_wall / files * 1e6:8.2f} {max(s.peak for s in samples) / 1024:8.1f}")
 
     def ratios(of):
-        def paired(value, floors):
-            return median(value(r) / value(f) for r, f in zip(of, floors))
-        return {"wall2": paired(lambda s: s.wall, twos), "wall1": paired(lambda s: s.wall, ones),
-                "cpu1": paired(lambda s: s.cpu, ones), "peak": max(s.peak for s in of) / 1024}
+        return {"wall2": [r.wall / f.wall for r, f in zip(of, twos)],
+                "wall1": [r.wall / f.wall for r, f in zip(of, ones)],
+                "cpu1": [r.cpu / f.cpu for r, f in zip(of, ones)], "peak": max(s.peak for s in of) / 1024}
 
     board.ratios = ratios(runs)
     board.previous = ratios(previous) if previous else {}
     for name, of in (("velkaro", board.ratios), ("previous", board.previous)):
         if of:
-            print(f"  {name:9} wall / two-thread floor's {of['wall2']:5.2f}   "
-                  f"wall / one-thread floor's {of['wall1']:5.2f}   cpu / one-thread floor's {of['cpu1']:5.2f}")
-    print("  (medians of the paired ratios)", flush=True)
+            print(f"  {name:9} wall / two-thread floor's {Ratio(of['wall2'])}   "
+                  f"wall / one-thread floor's {Ratio(of['wall1'])}   "
+                  f"cpu / one-thread floor's {Ratio(of['cpu1'])}")
+    if previous:
+        for name, measure in (("wall", wall), ("cpu", cpu)):
+            change = paired(map(measure, runs), map(measure, previous))
+            print(f"  velkaro / previous, {name}: {change} {change.verdict()}")
+    print("  (medians of the paired ratios, their 95% intervals in brackets)", flush=True)
 
 
-def withsite(program, board, repeat, folder="www"):
-    """Paired runs without and with the web site (HTMLDIR): with the site
-    the previous run left, which a run that changes nothing keeps as it is;
-    with the board's name (HTMLTITLE) changed from run to run, so that every
-    page is new; and into an empty folder, emptied before each run as the
-    four outputs are removed. Prints them and returns the ratios of the
-    first two to the run without the site and the peak memory in MB."""
+def withsite(programs, board, repeat, maximum):
+    """Rounds of paired runs without and with the web site (HTMLDIR), of
+    each of `programs` (a program and its site's folder) in turn: with the
+    site the previous run left, which a run that changes nothing keeps as it
+    is; with the board's name (HTMLTITLE) changed from run to run, so that
+    every page is new; and into an empty folder, emptied before each run as
+    the four outputs are removed. Prints them and returns, per program, the
+    per-round ratios of the first two to the run without the site and the
+    peak memory in MB."""
     with open(os.path.join(board.rundir, "VELKARO.DEF")) as f:
         definition = f.read()
-    for deffile, title in (("WEBSITE.DEF", ""), ("RENAMED1.DEF", "HTMLTITLE Board one\n"),
-                           ("RENAMED2.DEF", "HTMLTITLE Board two\n")):
-        with open(os.path.join(board.rundir, deffile), "w") as f:
-            f.write(definition + f"HTMLDIR {folder}\n" + title)
-    www = os.path.join(board.rundir, folder)
-    runprogram(program, board.rundir, deffile="WEBSITE.DEF")
-    plain, site, renamed, fresh = [], [], [], []
-    for turn in range(repeat):
-        plain.append(runprogram(program, board.rundir))
-        site.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
-        renamed.append(runprogram(program, board.rundir, deffile=f"RENAMED{turn % 2 + 1}.DEF"))
-        runprogram(program, board.rundir, deffile="WEBSITE.DEF")
-        shutil.rmtree(www)
-        fresh.append(runprogram(program, board.rundir, deffile="WEBSITE.DEF"))
+    cases = []
+    for program, folder in programs:
+        # Definition files of its own for each folder: a build's site need
+        # not be one that another build takes over.
+        names = {}
+        for key, title in (("site", ""), ("renamed1", "HTMLTITLE Board one\n"),
+                           ("renamed2", "HTMLTITLE Board two\n")):
+            names[key] = f"{folder.upper()}-{key.upper()}.DEF"
+            with open(os.path.join(board.rundir, names[key]), "w") as f:
+                f.write(definition + f"HTMLDIR {folder}\n" + title)
+        runprogram(program, board.rundir, deffile=names["site"])
+        cases.append({"program": program, "www": os.path.join(board.rundir, folder), "defs": names,
+                      "plain": [], "site": [], "renamed": [], "fresh": []})
 
-    def ratio(of):
-        return median(s.wall / p.wall for p, s in zip(plain, of))
-    pages = os.listdir(www)
-    print(f"\n{board.label} with the web site ({len(pages)} files in www), {repeat} rounds")
-    print(f"  without         {median(p.wall for p in plain):8.3f} s")
-    print(f"  with            {median(s.wall for s in site):8.3f} s, ratio {ratio(site):.2f}, "
-          f"peak {max(s.peak for s in site) / 1024:.1f} MB  (median of the paired ratios)")
-    print(f"  every page new  {median(s.wall for s in renamed):8.3f} s, ratio {ratio(renamed):.2f}")
-    print(f"  into no site    {median(s.wall for s in fresh):8.3f} s, ratio {ratio(fresh):.2f}, peak "
-          f"{max(s.peak for s in fresh) / 1024:.1f} MB", flush=True)
-    return ratio(site), ratio(renamed), max(s.peak for s in site + renamed + fresh) / 1024
+    def turn():
+        for case in cases:
+            program, defs = case["program"], case["defs"]
+            case["plain"].append(runprogram(program, board.rundir))
+            case["site"].append(runprogram(program, board.rundir, deffile=defs["site"]))
+            case["renamed"].append(runprogram(program, board.rundir,
+                                              deffile=defs[f"renamed{len(case['renamed']) % 2 + 1}"]))
+            runprogram(program, board.rundir, deffile=defs["site"])
+            shutil.rmtree(case["www"])
+            case["fresh"].append(runprogram(program, board.rundir, deffile=defs["site"]))
+
+    def ratio(case, key):
+        return [s.wall / p.wall for p, s in zip(case["plain"], case[key])]
+
+    def deciding():
+        decide = [Ratio(ratio(case, key)) for case in cases for key in ("site", "renamed")]
+        if len(cases) > 1:
+            decide += [Ratio([a / b for a, b in zip(ratio(cases[0], key), ratio(cases[1], key))])
+                       for key in ("site", "renamed")]
+        return decide
+
+    count = rounds(turn, deciding, repeat, maximum)
+    results = []
+    for case in cases:
+        pages = os.listdir(case["www"])
+        print(f"\n{board.label} with the web site ({len(pages)} files in {os.path.basename(case['www'])}), "
+              f"{count} rounds, load average {os.getloadavg()[0]:.2f}, {case['program']}")
+        print(f"  without         {median(p.wall for p in case['plain']):8.3f} s")
+        print(f"  with            {median(s.wall for s in case['site']):8.3f} s, ratio "
+              f"{Ratio(ratio(case, 'site'))}, peak {max(s.peak for s in case['site']) / 1024:.1f} MB")
+        print(f"  every page new  {median(s.wall for s in case['renamed']):8.3f} s, ratio "
+              f"{Ratio(ratio(case, 'renamed'))}")
+        print(f"  into no site    {median(s.wall for s in case['fresh']):8.3f} s, ratio "
+              f"{Ratio(ratio(case, 'fresh'))}, peak {max(s.peak for s in case['fresh']) / 1024:.1f} MB",
+              flush=True)
+        peak = max(s.peak for s in case["site"] + case["renamed"] + case["fresh"]) / 1024
+        results.append((ratio(case, "site"), ratio(case, "renamed"), peak))
+    return results
 
 
 def ontolisting(program, board, megabytes, repeat):
@@ -497,7 +616,11 @@ def main():
     parser.add_argument("--areas", type=int, default=200)
     parser.add_argument("--files", type=int, default=2000, help="files per area")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--repeat", type=int, default=5, help="pairs of runs per board")
+    parser.add_argument("--repeat", type=int, default=9,
+                        help="rounds of paired runs per board, at least")
+    parser.add_argument("--max-repeat", type=int, default=31,
+                        help="rounds of paired runs per board at most, added while a deciding "
+                             "ratio's 95%% interval reaches further than 5%% from its median")
     parser.add_argument("--boards", default="120000,400000",
                         help="file counts of the boards timed against the floor")
     parser.add_argument("--sizes", default="10000,50000,120000,200000,400000",
@@ -513,10 +636,10 @@ def main():
                              "and those run with the web site; empty for none")
     parser.add_argument("--smallfiles", type=int, default=5, help="files per small area")
     parser.add_argument("--baseline", metavar="PROGRAM",
-                        help="a previous build, run in turn with the program on the boards timed "
-                             "against the floors, its figures beside the program's")
+                        help="a previous build, run in turn with the program in every round, "
+                             "its figures beside the program's with their paired ratio")
     parser.add_argument("--quick", action="store_true",
-                        help="the cases of the table at the end only, 3 runs each: "
+                        help="the cases of the table at the end only: "
                              "no 400,000 files, no series, no listing of 1 GB")
     outputs = parser.add_mutually_exclusive_group()
     outputs.add_argument("--save-outputs", metavar="DIR",
@@ -526,7 +649,8 @@ def main():
                               "(kept the same day: the new-files list depends on the date)")
     args = parser.parse_args()
     if args.quick:
-        args.repeat, args.boards, args.sizes, args.biglisting_mb = 3, "120000", "", 0
+        args.boards, args.sizes, args.biglisting_mb = "120000", "", 0
+    args.max_repeat = max(args.max_repeat, args.repeat)
 
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -544,21 +668,26 @@ def main():
     def figure(board, case, key, unit=""):
         FIGURES.add(case, board.ratios[key], board.previous.get(key), unit)
 
+    def programs(folder):
+        """The program and the baseline, each with a site folder of its own."""
+        return [(program, folder)] + ([(baseline, folder + "-previous")] if baseline else [])
+
     def boardof(files, label):
         areas = max(1, min(args.areas, files // args.files))
         return Board(label, main, areas, args.files)
 
     for index, files in enumerate(int(s) for s in args.boards.split(",") if s.strip()):
         board = boardof(files, f"board of {files}")
-        againstfloor(program, floor, board, args.repeat, baseline)
+        againstfloor(program, floor, board, args.repeat, args.max_repeat, baseline)
         figure(board, f"{files} files: wall / two-thread floor's", "wall2")
         figure(board, f"{files} files: wall / one-thread floor's", "wall1")
         figure(board, f"{files} files: cpu / one-thread floor's", "cpu1")
         if index == 0:
-            unchanged, renamed, _ = withsite(program, board, args.repeat)
-            before = withsite(baseline, board, 1, "www-previous") if baseline else (None, None)
-            FIGURES.add(f"{files} files with the web site, unchanged: wall / without", unchanged, before[0])
-            FIGURES.add(f"{files} files with the web site, every page new: wall / without", renamed, before[1])
+            sites = withsite(programs("www"), board, args.repeat, args.max_repeat)
+            before = sites[1] if baseline else (None, None)
+            FIGURES.add(f"{files} files with the web site, unchanged: wall / without", sites[0][0], before[0])
+            FIGURES.add(f"{files} files with the web site, every page new: wall / without",
+                        sites[0][1], before[1])
         if saved:
             keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 
@@ -584,7 +713,7 @@ def main():
         bigboard = os.path.join(root, "bigdesc")
         generate(bigboard, 1, args.files, args.seed, args.bigdesc_mb)
         board = Board("one big FILES.BBS", bigboard, 1, args.files)
-        againstfloor(program, floor, board, args.repeat, baseline)
+        againstfloor(program, floor, board, args.repeat, args.max_repeat, baseline)
         figure(board, f"one FILES.BBS of {args.bigdesc_mb:g} MB: wall / one-thread floor's", "wall1")
         if saved:
             keepoutputs(board.rundir, saved, "bigdesc", bool(args.compare_outputs))
@@ -593,7 +722,7 @@ def main():
         folderboard = os.path.join(root, "bigfolder")
         generate(folderboard, 1, args.bigfolder, args.seed)
         board = Board("one big folder", folderboard, 1, args.bigfolder)
-        againstfloor(program, floor, board, args.repeat, baseline)
+        againstfloor(program, floor, board, args.repeat, args.max_repeat, baseline)
         figure(board, f"one folder of {args.bigfolder} files: wall / two-thread floor's", "wall2")
         figure(board, f"one folder of {args.bigfolder} files: peak memory", "peak", " MB")
         if saved:
@@ -604,18 +733,17 @@ def main():
         smallboard = os.path.join(root, "smallareas")
         generate(smallboard, max(small), args.smallfiles, args.seed)
         board = Board("small areas", smallboard, small[0], args.smallfiles)
-        againstfloor(program, floor, board, args.repeat, baseline)
+        againstfloor(program, floor, board, args.repeat, args.max_repeat, baseline)
         figure(board, f"{small[0]} areas of {args.smallfiles} files: wall / one-thread floor's", "wall1")
         figure(board, f"{small[0]} areas of {args.smallfiles} files: peak memory", "peak", " MB")
         if saved:
             keepoutputs(board.rundir, saved, f"areas-{small[0]}", bool(args.compare_outputs))
         if len(small) > 1:
             board = Board("small areas", smallboard, small[1], args.smallfiles)
-            peak = withsite(program, board, min(args.repeat, 3))[2]
-            # A folder of its own: a build's site need not be one that an
-            # earlier build takes over.
-            before = withsite(baseline, board, 1, "www-previous")[2] if baseline else None
-            FIGURES.add(f"{small[1]} areas with the web site: peak memory", peak, before, " MB")
+            # Its peak memory only: three rounds show it.
+            sites = withsite(programs("www"), board, 3, 3)
+            before = sites[1][2] if baseline else None
+            FIGURES.add(f"{small[1]} areas with the web site: peak memory", sites[0][2], before, " MB")
             if saved:
                 keepoutputs(board.rundir, saved, f"site-areas-{small[1]}", bool(args.compare_outputs))
 

@@ -105,9 +105,7 @@ class BadInput : public ::testing::Test {
     EXPECT_NE(listing().find("Created with VELKARO"), std::string::npos);
   }
 
-  void expectlinenumbers(bool titlesononeline = true) const {
-    testutil::expectlinenumbers(listing(), titlesononeline);
-  }
+  void expectlinenumbers() const { testutil::expectlinenumbers(listing()); }
 
  private:
   testutil::TempDir dir_;
@@ -137,7 +135,7 @@ TEST_F(BadInput, AreaFileOfRandomBytes) {
   writeareas(records);
   EXPECT_EQ(run(), 0);
   expectcomplete();
-  expectlinenumbers(false);
+  expectlinenumbers();
   size_t named = 0;
   for (size_t at = 0; at + areas::kRecordSize <= records.size(); at += areas::kRecordSize)
     named += !areas::decodearea(std::string_view(records).substr(at, areas::kRecordSize)).name.empty();
@@ -414,16 +412,23 @@ TEST_F(BadInput, FileNamesWithControlCharactersAndForeignBytes) {
     EXPECT_NE(console().find(shown), std::string::npos) << shown << console();
 }
 
-TEST_F(BadInput, AreaNamesWithLineEnds) {
-  // A line feed in a name would widen its contents entry and move every
-  // later placeholder; an escape sequence would reach the sysop's
-  // terminal.
+TEST_F(BadInput, AreaNamesWithLineEndsOverTwoRuns) {
+  // A line feed in a name would add a line to its contents entry and its
+  // title lines, and every later number would be one short; an escape
+  // sequence would reach the sysop's terminal.
   writedef();
-  writeareas(arearecord("One\nTwo", "", "NONE", 0, 0) + arearecord("Three", "", "NONE", 0, 0) +
-             arearecord("Esc\x1B]0;owned\x07", "", "NONE", 0, 0));
+  writeareas(arearecord("One\nTwo", "A\\FILES.BBS", "A", 0, 0) + arearecord("Three\n", "B\\FILES.BBS", "B", 0, 0) +
+             arearecord("Esc\x1B]0;owned\x07", "C\\FILES.BBS", "C", 0, 0));
+  for (const char* folder : {"A", "B", "C"}) writefile(at(std::string(folder) + "/NEW.ZIP"), "x");
+  EXPECT_EQ(run(), 0);
   EXPECT_EQ(run(), 0);
   expectcomplete();
-  expectlinenumbers(false);
+  expectlinenumbers();
+  for (const char* title : {"\xB3 \xB0\xB1\xB2 One Two \xB2\xB1\xB0 ", "\xB3 \xB0\xB1\xB2 Three  \xB2\xB1\xB0 "}) {
+    EXPECT_EQ(occurrences(listing(), title), 2u) << title;
+    EXPECT_EQ(occurrences(readfile(at("NEW.TXT")), title), 1u) << title;
+  }
+  EXPECT_EQ(occurrences(readfile(at("NEW.TXT")), "\n"), occurrences(readfile(at("NEW.TXT")), "\r\n"));
   EXPECT_EQ(console().find_first_of("\x1B\x07"), std::string::npos) << console();
   EXPECT_NE(console().find("Esc\\x1B]0;owned\\x07"), std::string::npos) << console();
 }

@@ -10,16 +10,14 @@
 
 namespace testutil {
 
-void expectlinenumbers(std::string_view listing, bool titlesononeline) {
+void expectlinenumbers(std::string_view listing) {
   std::vector<std::string_view> lines = splitlines(listing);
   std::vector<std::string> titles;
   for (size_t i = 0; i < lines.size(); ++i) {
     size_t field = lines[i].find("Line: =");
     if (field == std::string_view::npos) continue;
     std::string number(lines[i].substr(field + 7, 5));
-    if (titlesononeline) {
-      EXPECT_EQ(number, host::format("%05zu", i + 1)) << "title on line " << i + 1;
-    }
+    EXPECT_EQ(number, host::format("%05zu", i + 1)) << "title on line " << i + 1;
     titles.push_back(number);
   }
   // A contents entry ends in its number between two '=' and a blank; a

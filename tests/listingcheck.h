@@ -9,9 +9,8 @@ namespace testutil {
 
 // Every area's title line shows its own line number in its "Line: =NNNNN="
 // field, the contents entries hold the same numbers in the same order, and
-// there is at least one area. A line end in an area name moves its title
-// line down: `titlesononeline` false leaves the first check out.
-void expectlinenumbers(std::string_view listing, bool titlesononeline = true);
+// there is at least one area.
+void expectlinenumbers(std::string_view listing);
 
 }  // namespace testutil
 

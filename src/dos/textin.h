@@ -75,6 +75,15 @@ class TextStream {
   // when `want` is more than a piece keeps of the bytes before it.
   void fillahead(size_t want);
   bool startahead();
+  // The ways of readline apart, so that the common one, a line held whole in
+  // the buffer and ended there, saves no registers for the rare ones: the
+  // buffer to be filled first; a line that has CRs to drop or spans two
+  // reads, copied into `scratch_`. On the 110 MB FILES.BBS of `make bench`
+  // ("one big FILES.BBS"), with the index's test of a piece inline, a
+  // fifth fewer instructions (339 million to 274).
+  bool readheld(size_t maxchars, std::string_view& line);
+  [[gnu::noinline]] bool readfilling(size_t maxchars, std::string_view& line);
+  [[gnu::noinline]] bool readpieced(size_t maxchars, std::string_view& line);
 
   host::SequentialFile& file_;
   std::unique_ptr<char[]> buffer_;

@@ -133,6 +133,18 @@ TEST(TextStream, ReadAheadTellsAReadError) {
   EXPECT_TRUE(failed);
 }
 
+// A stream given up halfway, its thread waiting for free pieces with the
+// ring full, ends at once.
+TEST(TextStream, ReadAheadEndsWithTheTextHalfRead) {
+  std::string raw;
+  while (raw.size() < (size_t{8} << 20)) raw += "a line of a long text\r\n";
+  testutil::ChunkedFile file(raw, size_t{1} << 16);
+  TextStream stream(file, true);
+  std::string_view line;
+  while (stream.tell() < (size_t{3} << 19)) ASSERT_TRUE(stream.readline(255, line));
+  EXPECT_EQ(line, "a line of a long text\n");
+}
+
 TEST(ScanText, CountsLinesAndNotesTheEnd) {
   struct Case {
     std::string data;

@@ -55,12 +55,23 @@ class StreamConsole : public host::Console {
 struct areafile {
   std::vector<areas::arearec> records;
   size_t tailbytes = 0;  // a last piece shorter than a record
+  std::optional<sourceerror> mistake;  // in the text form, which gives no records then
 };
 
+// The area file, or the records of the text form that may stand in its
+// place, as a run reads them.
 std::optional<areafile> readareafile(host::Fs& fs, const std::string& hostpath) {
+  areafile file;
+  if (std::optional<std::string> text = readtextform(fs, hostpath)) {
+    parsedsource parsed = parseutf8source(*text);
+    if (parsed.error)
+      file.mistake = parsed.error;
+    else
+      file.records = std::move(parsed.records);
+    return file;
+  }
   std::optional<std::string> raw = host::readall(fs, hostpath);
   if (!raw) return std::nullopt;
-  areafile file;
   std::string_view rest = *raw;
   for (; rest.size() >= areas::kRecordSize; rest.remove_prefix(areas::kRecordSize))
     file.records.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
@@ -68,10 +79,16 @@ std::optional<areafile> readareafile(host::Fs& fs, const std::string& hostpath) 
   return file;
 }
 
-void reporttail(const areafile& file, const std::string& name, std::ostream& err) {
+// What is wrong with the file, told on `err`; false when it gives no records.
+bool reportproblems(const areafile& file, const std::string& name, std::ostream& err) {
+  if (file.mistake) {
+    err << "velkaro-areas: " << name << ":" << file.mistake->line << ": " << file.mistake->message << "\n";
+    return false;
+  }
   if (file.tailbytes > 0)
     err << "velkaro-areas: " << name << ": the last " << file.tailbytes
         << " bytes are no whole record of " << areas::kRecordSize << " bytes and are ignored\n";
+  return true;
 }
 
 // A target such as C:\PB\FILECFG.PRO would become a file of that name here;
@@ -95,16 +112,9 @@ int build(const std::string& sourcename, const std::string& target, host::Fs& fs
     err << "velkaro-areas: can't read " << sourcename << ": " << read.error << "\n";
     return 1;
   }
-  host::cp437result text = host::utf8tocp437(*source);
-  if (!text.problem.empty()) {
-    long line = 1 + std::count(source->begin(), source->begin() + static_cast<long>(text.badat), '\n');
-    err << "velkaro-areas: " << sourcename << ":" << line << ": " << text.problem << "\n";
-    return 1;
-  }
-  parsedsource parsed = parsesource(text.text);
+  parsedsource parsed = parseutf8source(*source);
   if (parsed.error) {
-    err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": "
-        << host::cp437toutf8(parsed.error->message) << "\n";
+    err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": " << parsed.error->message << "\n";
     return 1;
   }
   std::string bytes;
@@ -140,7 +150,7 @@ int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream&
     err << "velkaro-areas: can't read " << name << "\n";
     return 1;
   }
-  reporttail(*file, name, err);
+  if (!reportproblems(*file, name, err)) return 1;
   out << host::cp437toutf8(writesource(file->records));
   return 0;
 }
@@ -174,7 +184,7 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
     console.printf("FILECFG.PRO not found: %s\n", host::printable(values->filecfg).c_str());
     return cantrun;
   }
-  reporttail(*file, values->filecfg, err);
+  if (!reportproblems(*file, values->filecfg, err)) return cantrun;
   board view{fs, *values, paths, file->records};
   return inspect(view);
 }

@@ -1,8 +1,11 @@
 #include "driver/areastool_source.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 
+#include "host/console.h"
 #include "host/controlbyte.h"
 #include "host/format.h"
 
@@ -221,6 +224,32 @@ parsedsource parsesource(std::string_view text) {
   if (!result.error) result.error = parser.endblock();
   result.records = std::move(parser.records);
   return result;
+}
+
+parsedsource parseutf8source(std::string_view text) {
+  host::cp437result converted = host::utf8tocp437(text);
+  if (!converted.problem.empty()) {
+    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(converted.badat), '\n'));
+    return {{}, sourceerror{line, converted.problem}};
+  }
+  parsedsource parsed = parsesource(converted.text);
+  if (parsed.error) parsed.error->message = host::cp437toutf8(parsed.error->message);
+  return parsed;
+}
+
+std::optional<std::string> readtextform(host::Fs& fs, const std::string& path) {
+  auto file = fs.openread(path, nullptr);
+  if (!file) return std::nullopt;
+  // An area file shows its NUL in the first record: it is not read further.
+  std::string text;
+  char chunk[4096];
+  size_t got = 0;
+  do {
+    if (!file->read(chunk, sizeof chunk, got).ok || std::memchr(chunk, '\0', got)) return std::nullopt;
+    text.append(chunk, got);
+  } while (got > 0);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::string writesource(const std::vector<areas::arearec>& records) {

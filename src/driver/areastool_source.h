@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "areas/arearec.h"
+#include "host/fs.h"
 
 namespace driver {
 
@@ -38,6 +39,18 @@ struct parsedsource {
 };
 
 parsedsource parsesource(std::string_view text);
+
+// The records of a source in UTF-8, as `build` reads it; an error's message
+// is UTF-8 too.
+parsedsource parseutf8source(std::string_view text);
+
+// The text form when FILECFG names it in place of the area file: the whole
+// text, told apart by having no NUL byte, which the records of an area
+// file hold (a name or path shorter than its 80 bytes ends in one).
+// nullopt for an area file, an empty file (no records in either form) and
+// a file that can't be read: the passes read those as they read any area
+// file.
+std::optional<std::string> readtextform(host::Fs& fs, const std::string& path);
 
 // The source text of the records; parsesource gives them back unchanged.
 std::string writesource(const std::vector<areas::arearec>& records);

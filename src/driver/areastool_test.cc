@@ -475,5 +475,30 @@ TEST_F(ToolBoard, MissingAreaFileOrKeyEndsListWithOneAndCheckWithTwo) {
             std::string::npos);
 }
 
+TEST_F(ToolBoard, ListAndCheckReadTheTextFormThatFilecfgNames) {
+  ToolResult fromfile[] = {run("list"), run("check")};
+  ToolResult dumped = runtool({"dump", dir_.at("cdrive/PB/FILECFG.PRO")});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  writefile(dir_.at("cdrive/PB/AREAS.TXT"), dumped.out);
+  writefile(dir_.at("VELKARO.DEF"), "FILECFG C:\\PB\\AREAS.TXT\r\n" + testutil::readfile(dir_.at("VELKARO.DEF")));
+  ToolResult fromtext[] = {run("list"), run("check")};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(fromtext[i].status, fromfile[i].status) << i;
+    std::string expected = fromfile[i].out;
+    size_t name = expected.find("FILECFG.PRO");
+    if (name != std::string::npos) expected.replace(name, 11, "AREAS.TXT");
+    EXPECT_EQ(fromtext[i].out, expected) << i;
+  }
+  writefile(dir_.at("cdrive/PB/AREAS.TXT"), dumped.out + "\nname Late\nflags AQ!\n");
+  int line = 2 + static_cast<int>(std::count(dumped.out.begin(), dumped.out.end(), '\n'));
+  ToolResult bad = run("list");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("velkaro-areas: C:\\PB\\AREAS.TXT:" + std::to_string(line + 1) +
+                         ": \"!\" is no flag letter"),
+            std::string::npos)
+      << bad.err;
+}
+
 }  // namespace
 }  // namespace driver

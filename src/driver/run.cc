@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "driver/areaselection.h"
+#include "driver/areastool_source.h"
 #include "driver/recovery.h"
 #include "driver/runoutputs.h"
 #include "driver/setup.h"
@@ -82,6 +83,38 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   return files;
 }
 
+// When FILECFG names the text form of the area file, the records that
+// velkaro-areas build makes of it, for the passes to read in the file's
+// place; nullopt for the area file itself. False, after the message, when
+// the text has a mistake: the run ends before any output is locked or
+// opened.
+bool buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values, host::Console& console,
+                std::optional<std::string>& built) {
+  std::optional<std::string> hostpath = paths.tohost(values.filecfg);
+  std::optional<std::string> text = hostpath ? readtextform(fs, *hostpath) : std::nullopt;
+  if (!text) return true;
+  parsedsource parsed = parseutf8source(*text);
+  if (parsed.error) {
+    // The message is UTF-8; one that quotes a character code page 437
+    // hasn't shows the bytes of all it can't.
+    host::cp437result shown = host::utf8tocp437(parsed.error->message);
+    if (!shown.problem.empty()) {
+      shown.text.clear();
+      for (char c : parsed.error->message) {
+        auto byte = static_cast<unsigned char>(c);
+        shown.text += byte < 0x80 ? std::string(1, c) : host::format("\\x%02X", static_cast<unsigned>(byte));
+      }
+    }
+    console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), values.filecfg.c_str(), parsed.error->line,
+                   shown.text.c_str());
+    console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
+    return false;
+  }
+  built.emplace();
+  for (const areas::arearec& area : parsed.records) *built += areas::encodearea(area);
+  return true;
+}
+
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
 bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, const runsetup& setup) {
@@ -92,12 +125,12 @@ bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, con
 }
 
 // Both passes into the run's outputs; false when one ended early.
-bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values, RunOutputs& outputs,
-               std::vector<std::string>& descfiles, listing::passtotals& totals) {
+bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values, const std::string* builtareas,
+               RunOutputs& outputs, std::vector<std::string>& descfiles, listing::passtotals& totals) {
   entries::outputs out = outputs.texts();
   listing::passsettings passvalues{values.filecfg, areaselection(values), values.newdays, values.losttext};
   listing::passcontext context{host.fs, paths, host.console, host.clock, passvalues,
-                               out, outputs.searchcontrol(), descfiles, outputs.site()};
+                               out, outputs.searchcontrol(), descfiles, outputs.site(), builtareas};
   listing::contentsplace place;
   return listing::writecontents(context, place) == listing::passresult::complete &&
          listing::listareas(context, place, totals) == listing::passresult::complete;
@@ -149,6 +182,8 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
   host::Console& console = host.console;
   RunOutputs outputs(host.fs, console, host.clock, std::move(files), std::chrono::seconds(setup.values.lockwait));
   if (!inputsdistinct(host.fs, outputs, paths, setup)) return false;
+  std::optional<std::string> builtareas;
+  if (!buildareas(host.fs, paths, setup.values, console, builtareas)) return false;
   if (std::optional<outputfailure> failure = outputs.open()) {
     say(console, *failure);
     return false;
@@ -157,7 +192,8 @@ bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setu
   console.status("scanning file");
   std::vector<std::string> descfiles;
   commitresult committed;
-  if (writepart(paths, host, setup.values, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
+  const std::string* areas = builtareas ? &*builtareas : nullptr;
+  if (writepart(paths, host, setup.values, areas, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
     committed = outputs.commit();
   for (const outputfailure& failure : committed.failures) say(console, failure);
   if (!committed.done) console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));

@@ -10,9 +10,11 @@ namespace {
 
 constexpr std::string_view kDash = "\xC4";
 
+// A line end in the name is shown as a blank, as in the contents entry: the
+// title line stays one line, so its own number and every later one hold.
 std::string titletext(int areanumber, const std::string& name) {
   std::string title = host::format("%4d \xB3 \xB0\xB1\xB2 %s \xB2\xB1\xB0", areanumber, name.c_str());
-  std::replace(title.begin(), title.end(), '_', ' ');
+  std::replace_if(title.begin(), title.end(), [](char c) { return c == '_' || c == '\n'; }, ' ');
   return title;
 }
 

@@ -175,11 +175,39 @@ class indexbuilder {
 
   void add(std::string_view piece, int64_t position) {
     // Most pieces matter to no lookup. While none is under way, a piece
-    // whose first three characters begin no name is passed over at once;
-    // the others are looked at up to the longest name and not past a NUL,
-    // which ends a piece read as a C string. The first blank there ends the
-    // token of an entry line.
+    // whose first three characters begin no name is passed over at once,
+    // here, inline in the loop over the pieces: on the 110 MB FILES.BBS of
+    // `make bench` ("one big FILES.BBS") a call per piece cost more than
+    // this test.
     if (active_.empty() && !shortnames_ && (piece.size() < 3 || !hasbit(namestarts_, threeof(piece) & filtermask_))) return;
+    addlooked(piece, position);
+  }
+
+  descindex finish(filetable& table, bool readable) {
+    if (!readable) {
+      for (descindex::slot& slot : index_.slots_) {
+        slot.textsize = 0;
+        slot.found = false;
+      }
+      index_.texts_.clear();
+      std::fill(positions_.begin(), positions_.end(), 0);
+    }
+    // The texts stand in the order of the description file, the slots in
+    // the table's: laid out as the slots, the texts are read one after the
+    // other as the area's entries are written, instead of from all over.
+    dropunused();
+    for (size_t i = 0; i < table.size(); ++i) {
+      table[i].descpos = positions_[tableslots_[i]];
+      table[i].descslot = tableslots_[i] + 1;
+    }
+    return std::move(index_);
+  }
+
+ private:
+  // A piece `add` did not pass over, looked at up to the longest name and
+  // not past a NUL, which ends a piece read as a C string. The first blank
+  // there ends the token of an entry line.
+  [[gnu::noinline]] void addlooked(std::string_view piece, int64_t position) {
     textstart head(piece);
     size_t cut = std::min(head.find(0), piece.size());
     size_t blank = head.find(' ');
@@ -206,27 +234,6 @@ class indexbuilder {
     if (unseen_ > 0) startunseen(piece, head, std::min(cut, longest_), tokenlooked ? blank : SIZE_MAX);
   }
 
-  descindex finish(filetable& table, bool readable) {
-    if (!readable) {
-      for (descindex::slot& slot : index_.slots_) {
-        slot.textsize = 0;
-        slot.found = false;
-      }
-      index_.texts_.clear();
-      std::fill(positions_.begin(), positions_.end(), 0);
-    }
-    // The texts stand in the order of the description file, the slots in
-    // the table's: laid out as the slots, the texts are read one after the
-    // other as the area's entries are written, instead of from all over.
-    dropunused();
-    for (size_t i = 0; i < table.size(); ++i) {
-      table[i].descpos = positions_[tableslots_[i]];
-      table[i].descslot = tableslots_[i] + 1;
-    }
-    return std::move(index_);
-  }
-
- private:
   // The lookups under way take the piece `text`: one whose name it starts
   // with begins its text anew, a continuation line adds to every text, and
   // any other line ends them.

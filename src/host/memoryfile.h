@@ -1,6 +1,8 @@
-// A writable file held in a string: text made with the streams of files
+// Files held in strings. A writable one: text made with the streams of files
 // (line ends, counts) that is kept in memory rather than written out, such
-// as the lines a run adds to fdsearch.ctl before its commit.
+// as the lines a run adds to fdsearch.ctl before its commit. One to read:
+// bytes made in memory that a reader of files takes, such as the area
+// records built from their text form.
 #ifndef VELKARO_HOST_MEMORYFILE_H_
 #define VELKARO_HOST_MEMORYFILE_H_
 
@@ -23,6 +25,16 @@ class MemoryFile : public WritableFile {
 
  private:
   std::string* data_;
+};
+
+// Reads bytes that outlive it.
+class MemoryReader : public SequentialFile {
+ public:
+  explicit MemoryReader(std::string_view data) : data_(data) {}
+  Status read(char* buf, size_t n, size_t& got) override;
+
+ private:
+  std::string_view data_;
 };
 
 }  // namespace host

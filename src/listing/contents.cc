@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/format.h"
+#include "host/memoryfile.h"
 #include "listing/passes.h"
 
 namespace listing {
@@ -46,6 +47,8 @@ passresult writecontents(passcontext& context, contentsplace& place) {
 }
 
 std::unique_ptr<areas::AreaFile> openareafile(passcontext& context, host::Status& status) {
+  if (context.builtareas)
+    return std::make_unique<areas::AreaFile>(std::make_unique<host::MemoryReader>(*context.builtareas));
   auto path = context.paths.tohost(context.settings.filecfg);
   if (!path) status = kNoDrive;
   return path ? areas::AreaFile::open(context.fs, *path, &status) : nullptr;

@@ -49,6 +49,9 @@ struct passcontext {
   std::vector<std::string>& descfiles;
   // The web site, written area by area when there is one.
   entries::AreaSink* site = nullptr;
+  // The area records built from the text form that FILECFG names, read in
+  // place of the file; nullptr when it names the area file itself.
+  const std::string* builtareas = nullptr;
 };
 
 enum class passresult { complete, noareafile, nosearchcontrol, nosite };
@@ -73,7 +76,8 @@ struct passtotals {
 passresult writecontents(passcontext& context, contentsplace& place);
 passresult listareas(passcontext& context, const contentsplace& place, passtotals& totals);
 
-// The area file, or nullptr (with the reason) when it can't be opened; the
+// The area file (or the records built in its place), or nullptr (with the
+// reason) when it can't be opened; the
 // message that it can't be opened or read, which ends a pass.
 std::unique_ptr<areas::AreaFile> openareafile(passcontext& context, host::Status& status);
 passresult areafilemissing(passcontext& context, const host::Status& status);

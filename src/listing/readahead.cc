@@ -24,11 +24,12 @@ constexpr size_t kLargeDirectory = 512;
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs) {
-  if (!fs.threadsafe()) return;
-  // The threads begin by taking the lock: they find the list of workers
-  // whole.
-  std::lock_guard<std::mutex> lock(mutex_);
+DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs), maystart_(fs.threadsafe()) {}
+
+void DirectoryReader::startworkers() {
+  maystart_ = false;
+  // The threads begin by taking the lock, which the caller holds: they
+  // find the list of workers whole.
   for (size_t i = 0; i < kThreads; ++i) {
     workers_.push_back(std::make_unique<worker>());
     try {
@@ -59,6 +60,11 @@ void DirectoryReader::wakeworkers() {
 void DirectoryReader::ask(std::string hostdir) {
   std::unique_lock<std::mutex> lock(mutex_);
   asked_.emplace_back().hostdir = std::move(hostdir);
+  // The threads pay only with a directory to read ahead of the one taken
+  // next: on a board of one area (`make bench`'s one big FILES.BBS and one
+  // big folder) they would list its directory while the take waits, two
+  // threads started for nothing.
+  if (maystart_ && asked_.size() >= 2) startworkers();
   wakeworkers();
 }
 

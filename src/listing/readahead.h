@@ -23,9 +23,10 @@ namespace listing {
 // Reads the directories asked for, in the order asked, as `loadfiles` does,
 // on threads of its own a few directories ahead of the one taken: looking
 // up a directory's files is most of a run's time, and the work on the area
-// before can be done meanwhile. A file system that can't be called from two
-// threads at once, or a thread that can't be had, reads each directory when
-// it is taken. Memory stays bounded: the threads stop once the directories
+// before can be done meanwhile. The threads start once two directories
+// wait. A file system that can't be called from two threads at once, or a
+// thread that can't be had, reads each directory when it is taken, and so
+// does a board of one area. Memory stays bounded: the threads stop once the directories
 // read and not yet taken hold a full table of files, or a few areas.
 class DirectoryReader {
  public:
@@ -56,6 +57,8 @@ class DirectoryReader {
     bool waiting = false;
   };
 
+  // Starts the threads, under the lock.
+  void startworkers();
   void work(size_t index);
   // Whether thread `index` may begin a directory now.
   bool mayread(size_t index) const;
@@ -77,6 +80,7 @@ class DirectoryReader {
   bool lastlarge_ = false;        // the directory read last was large
   bool mainwaiting_ = false;
   bool stopping_ = false;
+  bool maystart_;  // the threads are yet to be started, on a file system that allows them
   std::vector<std::unique_ptr<worker>> workers_;
 };
 

@@ -63,6 +63,20 @@ TEST(DirectoryReader, ReadsWhenTakenWithAFileSystemOfOneThread) {
   EXPECT_EQ(listed(table), " LATE.ZIP");
 }
 
+// With one directory asked there is nothing to read ahead of it: it is
+// read when taken, on a file system of threads too.
+TEST(DirectoryReader, ReadsALoneDirectoryWhenTaken) {
+  testutil::TempDir root;
+  host::HostFs fs;
+  DirectoryReader reader(fs);
+  reader.ask(root.path());
+  testutil::writefile(root.at("LATE.ZIP"), "x");
+  entries::filetable table;
+  host::LocalDays days;
+  reader.take(table, days);
+  EXPECT_EQ(listed(table), " LATE.ZIP");
+}
+
 TEST(DirectoryReader, StopsWithDirectoriesNotTaken) {
   testutil::TempDir root;
   host::HostFs fs;
