@@ -29,7 +29,8 @@ demo: all
 	sh demo/run-demo.sh $(BUILD)
 
 bench: all
-	python3 bench/bench.py --program $(BUILD)/velkaro --dir $(BUILD)/bench $(BENCHARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target velkaro_zipfixture
+	python3 bench/bench.py --program $(BUILD)/velkaro --zipper $(BUILD)/velkaro_zipfixture --dir $(BUILD)/bench $(BENCHARGS)
 
 # `make killtest` kills runs of the program on a large generated board at
 # random moments and checks that every output keeps its old bytes or gets the

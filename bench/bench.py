@@ -28,15 +28,18 @@ The extreme boards follow: one area whose FILES.BBS is about 110 MB, one
 folder of 300,000 files (of which 2000 are listed), 20,000 areas of 5 files
 (against the floors likewise) and 30,000 of them with the web site (its
 peak memory), and a run onto a listing of about 1 GB (its extra time over a
-run onto no listing, against `wc -l` counting the same file). A table of
-the figures ends the run; --quick runs only what it needs.
+run onto no listing, against `wc -l` counting the same file). With
+--zipper (velkaro_zipfixture), the zip copy of a listing of 30 MB is timed
+against `gzip -6` on the same bytes. A table of the figures ends the run;
+--quick runs only what it needs.
 
 The boards are kept and reused while their parameters stay the same.
 
     python3 bench/bench.py --program build/velkaro [--areas 200 --files 2000]
         [--dir build/bench] [--repeat 9] [--max-repeat 31] [--sizes 10000,50000,...]
         [--bigdesc-mb 110] [--biglisting-mb 1024] [--bigfolder 300000]
-        [--smallareas 20000,30000 --smallfiles 5] [--quick] [--baseline PREVIOUS]
+        [--smallareas 20000,30000 --smallfiles 5] [--zipper ZIPFIXTURE --zip-mb 30]
+        [--quick] [--baseline PREVIOUS]
         [--save-outputs DIR | --compare-outputs DIR]
 """
 
@@ -587,6 +590,34 @@ def ontolisting(program, board, megabytes, repeat):
     return ontodir, size
 
 
+def zipagainstgzip(zipper, board, megabytes, repeat):
+    """The zip copy of a listing of about `megabytes` (copies of the board's
+    listing) against gzip -6 on the same bytes, each written to a file."""
+    with open(os.path.join(board.rundir, OUTPUTS[0]), "rb") as f:
+        first = f.read()
+    folder = os.path.join(os.path.dirname(board.rundir), "zip")
+    os.makedirs(folder, exist_ok=True)
+    listing = os.path.join(folder, OUTPUTS[0])
+    copies = max(1, int(megabytes * 1024 * 1024 // len(first)))
+    with open(listing, "wb") as f:
+        for _ in range(copies):
+            f.write(first)
+    zipped, gzipped = [], []
+    for _ in range(repeat):
+        zipped.append(timed([zipper, listing, os.path.join(folder, "ALLFILES.ZIP")], folder, subprocess.DEVNULL))
+        with open(os.path.join(folder, "ALLFILES.TXT.gz"), "wb") as out:
+            gzipped.append(timed(["gzip", "-6", "-c", listing], folder, out))
+    ratio = median(z.wall / g.wall for z, g in zip(zipped, gzipped))
+    size = os.path.getsize(listing)
+    print(f"\nzip copy of a listing of {size / 1e6:.0f} MB, {repeat} runs each")
+    print(f"  zip      {median(z.wall for z in zipped):8.3f} s, "
+          f"{os.path.getsize(os.path.join(folder, 'ALLFILES.ZIP')) / 1e6:.1f} MB")
+    print(f"  gzip -6  {median(g.wall for g in gzipped):8.3f} s, "
+          f"{os.path.getsize(os.path.join(folder, 'ALLFILES.TXT.gz')) / 1e6:.1f} MB")
+    print(f"  zip / gzip -6 {ratio:8.2f} (median of the paired ratios)", flush=True)
+    return ratio
+
+
 def keepoutputs(rundir, saved, label, compare, listingfrom=0):
     """Saves the four outputs of the last run in saved/label, or compares them
     with those saved there; only the part from `listingfrom` on of the
@@ -635,6 +666,9 @@ def main():
                         help="areas of the board of small areas: those timed against the floor, "
                              "and those run with the web site; empty for none")
     parser.add_argument("--smallfiles", type=int, default=5, help="files per small area")
+    parser.add_argument("--zipper", metavar="ZIPFIXTURE",
+                        help="velkaro_zipfixture, to time the zip copy of a listing against gzip -6")
+    parser.add_argument("--zip-mb", type=float, default=30, help="size of the listing zipped")
     parser.add_argument("--baseline", metavar="PROGRAM",
                         help="a previous build, run in turn with the program in every round, "
                              "its figures beside the program's with their paired ratio")
@@ -688,6 +722,9 @@ def main():
             FIGURES.add(f"{files} files with the web site, unchanged: wall / without", sites[0][0], before[0])
             FIGURES.add(f"{files} files with the web site, every page new: wall / without",
                         sites[0][1], before[1])
+        if index == 0 and args.zipper:
+            FIGURES.add(f"zip of a listing of {args.zip_mb:g} MB: wall / gzip -6's",
+                        zipagainstgzip(os.path.abspath(args.zipper), board, args.zip_mb, args.repeat))
         if saved:
             keepoutputs(board.rundir, saved, f"files-{files}", bool(args.compare_outputs))
 

@@ -407,14 +407,14 @@ void entriesinput(std::string_view data) {
 
 void escapeinput(std::string_view data) {
   struct escaper {
-    std::string (*escape)(std::string_view);
-    char* (*put)(char*, std::string_view);
+    std::string (*escape)(std::string_view, web::spelling);
+    char* (*put)(char*, std::string_view, web::spelling);
     std::u32string (*shown)(std::u32string_view);
     char32_t (*meant)(unsigned char);
   };
   for (const escaper& kind : {escaper{web::htmlescape, web::puthtml, htmlshown, htmlchar},
                               escaper{web::jsonescape, web::putjson, jsonshown, cp437char}}) {
-    std::string out = kind.escape(data);
+    std::string out = kind.escape(data, web::spelling::cp437);
     std::optional<std::u32string> points = utf8points(out);
     require(points.has_value(), "escaped text is well-formed UTF-8");
     std::u32string shown = kind.shown(*points);
@@ -424,11 +424,13 @@ void escapeinput(std::string_view data) {
     // Escaping goes a byte at a time, the writers a block of bytes at a
     // time: the two parts of a text split anywhere escape to its whole.
     size_t split = data.empty() ? 0 : static_cast<unsigned char>(data[0]) % (data.size() + 1);
-    require(kind.escape(data.substr(0, split)) + kind.escape(data.substr(split)) == out,
+    require(kind.escape(data.substr(0, split), web::spelling::cp437) +
+                    kind.escape(data.substr(split), web::spelling::cp437) ==
+                out,
             "a text escapes as its parts do");
     // Just the room promised, so that AddressSanitizer sees a write past it.
     auto room = std::make_unique_for_overwrite<char[]>(web::kMostPerByte * data.size());
-    char* end = kind.put(room.get(), data);
+    char* end = kind.put(room.get(), data, web::spelling::cp437);
     require(std::string_view(room.get(), static_cast<size_t>(end - room.get())) == out,
             "the writer into a buffer writes the escaped text");
   }

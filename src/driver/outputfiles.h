@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -31,6 +32,7 @@ struct outputfiles {
   // Whether the listing and fdsearch.ctl keep what earlier runs wrote
   // (APPEND YES) or are replaced by this run's part.
   bool append = true;
+  web::siteaddresses addresses = {};  // where the site and the drives' folders are served
 };
 
 // Why a run can't open or commit its outputs, for the run to say. A

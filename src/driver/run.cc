@@ -68,6 +68,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
   files.append = values.append;
+  files.addresses = values.addresses;
   for (outputfile* file : {&files.filelist, &files.newfiles, &files.catalogue, &files.searchcontrol,
                            files.site ? &*files.site : nullptr}) {
     if (!file) continue;

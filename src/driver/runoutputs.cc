@@ -171,7 +171,7 @@ std::optional<outputfailure> RunOutputs::open() {
   }
   if (auto failure = stage(newfiles_, files_.newfiles, "newfiles", "new", 0)) return failure;
   if (auto failure = stage(catalogue_, files_.catalogue, "catalogue", "new", 0)) return failure;
-  return site_.start(clock_, files_.boardname, [this](const std::string& path) { signals_.remove(path); });
+  return site_.start(clock_, files_.boardname, files_.addresses, [this](const std::string& path) { signals_.remove(path); });
 }
 
 bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {

@@ -189,6 +189,26 @@ std::optional<settings> readsettings(const std::string& deftext,
   std::replace(values.losttext.begin(), values.losttext.end(), '_', ' ');
   values.htmldir = deflookup(deftext, "HTMLDIR");
   values.htmltitle = deflookupline(deftext, "HTMLTITLE").value_or("");
+  // An address is checked as it is read, as a number is: a link that
+  // leads nowhere would otherwise go on every page.
+  auto address = [&](const std::string& key) -> std::optional<std::string> {
+    std::optional<std::string> text = deflookup(deftext, key);
+    if (!text) return "";
+    std::optional<std::string> folder = web::folderaddress(*text);
+    if (!folder)
+      console.printf(host::tr("Ungueltige Adresse %s fuer %s in Def-Datei %s: erlaubt ist eine Adresse mit http:// "
+                              "oder https://, ohne ? und #\n"),
+                     host::printable(*text).c_str(), key.c_str(), host::printable(deffile).c_str());
+    return folder;
+  };
+  std::optional<std::string> site = address("HTMLURL");
+  if (!site) return std::nullopt;
+  values.addresses.site = *site;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    std::optional<std::string> folder = address(std::string("FILEURL_") + drive);
+    if (!folder) return std::nullopt;
+    if (!folder->empty()) values.addresses.drives[drive] = *folder;
+  }
   constexpr range kSeconds{0, 86400};
   if (std::optional<std::string> lockwait = deflookup(deftext, "LOCKWAIT")) {
     std::optional<long> seconds = defnumber(*lockwait, kSeconds.low, kSeconds.high);

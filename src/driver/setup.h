@@ -12,6 +12,7 @@
 #include "host/console.h"
 #include "dos/dospath.h"
 #include "host/fs.h"
+#include "web/address.h"
 
 namespace driver {
 
@@ -26,6 +27,9 @@ struct settings {
   std::string losttext;
   std::optional<std::string> htmldir;  // optional: the web site's folder
   std::string htmltitle;               // optional: the board's name on the site
+  // Optional: where the site (HTMLURL) and each drive's folder (FILEURL_C
+  // and the like) are served.
+  web::siteaddresses addresses;
   // How long a run waits for another run that holds its outputs, in
   // seconds (optional key LOCKWAIT).
   long lockwait = kDefaultLockWait;
@@ -65,6 +69,7 @@ inline constexpr defkey kDefinitionKeys[] = {
     {"DRIVE_?", valueform::word, false},        {"HTMLDIR", valueform::word, false},
     {"HTMLTITLE", valueform::line, true},       {"LOCKWAIT", valueform::word, false},
     {"APPEND", valueform::word, false},         {"STRICT", valueform::word, false},
+    {"HTMLURL", valueform::word, false},        {"FILEURL_?", valueform::word, false},
 };
 
 // The warnings about the definition file: keys velkaro doesn't read (with

@@ -79,7 +79,9 @@ TEST(CheckDefinition, WarnsOfWhatTheSysopGotWrong) {
 TEST(CheckDefinition, KnowsEveryKeyTheSettingsRead) {
   host::CapturingConsole console;
   std::optional<settings> values = readsettings(
-      kKeys + "HTMLDIR www\r\nHTMLTITLE T\r\nLOCKWAIT 5\r\nAPPEND NO\r\nSTRICT YES\r\nDRIVE_Z z\r\n", "D.DEF", console);
+      kKeys + "HTMLDIR www\r\nHTMLTITLE T\r\nLOCKWAIT 5\r\nAPPEND NO\r\nSTRICT YES\r\nDRIVE_Z z\r\n"
+                  "HTMLURL https://bbs.example/files/\r\nFILEURL_C https://bbs.example/c/\r\n",
+      "D.DEF", console);
   ASSERT_TRUE(values);
   EXPECT_EQ(console.text(), "");
   EXPECT_FALSE(values->append);

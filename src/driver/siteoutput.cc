@@ -23,11 +23,12 @@ std::optional<outputfailure> SiteOutput::check() {
 }
 
 std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::string& boardname,
+                                               const web::siteaddresses& addresses,
                                                std::function<void(const std::string&)> willcreate) {
   if (!folder_) return std::nullopt;
   host::CivilDate today = clock.todayutc();
   writer_.emplace(fs_, folder_->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday}, boardname,
-                  std::move(written_), std::move(willcreate));
+                  std::move(written_), std::move(willcreate), addresses);
   host::Status status = writer_->begin();
   if (status.ok) return std::nullopt;
   return cannotopen(*folder_, folder_->path, status);

@@ -29,6 +29,7 @@ class SiteOutput : private replacedsource {
   // Begins the site of the day; `willcreate` hears of every temporary file
   // before it is created.
   std::optional<outputfailure> start(host::Clock& clock, const std::string& boardname,
+                                     const web::siteaddresses& addresses,
                                      std::function<void(const std::string&)> willcreate);
   // The site's writer once started; null without a site.
   web::SiteWriter* writer() { return writer_ ? &*writer_ : nullptr; }

@@ -84,7 +84,7 @@ host::Status writearea(const areaview& area, blockcontext& with) {
   AreaSink* sink = with.sink;
   writehead(out.filelist, area.areanumber, area.area.name, false);
   if (area.files.empty()) out.filelist.write("\xB0\xB1\xB2  NOT AVAILABLE  **  NOT AVAILABLE  \xB2\xB1\xB0\n");
-  if (sink) sink->beginarea(area.areanumber, area.area.name);
+  if (sink) sink->beginarea(area.areanumber, area.area.name, area.area.filepath, area.folder);
 
   // Read once for the area: a run that goes past midnight dates each area
   // by the day it began.

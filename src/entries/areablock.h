@@ -49,6 +49,7 @@ struct areaview {
   int areanumber;
   const areas::arearec& area;  // its filepath already ends in a backslash
   const filetable& files;      // sorted and indexed
+  std::string_view folder = {};  // the host folder the files were read from; empty for none
 };
 
 // Another form of the list, written area by area as the listing is (the
@@ -59,8 +60,10 @@ class AreaSink {
   // Whether the folder of an area, `directory` on the host, can't be
   // listed: this form's own folder is it, holds it or lies in it.
   virtual bool overlaps(const std::string& directory) = 0;
-  // `name` as the area record has it.
-  virtual void beginarea(int areanumber, const std::string& name) = 0;
+  // `name` and `dospath` as the area record has them; `folder` is the host
+  // folder its files were read from, empty when it has none.
+  virtual void beginarea(int areanumber, const std::string& name, const std::string& dospath,
+                         std::string_view folder) = 0;
   // Whether the file is new and the text of each line after the head or
   // the indentation, as views that hold as long as the area's description
   // index and the lost text.

@@ -158,7 +158,7 @@ TEST(WriteArea, NewFilesHeaderOnlyOnceBeforeTheFirstNewFile) {
 class RecordingSink : public AreaSink {
  public:
   bool overlaps(const std::string&) override { return false; }
-  void beginarea(int areanumber, const std::string& name) override {
+  void beginarea(int areanumber, const std::string& name, const std::string&, std::string_view) override {
     heard += "area " + std::to_string(areanumber) + " " + name + "\n";
   }
   void entry(const fileentry& file, bool isnew, const std::vector<std::string_view>& lines) override {

@@ -96,6 +96,12 @@ size_t utf8length(std::string_view text) {
   if (length == 0 || length > text.size()) return 0;
   for (size_t i = 1; i < length; ++i)
     if ((byte(i) & 0xC0) != 0x80) return 0;
+  // The second byte rules out the overlong forms of three and four bytes,
+  // the surrogates and what lies past U+10FFFF.
+  unsigned char second = byte(1 % length);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second >= 0x90))
+    return 0;
   return length;
 }
 

@@ -70,6 +70,15 @@ class CapturingConsole : public Console {
   std::string text_;
 };
 
+// Whether the host's file names are bytes that the program takes as they
+// are (POSIX), rather than names it converts to code page 437 (Windows,
+// whose names are UTF-16).
+#ifdef _WIN32
+inline constexpr bool kNamesAreBytes = false;
+#else
+inline constexpr bool kNamesAreBytes = true;
+#endif
+
 // Code page 437 to UTF-8, byte for byte; control characters stay as they are.
 std::string cp437toutf8(std::string_view text);
 void appendutf8(std::string& out, std::string_view cp437);
@@ -87,8 +96,9 @@ struct cp437result {
 cp437result utf8tocp437(std::string_view text);
 
 // Whether bytes read as text were written as UTF-8: they hold multi-byte
-// sequences and nothing that is not UTF-8. Code page 437 text with bytes
-// above 127 seldom does.
+// sequences and nothing that is not UTF-8 (no overlong form, surrogate or
+// code point past U+10FFFF). Code page 437 text with bytes above 127
+// seldom does.
 bool looksutf8(std::string_view text);
 
 struct CivilDate {

@@ -27,12 +27,13 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
 
 // Reads the area's directory into `table`: `directory`, its host folder as
 // spelt, which `reader` was asked for (nullopt when its drive has no host
-// folder). A directory that doesn't exist (a mistyped drive key, a CD-ROM
+// folder), and then as its files were found, with letter case matched
+// where it had to be. A directory that doesn't exist (a mistyped drive key, a CD-ROM
 // not mounted) leaves it empty and gets a line that tells where it was
 // looked for. Returns the files left out, or nullopt when the directory
 // doesn't exist.
 std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reader, host::LocalDays& days,
-                                    int areanumber, const areas::arearec& area, std::optional<std::string> directory,
+                                    int areanumber, const areas::arearec& area, std::optional<std::string>& directory,
                                     entries::filetable& table) {
   host::Console& console = context.console;
   std::string dospath = areadirectory(area.filepath);
@@ -167,8 +168,8 @@ entries::descindex indexarea(passcontext& context, int areanumber, const areas::
 }
 
 // The area's block in the lists and on the site, and its line in a log.
-passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area, const entries::descindex& descs,
-                      size_t leftout) {
+passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area, std::string_view folder,
+                      const entries::descindex& descs, size_t leftout) {
   passcontext& context = walk.context;
   host::Console& console = context.console;
   bool terminal = console.terminal();
@@ -180,7 +181,7 @@ passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area
   entries::tally before = sums;
   entries::entrycontext text{&descs, context.settings.losttext};
   entries::blockcontext block{context.settings.newdays, text, context.out, context.clock, console, sums, context.site};
-  host::Status written = entries::writearea({areanumber, area, walk.table}, block);
+  host::Status written = entries::writearea({areanumber, area, walk.table, folder}, block);
   if (!written.ok) {
     console.printf(host::tr("Fehler beim Schreiben der Web-Seiten: %s\n"), written.error.c_str());
     return passresult::nosite;
@@ -214,7 +215,7 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
   console.status("Read Directory");
   if (overlapssite(context, areanumber, area)) return passresult::nosite;
   std::optional<size_t> leftout =
-      readdirectory(context, walk.reader, walk.days, areanumber, area, std::move(directory), walk.table);
+      readdirectory(context, walk.reader, walk.days, areanumber, area, directory, walk.table);
   if (leftout)
     walk.totals.leftout += static_cast<int64_t>(*leftout);
   else
@@ -224,7 +225,7 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
   console.status("Indexing...");
   entries::descindex descs = indexarea(context, areanumber, area, walk.table);
   fillplaceholder(context.out.filelist, walk.place, walk.listed++);
-  return writeblock(walk, areanumber, area, descs, leftout.value_or(0));
+  return writeblock(walk, areanumber, area, leftout ? directory.value_or("") : "", descs, leftout.value_or(0));
 }
 
 // The records of the area file in turn, read ahead of the one being listed,

@@ -106,15 +106,17 @@ char* put(const forms& table, char* at, std::string_view text) {
   return at;
 }
 
-// Code page 437 from 0x80 on is written in UTF-8 by both kinds.
-forms withhighhalf() {
+// Code page 437 from 0x80 on is written in UTF-8 by both kinds; UTF-8
+// stays as it is.
+forms withhighhalf(spelling from) {
   forms table;
-  for (int c = 0x80; c < 0x100; ++c) table.set(c, host::utf8form(static_cast<unsigned char>(c)));
+  if (from == spelling::cp437)
+    for (int c = 0x80; c < 0x100; ++c) table.set(c, host::utf8form(static_cast<unsigned char>(c)));
   return table;
 }
 
-forms htmlforms() {
-  forms table = withhighhalf();
+forms htmlforms(spelling from) {
+  forms table = withhighhalf(from);
   for (int c = 0; c < 0x80; ++c)
     if (host::iscontrol(static_cast<char>(c)) && c != '\t') table.set(c, "&#xFFFD;");
   table.set('&', "&amp;");
@@ -126,8 +128,8 @@ forms htmlforms() {
 }
 
 // Control characters and < > & as \u escapes.
-forms jsonforms() {
-  forms table = withhighhalf();
+forms jsonforms(spelling from) {
+  forms table = withhighhalf(from);
   for (int c = 0; c < 0x80; ++c)
     if (host::iscontrol(static_cast<char>(c)) || c == '<' || c == '>' || c == '&')
       table.set(c, host::format("\\u%04x", c));
@@ -138,32 +140,40 @@ forms jsonforms() {
   return table;
 }
 
-const forms& html() {
-  static const forms table = htmlforms();
-  return table;
+const forms& html(spelling from) {
+  static const forms cp437 = htmlforms(spelling::cp437), utf8 = htmlforms(spelling::utf8);
+  return from == spelling::cp437 ? cp437 : utf8;
 }
 
-const forms& json() {
-  static const forms table = jsonforms();
-  return table;
+const forms& json(spelling from) {
+  static const forms cp437 = jsonforms(spelling::cp437), utf8 = jsonforms(spelling::utf8);
+  return from == spelling::cp437 ? cp437 : utf8;
 }
 
 }  // namespace
 
-char* puthtml(char* at, std::string_view cp437) { return put<'&', '<', '>', '"', '\''>(html(), at, cp437); }
-char* putjson(char* at, std::string_view cp437) { return put<'"', '\\', '<', '>', '&'>(json(), at, cp437); }
+spelling namespelling(std::string_view name) {
+  return host::kNamesAreBytes && host::looksutf8(name) ? spelling::utf8 : spelling::cp437;
+}
+
+char* puthtml(char* at, std::string_view text, spelling from) {
+  return put<'&', '<', '>', '"', '\''>(html(from), at, text);
+}
+char* putjson(char* at, std::string_view text, spelling from) {
+  return put<'"', '\\', '<', '>', '&'>(json(from), at, text);
+}
 
 namespace {
 
-std::string escaped(std::string_view cp437, char* (*putter)(char*, std::string_view)) {
-  std::string out(kMostPerByte * cp437.size(), '\0');
-  out.resize(static_cast<size_t>(putter(out.data(), cp437) - out.data()));
+std::string escaped(std::string_view text, spelling from, char* (*putter)(char*, std::string_view, spelling)) {
+  std::string out(kMostPerByte * text.size(), '\0');
+  out.resize(static_cast<size_t>(putter(out.data(), text, from) - out.data()));
   return out;
 }
 
 }  // namespace
 
-std::string htmlescape(std::string_view cp437) { return escaped(cp437, puthtml); }
-std::string jsonescape(std::string_view cp437) { return escaped(cp437, putjson); }
+std::string htmlescape(std::string_view text, spelling from) { return escaped(text, from, puthtml); }
+std::string jsonescape(std::string_view text, spelling from) { return escaped(text, from, putjson); }
 
 }  // namespace web

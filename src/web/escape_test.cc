@@ -72,8 +72,8 @@ TEST(Escape, ATextEscapesAsItsBytesOneByOne) {
         text.resize(length);
         for (auto escape : {&htmlescape, &jsonescape}) {
           std::string bytewise;
-          for (char c : text) bytewise += escape(std::string(1, c));
-          EXPECT_EQ(escape(text), bytewise) << length << " " << at;
+          for (char c : text) bytewise += escape(std::string(1, c), spelling::cp437);
+          EXPECT_EQ(escape(text, spelling::cp437), bytewise) << length << " " << at;
         }
       }
     }
@@ -88,12 +88,38 @@ TEST(Escape, NoByteTakesMoreThanTheRoomMadeForIt) {
     for (auto [put, escape] : {std::pair{&puthtml, &htmlescape}, std::pair{&putjson, &jsonescape}}) {
       char room[kMostPerByte + 1];
       room[kMostPerByte] = 'x';
-      char* end = put(room, one);
+      char* end = put(room, one, spelling::cp437);
       EXPECT_LE(end - room, static_cast<long>(kMostPerByte)) << c;
-      EXPECT_EQ(std::string(room, end), escape(one)) << c;
+      EXPECT_EQ(std::string(room, end), escape(one, spelling::cp437)) << c;
       EXPECT_EQ(room[kMostPerByte], 'x') << c;
     }
   }
+}
+
+// A file's name that the host holds as UTF-8 is shown as it is, escaped
+// all the same; anything else that isn't ASCII is code page 437.
+TEST(Escape, NamesThatAreUtf8StayUtf8) {
+  struct Case {
+    const char* name;
+    spelling spelt;
+  };
+  const Case cases[] = {
+      {"M\xC3\x9CSLI.ZIP", spelling::utf8},
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80.ZIP", spelling::utf8},
+      {"PLAIN.ZIP", spelling::cp437},
+      {"M\x9ASLI.ZIP", spelling::cp437},
+      {"\xC3", spelling::cp437},                   // cut short
+      {"\xC0\xAF", spelling::cp437},               // overlong
+      {"\xE0\x80\xAF", spelling::cp437},          // overlong
+      {"\xF0\x80\x80\xAF", spelling::cp437},      // overlong
+      {"\xED\xA0\x80", spelling::cp437},          // a surrogate
+      {"\xF4\x90\x80\x80", spelling::cp437},      // past U+10FFFF
+      {"\xC3\xA4\x84", spelling::cp437},          // UTF-8, then code page 437
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(namespelling(c.name), host::kNamesAreBytes ? c.spelt : spelling::cp437) << c.name;
+  EXPECT_EQ(htmlescape("<M\xC3\x9CSLI & 'KORN'>", spelling::utf8), "&lt;M\xC3\x9CSLI &amp; &#39;KORN&#39;&gt;");
+  EXPECT_EQ(jsonescape("\"M\xC3\x9CSLI\x01\"", spelling::utf8), "\\\"M\xC3\x9CSLI\\u0001\\\"");
 }
 
 }  // namespace

@@ -75,6 +75,21 @@ constexpr char kScript[] = R"js(
     td.textContent = text;
     return td;
   }
+  // A file's name, which a narrow column breaks only between its words or
+  // where its extension begins, linked to where it is downloaded if it is.
+  function namecell(row, hit) {
+    var into = row.insertCell();
+    if (hit.url) {
+      into = into.appendChild(document.createElement("a"));
+      into.href = hit.url;
+    }
+    var dot = hit.name.lastIndexOf(".");
+    if (dot > 0) {
+      into.appendChild(document.createTextNode(hit.name.slice(0, dot)));
+      into.appendChild(document.createElement("wbr"));
+    }
+    into.appendChild(document.createTextNode(hit.name.slice(Math.max(dot, 0))));
+  }
   var most = 200, files = null, loading = false, failed = false;
   function load() {
     loading = true;
@@ -86,7 +101,7 @@ constexpr char kScript[] = R"js(
       board.areas.forEach(function (area) {
         var name = /[^ ]/.test(area.name) ? showable(area.name) : "Area " + area.number;
         area.files.forEach(function (file) {
-          var hit = {name: showable(file.name), size: file.size, date: file.date, isnew: file.new,
+          var hit = {name: showable(file.name), url: file.url, size: file.size, date: file.date, isnew: file.new,
                      number: +area.number, area: name, description: file.description.map(showable).join("\n")};
           hit.text = plain(hit.name + " " + hit.description);
           files.push(hit);
@@ -115,7 +130,7 @@ constexpr char kScript[] = R"js(
     var hits = files.filter(function (hit) { return hit.text.indexOf(want) >= 0; });
     hits.slice(0, most).forEach(function (hit) {
       var row = body.insertRow();
-      cell(row, hit.name);
+      namecell(row, hit);
       var size = cell(row, sizetext(hit.size));
       if (hit.size >= 1024) size.title = hit.size.toLocaleString("en") + " bytes";
       cell(row, hit.date);
@@ -181,7 +196,10 @@ th { font-size: .85em; background: var(--soft); }
 tfoot td { font-weight: 600; border-bottom: 0; }
 .num, .files td:nth-child(2) { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .files td:nth-child(3) { white-space: nowrap; font-variant-numeric: tabular-nums; }
-.name, .files td:first-child { overflow-wrap: anywhere; }
+.name { overflow-wrap: anywhere; }
+/* A file's name breaks between its words or where its extension begins
+   (<wbr>), and inside a word only when the word is wider than the line. */
+.files td:first-child { overflow-wrap: break-word; }
 .areas { width: auto; min-width: 50%; }
 .files td:first-child { font-weight: 600; }
 .files td:last-child { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
@@ -200,9 +218,13 @@ tfoot td { font-weight: 600; border-bottom: 0; }
   .files td:first-child, .files td:last-child { flex: 1 1 100%; }
   /* The listing's 46 columns of a description line fit a phone's width. */
   .files td:last-child { font-size: min(.9em, 3.1vw); }
+  /* The index's five columns fit beside each other with narrower gaps. */
+  .areas th, .areas td { padding: .35em .25em; }
   /* No pointer to show a title: the exact size goes under the readable one,
-     or beside it in a file's row. */
-  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal; }
+     the count of bytes broken from its unit where the column is narrow, or
+     beside it in a file's row. */
+  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal;
+    white-space: normal; }
   .files td[title]::after { content: " (" attr(title) ")"; display: inline; }
   .files td:nth-child(4):empty { display: none; }
 }
@@ -222,6 +244,17 @@ template <size_t N>
 char* put(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
   return at + N - 1;
+}
+
+// A file's name in a page, which a narrow column breaks only between its
+// words or where its extension begins.
+char* putname(char* at, std::string_view name) {
+  spelling from = namespelling(name);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return puthtml(at, name, from);
+  at = puthtml(at, name.substr(0, dot), from);
+  at = put(at, "<wbr>");
+  return puthtml(at, name.substr(dot), from);
 }
 
 constexpr size_t kDateRoom = 3 * host::kNumberChars;
@@ -312,7 +345,7 @@ std::string sizecell(const char (&open)[N], const host::bytetotal& bytes) {
 // The most bytes the row of `file` takes in a page or in files.json: its
 // texts escaped at the most, its numbers, and the fixed text.
 size_t rowroom(const sitefile& file) {
-  size_t room = 256 + kSizeRoom + host::kNumberChars + kDateRoom + kMostPerByte * file.name.size();
+  size_t room = 256 + kSizeRoom + host::kNumberChars + kDateRoom + kMostPerByte * (file.name.size() + file.url.size());
   for (std::string_view line : file.description) room += 8 + kMostPerByte * line.size();
   return room;
 }
@@ -403,7 +436,15 @@ void appendhtmlrows(TextBuffer& out, const std::vector<const sitefile*>& files) 
   for (const sitefile* file : files) {
     out.write(rowroom(*file), [file](char* at) {
       at = put(at, "<tr><td>");
-      at = puthtml(at, file->name);
+      if (file->url.empty()) {
+        at = putname(at, file->name);
+      } else {
+        at = put(at, "<a href=\"");
+        at = puthtml(at, file->url);
+        at = put(at, "\">");
+        at = putname(at, file->name);
+        at = put(at, "</a>");
+      }
       at = putsize(at, "<td", file->size);
       at = put(at, "<td>");
       at = putdate(at, file->date);
@@ -439,7 +480,11 @@ void appendjsonrows(TextBuffer& out, const sitearea& area) {
     const sitefile& file = area.files[f];
     out.write(rowroom(file), [&file, f](char* at) {
       at = f ? put(at, ",\n{\"name\":\"") : put(at, "\n{\"name\":\"");
-      at = putjson(at, file.name);
+      at = putjson(at, file.name, namespelling(file.name));
+      if (!file.url.empty()) {
+        at = put(at, "\",\"url\":\"");
+        at = putjson(at, file.url);
+      }
       at = put(at, "\",\"size\":");
       at = host::putnumber(at, file.size);
       at = put(at, ",\"date\":\"");
@@ -501,8 +546,11 @@ void TextBuffer::append(std::string_view text) {
   });
 }
 
-SiteRenderer::SiteRenderer(sitedate rundate, std::string boardname)
-    : rundate_(rundate), boardname_(std::move(boardname)), board_(htmlescape(boardname_)) {}
+SiteRenderer::SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress)
+    : rundate_(rundate),
+      boardname_(std::move(boardname)),
+      board_(htmlescape(boardname_, namespelling(boardname_))),
+      siteaddress_(std::move(siteaddress)) {}
 
 std::string SiteRenderer::titled(const std::string& title) const {
   return named(boardname_) ? title + " - " + board_ : title;
@@ -557,17 +605,23 @@ SiteRenderer::areatext SiteRenderer::addarea(const sitearea& area) {
   // the same in every run while the file is there, and a new one for a file
   // uploaded again.
   std::string idname = boardname_ + '\0' + number(area.number) + '\0';
-  std::string entrytail = " - " + title + "</title>\n<link rel=\"alternate\" type=\"text/html\" href=\"" +
-                          areapage(area.number) + "\"/>\n<updated>";
+  std::string areatail = " - " + title + "</title>\n<link rel=\"alternate\" type=\"text/html\" href=\"" +
+                         htmlescape(siteaddress_) + areapage(area.number) + "\"/>\n<updated>";
   for (const sitefile* file : files) {
     std::string description;
     for (size_t i = 0; i < file->description.size(); ++i) {
       if (i) description += '\n';
       description += htmlescape(file->description[i]);
     }
+    // With the site's address an entry links to its file where it can be
+    // downloaded; without it the feed links only to the site's pages.
+    bool download = !siteaddress_.empty() && !file->url.empty();
+    std::string tail = download ? " - " + title + "</title>\n<link rel=\"alternate\" href=\"" +
+                                      htmlescape(file->url) + "\"/>\n<updated>"
+                                : areatail;
     feed_.append("<entry>\n<id>" + uuidurn(idname + file->name + '\0' + isodate(file->date)) + "</id>\n<title>" +
-                 htmlescape(file->name) + entrytail + feeddate(file->date) + "</updated>\n<content type=\"text\">" +
-                 description + "</content>\n</entry>\n");
+                 htmlescape(file->name, namespelling(file->name)) + tail + feeddate(file->date) +
+                 "</updated>\n<content type=\"text\">" + description + "</content>\n</entry>\n");
   }
   return {page_.view(), json_.view(), newsection_.view(), feed_.view()};
 }
@@ -594,14 +648,16 @@ std::string SiteRenderer::newtail() const {
 std::string SiteRenderer::feedhead() const {
   // Text escaped for HTML is XML text as well: its references are XML's
   // too, and it holds no control character that XML forbids. The feed's
-  // id is named by the board's name alone, its one name for itself: a site
-  // has no address of its own to go by. It was last updated when the list
-  // was made.
+  // id is named by the board's name alone, its one name for itself, so
+  // that giving the site an address doesn't show every entry again. It was
+  // last updated when the list was made. Its links are absolute with the
+  // site's address: a feed reader keeps the feed apart from its pages.
+  std::string site = htmlescape(siteaddress_);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<id>" +
          uuidurn("feed\n" + boardname_) + "</id>\n<title>" + titled("New files") + "</title>\n<updated>" +
          feeddate(rundate_) + "</updated>\n<author><name>" + (named(boardname_) ? board_ : "File list") +
-         "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"/>\n"
-         "<link rel=\"alternate\" type=\"text/html\" href=\"new.html\"/>\n";
+         "</name></author>\n<link rel=\"self\" type=\"application/atom+xml\" href=\"" + site +
+         "new.xml\"/>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + site + "new.html\"/>\n";
 }
 
 std::string SiteRenderer::feedtail() { return "</feed>\n"; }

@@ -32,6 +32,7 @@ struct sitefile {
   // Views: the texts stay where the listing has them until the area is
   // rendered.
   std::vector<std::string_view> description;
+  std::string url = {};  // where it is downloaded; empty where its drive is not served
 };
 
 struct sitearea {
@@ -83,8 +84,10 @@ class TextBuffer {
 // totals).
 class SiteRenderer {
  public:
-  // `boardname` heads every page; empty for none.
-  SiteRenderer(sitedate rundate, std::string boardname);
+  // `boardname` heads every page; empty for none. `siteaddress` is where
+  // the site is served, with a slash at its end, for the feed's links;
+  // empty for none, and the feed's links are then the pages' names.
+  SiteRenderer(sitedate rundate, std::string boardname, std::string siteaddress = "");
   // files.json before its first area's piece, and after the last one.
   std::string jsonhead() const;
   std::string jsontail() const;
@@ -124,6 +127,7 @@ class SiteRenderer {
   sitedate rundate_;
   std::string boardname_;
   std::string board_;  // the name escaped
+  std::string siteaddress_;
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
   // fresh memory for each would cost more than the writing.

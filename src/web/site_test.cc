@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "host/console.h"
 #include "tests/web/wholesite.h"
 #include "web/sha256.h"
 
@@ -93,11 +94,11 @@ TEST(RenderSite, AreaPageListsItsFilesInOrderAsText) {
   EXPECT_NE(area.find("<p>3 files, <span title=\"1,254 bytes\">1.2 KB</span>, 1 new.</p>"), std::string::npos);
   EXPECT_EQ(count(between(area, "<tbody>", "</tbody>"), "<tr>"), 3u);
   const std::string rows[] = {
-      "<tr><td>ARJ.EXE<td title=\"1,234 bytes\">1.2 KB<td>1994-05-12<td><td>Archiver &lt;script&gt;document.title=&#39;x&#39;"
+      "<tr><td>ARJ<wbr>.EXE<td title=\"1,234 bytes\">1.2 KB<td>1994-05-12<td><td>Archiver &lt;script&gt;document.title=&#39;x&#39;"
       "&lt;/script&gt;</tr>\n",
-      "<tr><td>B&lt;I&gt;.ZIP<td>20 bytes<td>2024-05-01<td><span class=\"new\">new</span><td>first line\n"
+      "<tr><td>B&lt;I&gt;<wbr>.ZIP<td>20 bytes<td>2024-05-01<td><span class=\"new\">new</span><td>first line\n"
       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 second \xC3\xA4\n  third</tr>\n",
-      "<tr><td>C.TXT<td>0 bytes<td>1999-12-31<td><td>No description</tr>\n"};
+      "<tr><td>C<wbr>.TXT<td>0 bytes<td>1999-12-31<td><td>No description</tr>\n"};
   size_t last = 0;
   for (const std::string& row : rows) {
     size_t at = area.find(row);
@@ -132,8 +133,8 @@ TEST(RenderSite, IndexAndNewFiles) {
   const std::string& fresh = find(pages, "new.html").bytes;
   EXPECT_EQ(count(fresh, "<section>"), 2u) << "areas without new files are left out";
   EXPECT_EQ(count(fresh, "<tr><td>"), 2u);
-  EXPECT_LT(fresh.find("B&lt;I&gt;.ZIP"), fresh.find("D.ZIP"));
-  EXPECT_EQ(fresh.find("ARJ.EXE"), std::string::npos);
+  EXPECT_LT(fresh.find("B&lt;I&gt;<wbr>.ZIP"), fresh.find("D<wbr>.ZIP"));
+  EXPECT_EQ(fresh.find("ARJ"), std::string::npos);
   EXPECT_NE(fresh.find("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.xml\""),
             std::string::npos);
 
@@ -288,6 +289,89 @@ TEST(RenderSite, FilesJson) {
             "{\"name\":\"Y\",\"size\":0,\"date\":\"1980-00-00\",\"new\":false,\"description\":[]}]},\n"
             "{\"number\":9,\"name\":\"\",\"page\":\"area-9.html\",\"files\":[]}\n"
             "],\n\"totals\":{\"files\":2,\"bytes\":12,\"new\":1}}\n");
+}
+
+// A board whose drive C: is served: its files link to where they are
+// downloaded, on every page that lists them and in files.json.
+site servedboard() {
+  site board;
+  board.rundate = {2024, 5, 3};
+  board.areas.push_back({1,
+                         "Up",
+                         {{"A.ZIP", 1, {2024, 5, 1}, true, {"a"}, "https://example.org/c/up/A.ZIP"},
+                          {"B.ZIP", 2, {2020, 1, 1}, false, {"b"}},
+                          {"C&D.ZIP", 3, {2024, 5, 2}, true, {}, "https://example.org/c/up/C%26D.ZIP?x=1&y=2"}}});
+  board.areas.push_back({2, "Off", {{"E.ZIP", 4, {2024, 5, 2}, true, {"e"}}}});
+  return board;
+}
+
+TEST(RenderSite, FilesLinkToWhereTheyAreDownloaded) {
+  std::vector<page> pages = rendersite(servedboard());
+  for (const char* name : {"area-1.html", "new.html"}) {
+    const std::string& bytes = find(pages, name).bytes;
+    EXPECT_NE(bytes.find("<tr><td><a href=\"https://example.org/c/up/A.ZIP\">A<wbr>.ZIP</a><td>"), std::string::npos)
+        << name;
+    EXPECT_NE(bytes.find("<a href=\"https://example.org/c/up/C%26D.ZIP?x=1&amp;y=2\">C&amp;D<wbr>.ZIP</a>"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_NE(find(pages, "area-1.html").bytes.find("<tr><td>B<wbr>.ZIP<td>"), std::string::npos) << "no link";
+  const std::string& json = find(pages, "files.json").bytes;
+  EXPECT_NE(json.find("{\"name\":\"A.ZIP\",\"url\":\"https://example.org/c/up/A.ZIP\",\"size\":1,"),
+            std::string::npos);
+  EXPECT_NE(json.find("{\"name\":\"B.ZIP\",\"size\":2,"), std::string::npos);
+  EXPECT_NE(json.find("\"url\":\"https://example.org/c/up/C%26D.ZIP?x=1\\u0026y=2\""), std::string::npos);
+}
+
+// With the site's address the feed's links are absolute, and an entry
+// links to its file's download where it has one; without it the feed
+// links to the pages by their names.
+TEST(RenderSite, FeedLinksWithTheSitesAddress) {
+  auto links = [](const site& board) {
+    std::string feed = find(rendersite(board), "new.xml").bytes;
+    std::vector<std::string> found;
+    for (size_t at = feed.find("<link "); at != std::string::npos; at = feed.find("<link ", at + 1))
+      found.push_back(between(feed.substr(at), "<link ", "/>"));
+    return found;
+  };
+  site board = servedboard();
+  EXPECT_EQ(links(board), (std::vector<std::string>{
+                              "rel=\"self\" type=\"application/atom+xml\" href=\"new.xml\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"new.html\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"area-1.html\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"area-1.html\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"area-2.html\""}));
+  std::string before = find(rendersite(board), "new.xml").bytes;
+  board.siteaddress = "https://bbs.example.org/files/&/";
+  EXPECT_EQ(links(board), (std::vector<std::string>{
+                              "rel=\"self\" type=\"application/atom+xml\" href=\"https://bbs.example.org/files/&amp;/new.xml\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"https://bbs.example.org/files/&amp;/new.html\"",
+                              "rel=\"alternate\" href=\"https://example.org/c/up/A.ZIP\"",
+                              "rel=\"alternate\" href=\"https://example.org/c/up/C%26D.ZIP?x=1&amp;y=2\"",
+                              "rel=\"alternate\" type=\"text/html\" href=\"https://bbs.example.org/files/&amp;/area-2.html\""}));
+  std::string after = find(rendersite(board), "new.xml").bytes;
+  EXPECT_EQ(between(after, "<id>", "</id>"), between(before, "<id>", "</id>")) << "the feed keeps its id";
+}
+
+// A name the host holds as UTF-8 shows as it is on every page, in the feed
+// and in files.json, and so does a board's name; the rest is code page 437.
+TEST(RenderSite, NamesInUtf8ShowAsTheyAre) {
+  if (!host::kNamesAreBytes) GTEST_SKIP() << "the host's names are converted to code page 437";
+  site board;
+  board.rundate = {2024, 5, 3};
+  board.boardname = "Caf\xC3\xA9 <BBS>";
+  board.areas.push_back({1, "\x84pfel", {{"M\xC3\x9CSLI KORN.ZIP", 1, {2024, 5, 1}, true, {"\xC3\xA4"}},
+                                          {"M\x9ASLI.ZIP", 1, {2024, 5, 1}, true, {}}}});
+  std::vector<page> pages = rendersite(board);
+  const std::string& area = find(pages, "area-1.html").bytes;
+  EXPECT_NE(area.find("<tr><td>M\xC3\x9CSLI KORN<wbr>.ZIP<td>"), std::string::npos);
+  EXPECT_NE(area.find("<tr><td>M\xC3\x9CSLI<wbr>.ZIP<td>"), std::string::npos) << "code page 437";
+  EXPECT_NE(area.find("<td>\xE2\x94\x9C\xC3\xB1</tr>"), std::string::npos) << "descriptions are code page 437";
+  EXPECT_NE(area.find("<title>Area 1: \xC3\xA4pfel - Caf\xC3\xA9 &lt;BBS&gt;</title>"), std::string::npos);
+  EXPECT_NE(find(pages, "files.json").bytes.find("{\"name\":\"M\xC3\x9CSLI KORN.ZIP\","), std::string::npos);
+  const std::string& feed = find(pages, "new.xml").bytes;
+  EXPECT_NE(feed.find("<title>M\xC3\x9CSLI KORN.ZIP - Area 1: \xC3\xA4pfel</title>"), std::string::npos);
+  EXPECT_NE(feed.find("<name>Caf\xC3\xA9 &lt;BBS&gt;</name>"), std::string::npos);
 }
 
 }  // namespace

@@ -153,12 +153,14 @@ host::Status SiteFile::close(bool& staged) {
 }
 
 SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
-                       std::set<std::string> written, std::function<void(const std::string& path)> willcreate)
+                       std::set<std::string> written, std::function<void(const std::string& path)> willcreate,
+                       siteaddresses addresses)
     : fs_(fs),
       folder_(std::move(folder)),
-      renderer_(rundate, std::move(boardname)),
+      renderer_(rundate, std::move(boardname), addresses.site),
       written_(std::move(written)),
-      willcreate_(std::move(willcreate)) {}
+      willcreate_(std::move(willcreate)),
+      addresses_(std::move(addresses)) {}
 
 SiteWriter::~SiteWriter() = default;
 
@@ -193,8 +195,10 @@ bool SiteWriter::overlaps(const std::string& directory) {
   return fs_.resolve(directory).starts_with(inside);
 }
 
-void SiteWriter::beginarea(int areanumber, const std::string& name) {
+void SiteWriter::beginarea(int areanumber, const std::string& name, const std::string& dospath,
+                           std::string_view folder) {
   area_.number = areanumber;
+  areaaddress_ = areafolderaddress(addresses_, dospath, folder);
   area_.name = name;
   // As the area's header in the listing shows it.
   std::replace(area_.name.begin(), area_.name.end(), '_', ' ');
@@ -210,6 +214,8 @@ void SiteWriter::entry(const entries::fileentry& file, bool isnew, const std::ve
   shown.date = {date.year1900 + 1900, date.month, date.day};
   shown.isnew = isnew;
   shown.description.assign(lines.begin(), lines.end());
+  shown.url.clear();
+  if (!areaaddress_.empty()) shown.url = fileaddress(areaaddress_, file.name);
 }
 
 host::Status SiteWriter::endarea() {

@@ -17,6 +17,7 @@
 
 #include "entries/areablock.h"
 #include "host/fs.h"
+#include "web/address.h"
 #include "web/site.h"
 
 namespace web {
@@ -43,9 +44,11 @@ class SiteWriter : public entries::AreaSink {
   // `boardname` heads every page. `written` are the names that runs wrote
   // into the folder (its record): no other name that exists there is
   // replaced. `willcreate` hears of every temporary file before it is
-  // created.
+  // created. `addresses` are where the site and the drives' folders are
+  // served, for the links to the files and the feed's.
   SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
-             std::set<std::string> written, std::function<void(const std::string& path)> willcreate);
+             std::set<std::string> written, std::function<void(const std::string& path)> willcreate,
+             siteaddresses addresses = {});
   ~SiteWriter() override;
   SiteWriter(const SiteWriter&) = delete;
   SiteWriter& operator=(const SiteWriter&) = delete;
@@ -70,7 +73,8 @@ class SiteWriter : public entries::AreaSink {
   std::vector<std::string> gone() const;
 
   bool overlaps(const std::string& directory) override;
-  void beginarea(int areanumber, const std::string& name) override;
+  void beginarea(int areanumber, const std::string& name, const std::string& dospath,
+                 std::string_view folder) override;
   void entry(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) override;
   host::Status endarea() override;
 
@@ -96,6 +100,8 @@ class SiteWriter : public entries::AreaSink {
   // files, so that their lists of lines keep their room.
   sitearea area_;
   size_t filecount_ = 0;
+  siteaddresses addresses_;
+  std::string areaaddress_;  // of the area's folder; empty where it is not served
 };
 
 }  // namespace web

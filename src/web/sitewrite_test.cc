@@ -183,7 +183,7 @@ TEST(WriteSite, TakesEachAreaFromTheEntriesOfTheListing) {
   for (const sitearea& area : board.areas) {
     std::string name = area.name;
     std::replace(name.begin(), name.end(), ' ', '_');
-    sink.beginarea(area.number, name);
+    sink.beginarea(area.number, name, "C:\\UP\\", "");
     for (const sitefile& file : area.files)
       sink.entry({file.name, file.size, packed(file.date)}, file.isnew, file.description);
     ASSERT_TRUE(sink.endarea().ok);

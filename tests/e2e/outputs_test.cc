@@ -464,6 +464,10 @@ TEST(Outputs, AFailedRunChangesNoOutput) {
          b.setfirst("OUTPUT C:\\LISTS\\files.json");
        },
        "OUTPUT und HTMLDIR bezeichnen dieselbe Datei (C:\\LISTS\\files.json)"},
+      {"download address not on the web", [](Board& b) { b.setfirst("FILEURL_C ftp://files.example.org/c/"); },
+       "Ungueltige Adresse ftp://files.example.org/c/ fuer FILEURL_C in Def-Datei VELKARO.DEF"},
+      {"site address without its scheme", [](Board& b) { b.setfirst("HTMLURL bbs.example.org"); },
+       "Ungueltige Adresse bbs.example.org fuer HTMLURL"},
       {"listing in a missing folder", [](Board& b) { b.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT"); },
        "Ausgabedatei C:\\NOWHERE\\FILES.TXT konnte nicht ge\x94" "ffnet werden\n",
        "cdrive/NOWHERE/.velkaro-lock: No such file or directory\n"},
@@ -677,7 +681,7 @@ TEST(OutputsDeathTest, TheWebSiteComesWithARunThatCompletesOnly) {
       ::testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_EQ(sitesnapshot(board), site);
   ASSERT_EQ(board.run(), 0);
-  EXPECT_NE(sitesnapshot(board)["area-4.html"].find("NEWFILE.ZIP"), std::string::npos);
+  EXPECT_NE(sitesnapshot(board)["area-4.html"].find("NEWFILE<wbr>.ZIP"), std::string::npos);
 }
 
 // Under a file-size limit (ulimit -f) a write that passes it fails like

@@ -51,6 +51,31 @@ TEST(Run, OnATerminalProgressOverwritesItself) {
   EXPECT_EQ(console.find("Bereich 1 My_Games: 7"), std::string::npos) << console;
 }
 
+// With the drive's address every file of the site links to where it is
+// downloaded, its folder spelt as the run found it on the disk, and with
+// the site's address the feed's links are absolute.
+TEST(Run, TheSiteLinksToTheFilesWhereTheyAreServed) {
+  Board board;
+  std::filesystem::rename(board.at("cdrive/BBS/UTIL"), board.at("cdrive/BBS/Util"));
+  writefile(board.at("cdrive/BBS/Util/NEU UND #1.ZIP"), "new");
+  board.setfirst("HTMLDIR C:\\WWW\r\nFILEURL_C https://files.example.org/c\r\nHTMLURL http://bbs.example.org/");
+  ASSERT_EQ(board.run(), 0) << board.console();
+  std::string utilities = testutil::readfile(board.at("cdrive/WWW/area-4.html"));
+  EXPECT_NE(utilities.find("<a href=\"https://files.example.org/c/BBS/Util/NEU%20UND%20%231.ZIP\">NEU UND #1<wbr>.ZIP</a>"),
+            std::string::npos)
+      << utilities;
+  EXPECT_NE(utilities.find("<a href=\"https://files.example.org/c/BBS/Util/PKZIP.EXE\">"), std::string::npos);
+  std::string feed = testutil::readfile(board.at("cdrive/WWW/new.xml"));
+  EXPECT_NE(feed.find("<link rel=\"self\" type=\"application/atom+xml\" href=\"http://bbs.example.org/new.xml\"/>"),
+            std::string::npos)
+      << feed;
+  EXPECT_NE(feed.find("<link rel=\"alternate\" href=\"https://files.example.org/c/BBS/Util/NEU%20UND%20%231.ZIP\"/>"),
+            std::string::npos);
+  EXPECT_NE(testutil::readfile(board.at("cdrive/WWW/files.json"))
+                .find("\"url\":\"https://files.example.org/c/BBS/GAMES/DOOM.ZIP\""),
+            std::string::npos);
+}
+
 // A path that names a file is no area folder either.
 TEST(Run, AnAreaFolderThatIsAFileIsNotFound) {
   Board board;

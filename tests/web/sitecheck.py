@@ -79,6 +79,7 @@ def hostile_board():
               b"<base href=\"javascript:/\"><iframe src=\"javascript:" + t + b"\"></iframe>"]),
             (b"CTRL.ZIP", 4, (1992, 6, 7), True, [b"bell\x07 escape\x1b[31mred tab\there"]),
             (b"LOST.ZIP", 5, (1993, 8, 9), False, [LOST]),
+            (UTF8NAME, 6, (2024, 5, 2), True, [b"a name the host holds in UTF-8, with a blank"]),
         ]),
         (5, b"Games \x84\x94\x81", [
             (b"DOOM19S.ZIP", 2283924, (1995, 5, 25), False,
@@ -88,10 +89,21 @@ def hostile_board():
              [b"Tyrian 2000 - vertical shoot 'em up, now", b"freeware. Needs a VGA card and 4 MB"]),
             (b"NETHACK.ZIP", 1045876, (2024, 5, 1), True, [b"NetHack 3.6 for DOS"]),
             (b"SCORCH.ZIP", 187213, (1992, 3, 9), False, [LOST]),
+            (b"CDROM.ISO", 123456789012, (2024, 5, 2), True, [b"a size as wide as a board's totals get"]),
         ]),
         (12, b"Empty_area", []),
     ]
 
+
+# The host's names are bytes: one that is UTF-8 shows as it is.
+UTF8NAME = "M\u00dcSLI KORN.ZIP".encode()
+# Where the site and the files are served; files without an address have
+# no link.
+SITE = "https://bbs.example.org/files/"
+URLS = {b"SCRIPT.ZIP": "https://files.example.org/c/up/SCRIPT.ZIP",
+        b"<i>X</i>.ZIP": "https://files.example.org/c/up/%3Ci%3EX%3C%2Fi%3E.ZIP",
+        UTF8NAME: "https://files.example.org/c/up/M%C3%9CSLI%20KORN.ZIP",
+        b"TYRIAN.ZIP": "https://files.example.org/c/games/TYRIAN.ZIP?from=list&x=1"}
 
 RUNDATE = (2024, 5, 3)
 BOARDNAME = b"<script>document.title='" + PWNED.encode() + b"'</script>The \x84rger & <b>Co</b> BBS #1"
@@ -102,6 +114,17 @@ def text(raw):
     """A board text as a page shows it: code page 437, with control
     characters other than the tab shown as U+FFFD."""
     return "".join(c if c == "\t" or (c >= " " and c != "\x7f") else "\ufffd" for c in raw.decode("cp437"))
+
+
+def nametext(raw):
+    """A file's name as a page shows it: UTF-8 where it is UTF-8 and not
+    ASCII, otherwise code page 437."""
+    try:
+        if not raw.isascii():
+            return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        pass
+    return text(raw)
 
 
 def plain(shown):
@@ -143,10 +166,13 @@ def write_board(path):
     with open(path, "w") as out:
         out.write("date %d %d %d\n" % RUNDATE)
         out.write("board %s\n" % BOARDNAME.hex())
+        out.write("site %s\n" % SITE.encode().hex())
         for number, name, files in hostile_board():
             out.write("area %d %s\n" % (number, name.hex()))
             for fname, size, (y, m, d), new, lines in files:
                 out.write("file %d %d %d %d %d %s\n" % (size, y, m, d, int(new), fname.hex()))
+                if fname in URLS:
+                    out.write("url %s\n" % URLS[fname].encode().hex())
                 for line in lines:
                     out.write("line %s\n" % line.hex())
 
@@ -191,8 +217,9 @@ def check_json(site, checks):
     for number, name, files in board:
         want_areas.append({
             "number": number, "name": name.decode("cp437"), "page": "area-%d.html" % number,
-            "files": [{"name": f[0].decode("cp437"), "size": f[1], "date": "%04d-%02d-%02d" % f[2],
-                       "new": f[3], "description": [line.decode("cp437") for line in f[4]]} for f in files],
+            "files": [dict({"name": nametext(f[0])}, **({"url": URLS[f[0]]} if f[0] in URLS else {}),
+                           size=f[1], date="%04d-%02d-%02d" % f[2], new=f[3],
+                           description=[line.decode("cp437") for line in f[4]]) for f in files],
         })
     allfiles = [f for _, _, files in board for f in files]
     checks.equal(data.get("version"), 1, "version")
@@ -213,10 +240,11 @@ UUID_URN = re.compile(r"urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9
 RFC3339_DAY = re.compile(r"\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T00:00:00Z$")
 
 
-def atom_entries(raw, checks, what):
-    """The entries of an Atom feed as (title, area page, updated, content),
+def atom_entries(raw, checks, what, site=""):
+    """The entries of an Atom feed as (title, link, updated, content),
     after the checks every feed must pass; parsed strictly, so a character
-    that XML forbids fails."""
+    that XML forbids fails. `site` is the site's address, which the feed's
+    own links begin with."""
     checks.check(raw.startswith(b'<?xml version="1.0" encoding="utf-8"?>\n'), what + " XML declaration")
     feed = ET.fromstring(raw)
     checks.equal(feed.tag, ATOM + "feed", what + " root")
@@ -224,7 +252,7 @@ def atom_entries(raw, checks, what):
     checks.check(bool(RFC3339_DAY.match(feed.findtext(ATOM + "updated") or "")), what + " feed updated")
     checks.check(bool(feed.findtext(ATOM + "author/" + ATOM + "name")), what + " feed author")
     links = {(l.get("rel"), l.get("href")) for l in feed.findall(ATOM + "link")}
-    checks.equal(links, {("self", "new.xml"), ("alternate", "new.html")}, what + " feed links")
+    checks.equal(links, {("self", site + "new.xml"), ("alternate", site + "new.html")}, what + " feed links")
     entries = []
     for entry in feed.findall(ATOM + "entry"):
         ids.append(entry.findtext(ATOM + "id"))
@@ -243,11 +271,12 @@ def atom_entries(raw, checks, what):
 def check_feed(site, tool, out, checks):
     with open(os.path.join(site, "new.xml"), "rb") as f:
         raw = f.read()
-    feed, entries, ids = atom_entries(raw, checks, "new.xml")
+    feed, entries, ids = atom_entries(raw, checks, "new.xml", SITE)
     checks.equal(feed.findtext(ATOM + "title"), titled("New files"), "feed title")
     checks.equal(feed.findtext(ATOM + "updated"), "%04d-%02d-%02dT00:00:00Z" % RUNDATE, "feed updated: the list's day")
-    want = [(text(f[0]) + " - " + areatitle(number, name), "area-%d.html" % number, "%04d-%02d-%02dT00:00:00Z" % f[2],
-             "\n".join(text(line) for line in f[4]))
+    # Each entry links to its file's download, or to its area's page.
+    want = [(nametext(f[0]) + " - " + areatitle(number, name), URLS.get(f[0], SITE + "area-%d.html" % number),
+             "%04d-%02d-%02dT00:00:00Z" % f[2], "\n".join(text(line) for line in f[4]))
             for number, name, files in hostile_board() for f in files if f[3]]
     checks.equal(entries, want, "feed entries: the new files in listing order")
     # Rendered again, the feed is the same to the byte: its ids stay.
@@ -349,6 +378,7 @@ const file = row => !!row.closest(".files");
 return {
   title: document.title,
   rows: rows.map(r => ({name: file(r) ? r.cells[0].textContent : r.querySelector(".name a").textContent,
+                        url: file(r) && r.cells[0].querySelector("a") ? r.cells[0].querySelector("a").href : null,
                         size: file(r) ? [r.cells[1].textContent, r.cells[1].title] : null,
                         desc: file(r) ? r.cells[4].textContent : null, cells: r.cells.length,
                         isnew: !!r.querySelector(".new"), shown: r.getClientRects().length > 0})),
@@ -361,8 +391,38 @@ return {
   bodyshown: getComputedStyle(document.body).display !== "none",
   filtershown: getComputedStyle(document.getElementById("filterbox")).display !== "none",
   navlayout: getComputedStyle(document.querySelector("nav")).display,
-  overflow: document.documentElement.scrollWidth - window.innerWidth,
+  // How far the widest element reaches past the screen's width (a phone's
+  // browser may widen its window to what overflows).
+  overflow: Math.max(...[...document.body.querySelectorAll("*")].map(e => e.getBoundingClientRect().right)) -
+            document.documentElement.clientWidth,
 };
+"""
+
+# The files' names that a line break cuts elsewhere than between words or
+# where the extension begins, as "PKZ204G.E / XE".
+BROKEN_NAMES = """
+const broken = [];
+for (const cell of document.querySelectorAll(".files tbody td:first-child")) {
+  const name = cell.textContent;
+  const tops = [];
+  const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+  let at = 0;
+  for (let node; (node = walker.nextNode()); at += node.length) {
+    for (let i = 0; i < node.length; i++) {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const rect = range.getClientRects()[0];
+      if (rect && rect.width > 0) tops.push([at + i, rect.top]);
+    }
+  }
+  for (let i = 1; i < tops.length; i++) {
+    const [before, above] = tops[i - 1], [after, top] = tops[i];
+    if (top > above + 1 && !/\\s/.test(name.slice(before, after + 1)) && after !== name.lastIndexOf("."))
+      broken.push(name.slice(0, after) + " / " + name.slice(after));
+  }
+}
+return broken;
 """
 
 SHOWN = "return [...document.querySelectorAll('tbody tr')].map(r => r.getClientRects().length > 0)"
@@ -370,7 +430,7 @@ COUNT = "return document.getElementById('shown').textContent"
 SECTIONS = "return [...document.querySelectorAll('section')].map(s => !s.hidden)"
 OURS = {"index.html", "new.html", "new.xml", "files.json"} | {"area-%d.html" % a[0] for a in hostile_board()}
 ELEMENTS = {"a", "h1", "h2", "input", "label", "nav", "p", "script", "section", "span", "table", "tbody",
-            "td", "tfoot", "th", "thead", "tr"}
+            "td", "tfoot", "th", "thead", "tr", "wbr"}
 
 
 def areatitle(number, name):
@@ -385,21 +445,31 @@ def check_page(driver, checks, page, title, files):
     checks.equal(state["scripts"], 1, page + " holds our script alone")
     checks.check(set(state["elements"]) <= ELEMENTS, "%s elements %s" % (page, state["elements"]))
     checks.equal(state["handlers"], 0, page + " event handler attributes")
-    checks.check(set(state["links"]) <= OURS, "%s links only to its pages: %s" % (page, state["links"]))
+    checks.check(set(state["links"]) <= OURS | set(URLS.values()),
+                 "%s links only to its pages and the files: %s" % (page, state["links"]))
     checks.check(state["bodyshown"], page + " body shows (no style from the board)")
     checks.check(state["filtershown"], page + " filter box shown by our script: the policy lets it run")
     checks.equal(state["navlayout"], "flex", page + " our style applies: the policy lets it in")
     checks.equal(state["styles"], 1, page + " holds our style alone")
-    want = [{"name": text(f[0]), "size": [sizetext(f[1]), sizetitle(f[1])],
+    want = [{"name": nametext(f[0]), "url": URLS.get(f[0]), "size": [sizetext(f[1]), sizetitle(f[1])],
              "desc": "\n".join(text(line) for line in f[4]), "cells": 5, "isnew": f[3], "shown": True} for f in files]
     checks.equal(state["rows"], want, page + " rows")
     return state
 
 
+def check_fits(driver, checks, page, width):
+    """The page is no wider than the screen, and no name of a file breaks
+    in the middle of a word."""
+    overflow = driver.run(PAGE_STATE)["overflow"]
+    checks.check(overflow <= 0, "%s at %dpx wide scrolls sideways by %dpx" % (page, width, overflow))
+    broken = driver.run(BROKEN_NAMES)
+    checks.equal(broken, [], "%s at %dpx: names broken inside a word" % (page, width))
+
+
 def check_filter(driver, checks, page, files, term):
     box = driver.element("#filter")
     driver.type(box, term)
-    want = [plain(term) in plain(text(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
+    want = [plain(term) in plain(nametext(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
     checks.equal(driver.wait(SHOWN, want), want, "%s filter %r" % (page, term))
     count = "%d of %d shown" % (sum(want), len(files))
     checks.equal(driver.wait(COUNT, count), count, page + " filter count")
@@ -423,7 +493,8 @@ const section = document.getElementById("found");
 return {shown: !section.hidden, said: document.getElementById("foundcount").textContent,
         rows: [...section.querySelectorAll("tbody tr")].map(r => ({
           cells: [...r.cells].map(c => c.textContent), size: r.cells[1].title,
-          href: r.querySelector("a").getAttribute("href"), isnew: !!r.querySelector(".new")}))};
+          url: r.cells[0].querySelector("a") ? r.cells[0].querySelector("a").href : null,
+          href: r.cells[4].querySelector("a").getAttribute("href"), isnew: !!r.querySelector(".new")}))};
 """
 
 
@@ -434,10 +505,10 @@ def found_rows(board, term):
         area = text(name) if text(name).strip(" ") else "Area %d" % number
         for f in files:
             desc = "\n".join(text(line) for line in f[4])
-            if plain(term) in plain(text(f[0]) + " " + desc):
-                rows.append({"cells": [text(f[0]), sizetext(f[1]), "%04d-%02d-%02d" % f[2], "new" if f[3] else "",
+            if plain(term) in plain(nametext(f[0]) + " " + desc):
+                rows.append({"cells": [nametext(f[0]), sizetext(f[1]), "%04d-%02d-%02d" % f[2], "new" if f[3] else "",
                                        area, desc],
-                             "size": sizetitle(f[1]), "isnew": f[3],
+                             "size": sizetitle(f[1]), "isnew": f[3], "url": URLS.get(f[0]),
                              "href": "area-%d.html?q=%s" % (number, urllib.parse.quote(term.strip(), safe="-_.!~*'()"))})
     return rows
 
@@ -510,14 +581,13 @@ def check_search(driver, checks, site, url, shots):
             driver.viewport(width, height, mobile)
             driver.open(served.base + "index.html?q=shooter")
             check_found(driver, checks, "index.html?q=shooter at %dpx" % width, board, "shooter")
-            overflow = driver.run(PAGE_STATE)["overflow"]
-            checks.check(overflow <= 0, "search at %dpx wide scrolls sideways by %dpx" % (width, overflow))
+            check_fits(driver, checks, "search", width)
             driver.screenshot(os.path.join(shots, "search-%s.png" % label))
 
         # An area page opened from a search's link applies it.
         number, _, files = board[1]
         driver.open(served.base + "area-%d.html?q=%s" % (number, urllib.parse.quote(across)))
-        want = [plain(across) in plain(text(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
+        want = [plain(across) in plain(nametext(f[0]) + " " + " ".join(text(line) for line in f[4])) for f in files]
         checks.equal(driver.wait(SHOWN, want), want, "area page ?q= across a line break")
         checks.equal(driver.run("return document.getElementById('filter').value"), across, "area page ?q= fills the box")
     finally:
@@ -566,7 +636,7 @@ def check_browser(site, out, checks):
         state = driver.run(PAGE_STATE)
         checks.equal(state["title"], titled("File list"), "index title")
         checks.equal([r["name"] for r in state["rows"]], [text(name) for _, name, _ in board], "index rows")
-        checks.check(set(state["links"]) <= OURS, "index links: %s" % state["links"])
+        checks.check(set(state["links"]) <= OURS | set(URLS.values()), "index links: %s" % state["links"])
         checks.check("new.xml" in state["links"], "index links the feed")
         cells = driver.run("return [...document.querySelectorAll('tbody tr')].map(r => "
                            "[...r.cells].map(c => c.textContent).concat([r.cells[3].title]))")
@@ -576,10 +646,9 @@ def check_browser(site, out, checks):
 
         for width, height, mobile, label in ((390, 844, True, "phone"), (1280, 900, False, "desktop")):
             driver.viewport(width, height, mobile)
-            for page in ("index.html", "area-1.html", "area-5.html"):
+            for page in sorted(name for name in OURS if name.endswith(".html")):
                 driver.open(url(page))
-                overflow = driver.run(PAGE_STATE)["overflow"]
-                checks.check(overflow <= 0, "%s at %dpx wide scrolls sideways by %dpx" % (page, width, overflow))
+                check_fits(driver, checks, page, width)
                 driver.screenshot(os.path.join(shots, "%s-%s.png" % (page[:-5], label)))
         driver.viewport(1280, 900, False)
         check_search(driver, checks, site, url, shots)
@@ -681,6 +750,15 @@ def check_demo(build, out, checks):
         cells = driver.run("return [...document.querySelectorAll('.areas tbody tr')].map(r => r.cells[1].textContent)")
         checks.equal(cells, [area["name"] + (" not available" if not area["files"] or area is offline else "")
                              for area in board["areas"]], "demo index with an area offline")
+
+        # Every page fits a phone.
+        shots = os.path.join(out, "screenshots")
+        os.makedirs(shots, exist_ok=True)
+        driver.viewport(390, 844, True)
+        for page in sorted(name for name in os.listdir(site) if name.endswith(".html")):
+            driver.open(url(page))
+            check_fits(driver, checks, "demo " + page, 390)
+            driver.screenshot(os.path.join(shots, page[:-5] + "-phone.png"))
     finally:
         driver.close()
     return 0

@@ -3,8 +3,10 @@
 // field the text in hexadecimal (code page 437 bytes, may be empty):
 //   date YEAR MONTH DAY
 //   board NAME
+//   site ADDRESS                          (where the site is served)
 //   area NUMBER NAME
 //   file SIZE YEAR MONTH DAY NEW NAME     (a file of the last area)
+//   url ADDRESS                           (where the last file is downloaded)
 //   line TEXT                             (a description line of the last file)
 #include <cstdio>
 #include <deque>
@@ -39,7 +41,7 @@ std::optional<testutil::site> readboard(const std::string& text, std::deque<std:
     fields >> kind;
     if (kind == "date") {
       fields >> board.rundate.year >> board.rundate.month >> board.rundate.day;
-    } else if (kind == "board") {
+    } else if (kind == "board" || kind == "site") {
     } else if (kind == "area") {
       web::sitearea area;
       fields >> area.number;
@@ -48,7 +50,7 @@ std::optional<testutil::site> readboard(const std::string& text, std::deque<std:
       web::sitefile file;
       fields >> file.size >> file.date.year >> file.date.month >> file.date.day >> file.isnew;
       board.areas.back().files.push_back(file);
-    } else if (!(kind == "line" && !board.areas.empty() && !board.areas.back().files.empty())) {
+    } else if (!((kind == "line" || kind == "url") && !board.areas.empty() && !board.areas.back().files.empty())) {
       return std::nullopt;
     }
     if (!fields) return std::nullopt;
@@ -56,6 +58,8 @@ std::optional<testutil::site> readboard(const std::string& text, std::deque<std:
     std::optional<std::string> bytes = unhex(hex);
     if (!bytes) return std::nullopt;
     if (kind == "board") board.boardname = *bytes;
+    if (kind == "site") board.siteaddress = *bytes;
+    if (kind == "url") board.areas.back().files.back().url = *bytes;
     if (kind == "area") board.areas.back().name = *bytes;
     if (kind == "file") board.areas.back().files.back().name = *bytes;
     if (kind == "line") board.areas.back().files.back().description.push_back(texts.emplace_back(*bytes));

@@ -14,7 +14,7 @@ std::string pathof(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::vector<page> rendersite(const site& board) {
-  web::SiteRenderer renderer(board.rundate, board.boardname);
+  web::SiteRenderer renderer(board.rundate, board.boardname, board.siteaddress);
   std::vector<page> pages;
   std::string json = renderer.jsonhead(), newsections, feed = renderer.feedhead();
   for (const web::sitearea& area : board.areas) {
@@ -36,7 +36,7 @@ std::vector<page> rendersite(const site& board) {
 
 host::Status writesite(host::Fs& fs, const std::string& folder, const site& board) {
   web::SiteWriter writer(fs, folder, board.rundate, board.boardname, web::readsitefolder(fs, folder).written,
-                         [](const std::string&) {});
+                         [](const std::string&) {}, web::siteaddresses{board.siteaddress, {}});
   host::Status status = writer.begin();
   for (size_t i = 0; status.ok && i < board.areas.size(); ++i) status = writer.addarea(board.areas[i]);
   if (status.ok) status = writer.finish();

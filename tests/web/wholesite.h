@@ -17,6 +17,7 @@ struct site {
   web::sitedate rundate;
   std::vector<web::sitearea> areas;  // the listed areas in listing order
   std::string boardname;             // heads every page; none without
+  std::string siteaddress = {};      // where the site is served; none without
 };
 
 // One file of the site: its name in the site's folder and its UTF-8 bytes.
