@@ -66,8 +66,11 @@ depends=$(cd "$probe" && dpkg-shlibdeps -O "$stage/usr/bin/velkaro" "$stage/usr/
 rm -rf "$probe"
 
 mkdir "$stage/DEBIAN"
-(cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\n' | LC_ALL=C sort | xargs md5sum) \
-  >"$stage/DEBIAN/md5sums"
+# The files under /etc are the sysop's (conffiles): an upgrade keeps his
+# changes, and dpkg keeps their sums itself.
+(cd "$stage" && find etc -type f -printf '/%p\n' | LC_ALL=C sort) >"$stage/DEBIAN/conffiles"
+(cd "$stage" && find . \( -path ./DEBIAN -o -path ./etc \) -prune -o -type f -printf '%P\n' | LC_ALL=C sort |
+  xargs md5sum) >"$stage/DEBIAN/md5sums"
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: velkaro
 Version: $version
@@ -85,7 +88,8 @@ Description: file lists of a Proboard bulletin board
  velkaro-areas builds, dumps and checks FILECFG.PRO.
  .
  The systemd units velkaro@.service and velkaro@.timer run velkaro every
- night on /etc/velkaro/NAME.def once the sysop enables the timer.
+ night on /etc/velkaro/NAME.def once the sysop enables the timer;
+ /etc/velkaro/example.def is a definition file to start from.
 CONTROL
 # systemd learns of the units, and forgets them, without a reload by hand.
 for script in postinst postrm; do

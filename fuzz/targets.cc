@@ -252,7 +252,6 @@ void areasinput(std::string_view data) {
   std::string_view records = in.rest();
 
   areas::AreaFile file(std::make_unique<testutil::ChunkedFile>(std::string(records), chunk));
-  host::CapturingConsole console;
   areas::arearec area;
   size_t count = 0;
   while (file.next(area)) {
@@ -264,8 +263,7 @@ void areasinput(std::string_view data) {
     require(samerecord(areas::decodearea(areas::encodearea(area)), area),
             "a decoded record encodes to the same record");
     areas::verdict verdict = areas::judgearea(area, rule);
-    require(areas::areaselect(area, rule, console) == (verdict == areas::verdict::listed),
-            "areaselect follows judgearea");
+    require(areas::areaselect(area, rule) == (verdict == areas::verdict::listed), "areaselect follows judgearea");
     std::string written;
     dos::TextOut contents(std::make_unique<host::MemoryFile>(&written), "LISTING");
     contents.write(listing::contentsentry(area.name) + "\n");

@@ -193,7 +193,7 @@ std::unique_ptr<host::SequentialFile> MemFs::openowned(const std::string& path, 
   const node* found = find(absolute(path));
   host::Status result = !found             ? host::Status::fromerrno(ENOENT)
                         : !found->data       ? host::Status::failure("not a regular file")
-                        : found->data->foreign ? host::Status::failure("belongs to another user")
+                        : found->data->foreign ? host::Status::otheruser("someone")
                                                : host::Status{};
   if (status) *status = result;
   if (!result.ok) return nullptr;

@@ -32,7 +32,7 @@ TEST(MemFs, AFileOfAnotherUserIsNotTheRunsOwn) {
   fs.giveaway("/j");
   host::Status status;
   EXPECT_FALSE(fs.openowned("/j", &status));
-  EXPECT_EQ(status.error, "belongs to another user");
+  EXPECT_EQ(status.error, "belongs to another user, someone");
   EXPECT_FALSE(fs.isownedfile("/j"));
   EXPECT_EQ(host::readall(fs, "/j"), "journal");
 }

@@ -72,25 +72,22 @@ int flagset(char letter, uint32_t flags) {
   return (flags >> bit) & 1u ? 1 : 0;
 }
 
+std::optional<char> excludingflag(const arearec& area, const selection& rule) {
+  for (char letter : rule.notfileflags)
+    if (flagset(letter, area.flags) == 1) return letter;
+  return std::nullopt;
+}
+
 verdict judgearea(const arearec& area, const selection& rule) {
   if (area.name.empty()) return verdict::emptyslot;
   if (area.level > rule.fileaccess) return verdict::abovelevel;
-  for (char letter : rule.notfileflags)
-    if (flagset(letter, area.flags) == 1) return verdict::excludedflag;
+  if (excludingflag(area, rule)) return verdict::excludedflag;
   if (rule.fileflags != "-") {
     bool any = false;
     for (char letter : rule.fileflags) any = any || flagset(letter, area.flags) == 1;
     if (!any) return verdict::noneofflags;
   }
   return verdict::listed;
-}
-
-bool areaselect(const arearec& area, const selection& rule,
-                host::Console& console) {
-  verdict result = judgearea(area, rule);
-  // In a log the area pass says it once, with the area's number.
-  if (result == verdict::abovelevel && console.terminal()) console.printf("%s\n", host::printable(area.name).c_str());
-  return result == verdict::listed;
 }
 
 std::unique_ptr<AreaFile> AreaFile::open(host::Fs& fs, const std::string& path, host::Status* status) {

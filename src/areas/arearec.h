@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,10 +49,12 @@ enum class verdict { listed, emptyslot, abovelevel, excludedflag, noneofflags };
 // Why an area is or isn't listed, without printing anything.
 verdict judgearea(const arearec& area, const selection& rule);
 
-// Whether the area is listed; prints the name of an area above the access
-// level on the console.
-bool areaselect(const arearec& area, const selection& rule,
-                host::Console& console);
+// Whether the area is listed.
+inline bool areaselect(const arearec& area, const selection& rule) { return judgearea(area, rule) == verdict::listed; }
+
+// The first flag of !FILEFLAGS that the area carries, which leaves it out;
+// nullopt when it carries none.
+std::optional<char> excludingflag(const arearec& area, const selection& rule);
 
 // Reads the area file record by record; a short tail is ignored.
 class AreaFile {

@@ -68,23 +68,6 @@ TEST(AreaSelect, AppliesTheTestsInOrder) {
   EXPECT_EQ(judgearea(area, {100, "-", "-"}), verdict::emptyslot);
 }
 
-TEST(AreaSelect, NamesAreasAboveTheLevelOnATerminalOnly) {
-  arearec area;
-  area.name = "Sysop";
-  area.level = 500;
-  host::CapturingConsole console(true);
-  EXPECT_FALSE(areaselect(area, {100, "-", "-"}, console));
-  EXPECT_EQ(console.text(), "Sysop\n");
-  area.flags = 0x80000000;
-  area.level = 0;
-  EXPECT_FALSE(areaselect(area, {100, "A", "-"}, console));
-  EXPECT_EQ(console.text(), "Sysop\n");
-  host::CapturingConsole log;
-  area.level = 500;
-  EXPECT_FALSE(areaselect(area, {100, "-", "-"}, log));
-  EXPECT_EQ(log.text(), "");
-}
-
 TEST(AreaFile, ReadsWholeRecordsAndIgnoresAShortTail) {
   // More records than one read takes, coming in reads that end inside them.
   std::string data;

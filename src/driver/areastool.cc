@@ -181,7 +181,7 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
   if (!file) {
-    console.printf("FILECFG.PRO not found: %s\n", values->filecfg.c_str());
+    console.printf("FILECFG.PRO not found: %s\n", host::printable(values->filecfg).c_str());
     return cantrun;
   }
   if (!reportproblems(*file, values->filecfg, err)) return cantrun;
@@ -224,16 +224,28 @@ std::string verdicttext(board& view, const areas::arearec& area) {
       return "no: empty slot";
     case areas::verdict::abovelevel:
       return host::format("no: level %u above FILEACCESS %u", area.level, values.fileaccess);
-    case areas::verdict::excludedflag: {
-      auto flag = std::find_if(values.notfileflags.begin(), values.notfileflags.end(),
-                               [&](char letter) { return areas::flagset(letter, area.flags) == 1; });
-      return host::format("no: carries flag %c of !FILEFLAGS %s", *flag,
+    case areas::verdict::excludedflag:
+      return host::format("no: carries flag %c of !FILEFLAGS %s",
+                          areas::excludingflag(area, areaselection(values)).value_or('?'),
                           values.notfileflags.c_str());
-    }
     case areas::verdict::noneofflags:
       return host::format("no: carries none of FILEFLAGS %s", values.fileflags.c_str());
   }
   return {};
+}
+
+// A report in UTF-8, as the sysop's terminal shows it, with every control
+// byte of the board's texts (a name, a path, a host folder) as \xNN, as
+// velkaro's messages show them; the report's own line ends stay.
+std::string shownreport(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    shown += host::printable(text.substr(at, end - at));
+    if (end < text.size()) shown += '\n';
+    at = end + 1;
+  }
+  return host::cp437toutf8(shown);
 }
 
 void listareas(board& view, std::ostream& out) {
@@ -244,9 +256,9 @@ void listareas(board& view, std::ostream& out) {
   // rows in line.
   int name = 4, listpath = 8, filepath = 8;
   for (const areas::arearec& area : view.records) {
-    name = std::max(name, static_cast<int>(area.name.size()));
-    listpath = std::max(listpath, static_cast<int>(area.listpath.size()));
-    filepath = std::max(filepath, static_cast<int>(area.filepath.size()));
+    name = std::max(name, static_cast<int>(host::printable(area.name).size()));
+    listpath = std::max(listpath, static_cast<int>(host::printable(area.listpath).size()));
+    filepath = std::max(filepath, static_cast<int>(host::printable(area.filepath).size()));
   }
   const char* row = "%4s  %-*s %5s  %-6s  %-*s %-*s  %s\n";
   text += host::format(row, "No.", name, "Name", "Level", "Flags", listpath, "Listpath", filepath, "Filepath",
@@ -254,12 +266,12 @@ void listareas(board& view, std::ostream& out) {
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    text += host::format(row, std::to_string(number).c_str(), name, area.name.c_str(),
-                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(),
-                         listpath, area.listpath.c_str(), filepath, area.filepath.c_str(),
+    text += host::format(row, std::to_string(number).c_str(), name, host::printable(area.name).c_str(),
+                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(), listpath,
+                         host::printable(area.listpath).c_str(), filepath, host::printable(area.filepath).c_str(),
                          verdicttext(view, area).c_str());
   }
-  out << host::cp437toutf8(text);
+  out << shownreport(text);
 }
 
 // One piece of the description file as the index reads it, without its
@@ -574,15 +586,6 @@ class linecheck {
 };
 
 // A command that a POSIX shell takes `path` in as it is.
-std::string shellword(const std::string& path) {
-  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
-      std::string::npos)
-    return path;
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The files beyond the table's capacity, which the listing leaves out.
 std::string overflowreport(const listing::leftout& left, checktotals& sums) {
   if (left.overflown.empty()) return {};
@@ -650,7 +653,7 @@ std::string checkarea(board& view, const areas::arearec& area, checktotals& sums
     report += "  " + whereis(view, area.listpath, "description file", host::FileKind::regular) + "\n";
   } else if (host::looksutf8(desc.text())) {
     ++sums.utf8;
-    std::string path = shellword(*listpath);
+    std::string path = host::shellword(*listpath);
     report += host::format("  %s is UTF-8 text, which the listing shows as code page 437; convert it with\n"
                            "    iconv -f UTF-8 -t CP437 %s > %s.437 && mv %s.437 %s\n",
                            area.listpath.c_str(), path.c_str(), path.c_str(), path.c_str(), path.c_str());
@@ -703,7 +706,7 @@ int checkareas(board& view, std::ostream& out) {
     text += report;
   }
   text += checksummary(sums);
-  out << host::cp437toutf8(text);
+  out << shownreport(text);
   return sums.all() > 0 ? 1 : 0;
 }
 

@@ -406,6 +406,27 @@ TEST(AreaToolList, ColumnsFitTheLongestName) {
   EXPECT_EQ(first.find("yes;"), head.find("Listed")) << result.out;
 }
 
+// Control bytes from FILECFG.PRO reach no terminal: list and check show
+// them as velkaro's messages do, and the columns stay in line.
+TEST(AreaToolList, ControlBytesAreShownEscaped) {
+  testutil::TempDir dir;
+  smallboard(dir, testutil::arearecord("Evil\x1B[2J", "C:\\A\x07\\FILES.BBS", "C:\\A\x07\\", 0, kFlagA) +
+                      testutil::arearecord("Short", "C:\\B\\FILES.BBS", "C:\\B\\", 0, kFlagA));
+  testutil::InDir in(dir.path());
+  for (const char* command : {"list", "check"}) {
+    ToolResult result = runtool({command, "VELKARO.DEF"});
+    EXPECT_EQ(result.out.find_first_of("\x1B\x07"), std::string::npos) << command << result.out;
+    EXPECT_NE(result.out.find("Evil\\x1B[2J"), std::string::npos) << command << result.out;
+    EXPECT_NE(result.out.find("C:\\A\\x07\\"), std::string::npos) << command << result.out;
+  }
+  ToolResult listed = runtool({"list", "VELKARO.DEF"});
+  size_t head = listed.out.find(" No.  Name"), first = listed.out.find("   1  Evil"),
+         second = listed.out.find("   2  Short");
+  ASSERT_TRUE(head != std::string::npos && first != std::string::npos && second != std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("C:\\A", first) - first, listed.out.find("Listpath", head) - head) << listed.out;
+  EXPECT_EQ(listed.out.find("C:\\B", second) - second, listed.out.find("Listpath", head) - head) << listed.out;
+}
+
 // A board with every kind of continuation line, a download counter and a
 // name alone on its entry line, where every line reaches the listing.
 TEST(AreaToolCheck, ACorrectBoardPasses) {

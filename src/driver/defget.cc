@@ -46,18 +46,44 @@ std::optional<std::string> findvalue(std::string_view deftext, std::string_view 
 
 constexpr std::string_view kBlanks = " \n\r\t";
 
+std::string_view trimmed(std::string_view text) {
+  size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kBlanks) + 1 - start);
+}
+
 }  // namespace
+
+std::vector<defline> deflines(std::string_view deftext) {
+  std::vector<defline> lines;
+  dos::TextReader reader(deftext);
+  std::string raw;
+  int number = 1;
+  while (reader.readline(kDefLine, raw)) {
+    std::string_view line = host::cstring(raw);
+    size_t at = 0;
+    std::string_view first = token(line, at, " \r\t");
+    // An empty line's word is its line end.
+    if (!first.empty() && first[0] != '#' && first[0] != '\n') {
+      defline found{number, std::string(first.substr(0, first.find('\n'))), {}, {}};
+      // A key alone keeps its line end in its word and has no value.
+      if (found.key.size() == first.size()) {
+        found.value = token(line, at, kBlanks);
+        found.rest = trimmed(line.substr(at));
+      }
+      lines.push_back(std::move(found));
+    }
+    if (raw.ends_with('\n')) ++number;
+  }
+  return lines;
+}
 
 std::optional<std::string> deflookup(std::string_view deftext, std::string_view key) {
   return findvalue(deftext, key, [](std::string_view line, size_t at) { return token(line, at, kBlanks); });
 }
 
 std::optional<std::string> deflookupline(std::string_view deftext, std::string_view key) {
-  return findvalue(deftext, key, [](std::string_view line, size_t at) {
-    size_t start = line.find_first_not_of(kBlanks, at);
-    if (start == std::string_view::npos) return std::string_view();
-    return line.substr(start, line.find_last_not_of(kBlanks) + 1 - start);
-  });
+  return findvalue(deftext, key, [](std::string_view line, size_t at) { return trimmed(line.substr(at)); });
 }
 
 std::optional<long> defnumber(std::string_view text, long low, long high) {

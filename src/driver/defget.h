@@ -8,8 +8,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driver {
+
+// A line of a definition file that carries a key, as the lookups read it
+// (comments and empty lines are left out).
+struct defline {
+  int number = 0;      // the line in the file, from 1
+  std::string key;     // the first word, without the line end
+  std::string value;   // the word after it, as deflookup takes it; empty when none
+  std::string rest;    // what follows that word on the line, blanks at both ends taken off
+};
+
+// Every line of `deftext` that carries a key, in order. A line longer than
+// a lookup reads at once is its pieces, each with the line's number, as
+// every lookup takes them.
+std::vector<defline> deflines(std::string_view deftext);
 
 // The value of `key` in the text of a definition file; nullopt when no line
 // carries the key with a value.

@@ -20,18 +20,18 @@ bool FolderLocks::waitfor(const std::string& lockfile, std::chrono::seconds wait
   if (!attempt.busy) return true;
   if (!waited)
     console_.printf(host::tr("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n"),
-                    lockfile.c_str());
+                    host::printable(lockfile).c_str());
   waited = true;
   attempt = fs_.lock(lockfile, wait);
   if (!attempt.busy) return true;
   if (attempt.holder > 0)
     console_.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt (von Prozess %ld); keine Ausgabedatei "
                     "wurde veraendert. Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
-                    lockfile.c_str(), static_cast<long long>(wait.count()), attempt.holder);
+                    host::printable(lockfile).c_str(), static_cast<long long>(wait.count()), attempt.holder);
   else
     console_.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt; keine Ausgabedatei wurde veraendert. "
                     "Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
-                    lockfile.c_str(), static_cast<long long>(wait.count()));
+                    host::printable(lockfile).c_str(), static_cast<long long>(wait.count()));
   return false;
 }
 
@@ -47,7 +47,8 @@ bool FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds 
     if (!waitfor(lockfile, wait, waited, attempt)) return false;
     if (!attempt.lock) {
       // Said of the folder: that is where the output can't go.
-      console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), each->shown.c_str());
+      console_.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"),
+                      host::printable(each->shown).c_str());
       console_.detail(lockfile, attempt.status.error);
       return false;
     }

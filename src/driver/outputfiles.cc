@@ -11,7 +11,7 @@ namespace {
 
 bool refuse(host::Console& console, const outputfile& output, const std::string& other) {
   console.printf(host::tr("%s und %s bezeichnen dieselbe Datei (%s); es wird nichts geschrieben\n"),
-                 output.key.c_str(), other.c_str(), output.shown.c_str());
+                 output.key.c_str(), host::printable(other).c_str(), host::printable(output.shown).c_str());
   return false;
 }
 

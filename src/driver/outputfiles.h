@@ -83,6 +83,9 @@ struct outputfiles {
   std::vector<outputfile> each;
   std::optional<outputfile> site;  // the web site's folder, if any
   std::string boardname = {};      // heads the site's pages
+  // Whether the listing and fdsearch.ctl keep what earlier runs wrote
+  // (APPEND YES) or are replaced by this run's part.
+  bool append = true;
   web::siteaddresses addresses = {};  // where the site and the drives' folders are served
   const outputfile& operator[](outputid id) const { return each[id]; }
   outputfile& operator[](outputid id) { return each[id]; }
@@ -92,7 +95,8 @@ struct outputfiles {
 // failure that its step has said already (the locks, the recovery, outputs
 // that are one file) says nothing more.
 struct outputfailure {
-  enum class kind { said, cannotopen, cannotread, notsite, cannotwrite, cannotundo };
+  // othersite: the site's record is another user's, `name` that user.
+  enum class kind { said, cannotopen, cannotread, notsite, othersite, cannotwrite, cannotundo };
   kind what = kind::said;
   std::string shown;  // the output as the sysop named it, or a path
   std::string path;   // the host path that a detail line names

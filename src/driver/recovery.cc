@@ -91,7 +91,7 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
 }
 
 void saynotmended(host::Console& console, const std::string& path, const std::string& error) {
-  console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), path.c_str(), error.c_str());
+  console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), host::printable(path).c_str(), error.c_str());
 }
 
 bool undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath,
@@ -120,7 +120,7 @@ bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
     if (!record) {
       console.printf(host::tr("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit "
                               "diesen Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n"),
-                     files.journal.c_str());
+                     host::printable(files.journal).c_str());
       console.detail(files.journal, status.error);
       return false;
     }

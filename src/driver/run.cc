@@ -88,6 +88,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   }
   if (values.htmldir) files.site = outputfile{"HTMLDIR", *values.htmldir, ""};
   files.boardname = values.htmltitle;
+  files.append = values.append;
   files.addresses = values.addresses;
   std::vector<outputfile*> all;
   for (outputfile& file : files.each) all.push_back(&file);
@@ -95,7 +96,8 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   for (outputfile* file : all) {
     std::optional<std::string> path = paths.tohost(file->shown);
     if (!path) {
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), file->shown.c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"),
+                     host::printable(file->shown).c_str());
       return std::nullopt;
     }
     file->path = std::move(*path);
@@ -160,26 +162,36 @@ bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values,
 
 // What the outputs found wrong, as the run says it.
 void say(host::Console& console, const outputfailure& failure) {
+  std::string shown = host::printable(failure.shown);
   switch (failure.what) {
     case outputfailure::kind::said:
       break;
     case outputfailure::kind::cannotopen:
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), failure.shown.c_str());
+      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), shown.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::cannotread:
       console.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"),
-                     failure.shown.c_str());
+                     shown.c_str());
       console.detail(failure.path, failure.error);
       break;
     case outputfailure::kind::notsite:
       console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
                               "brauchen einen leeren Ordner fuer sich.\n"),
-                     failure.shown.c_str(), failure.name.c_str());
+                     shown.c_str(), failure.name.c_str());
       console.detail(failure.path, failure.error);
       break;
+    case outputfailure::kind::othersite: {
+      std::string runner = host::printable(host::runuser()), owner = host::printable(failure.name);
+      console.printf(host::tr("Die Web-Seiten in %s (HTMLDIR) hat velkaro als Benutzer %s geschrieben, dieser Lauf "
+                              "ist %s. Entweder velkaro als %s starten oder den Ordner dem Benutzer %s geben:\n"
+                              "  chown -R %s %s\n"),
+                     shown.c_str(), owner.c_str(), runner.c_str(), owner.c_str(),
+                     runner.c_str(), runner.c_str(), host::printable(host::shellword(failure.path)).c_str());
+      break;
+    }
     case outputfailure::kind::cannotwrite:
-      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), failure.shown.c_str(), failure.error.c_str());
+      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), shown.c_str(), failure.error.c_str());
       break;
     case outputfailure::kind::cannotundo:
       saynotmended(console, failure.shown, failure.error);
@@ -219,15 +231,17 @@ void printsummary(host::Console& console, const listing::passtotals& totals, con
                   const std::string& zips) {
   console.printf(host::tr("\nBereiche gelistet:        %10lld\n"), static_cast<long long>(totals.areas));
   console.printf(host::tr("Bereiche nicht verf\x81gbar: %10lld\n"), static_cast<long long>(totals.unavailable));
+  console.printf(host::tr("Bereiche nicht gelistet:  %10lld\n"), static_cast<long long>(totals.notlisted));
   console.printf(host::tr("Dateien:                  %10lld\n"), static_cast<long long>(totals.sums.files));
   console.printf(host::tr("Bytes:                    %10s\n"), totals.sums.bytes.text().c_str());
   console.printf(host::tr("Neue Dateien:             %10lld\n"), static_cast<long long>(totals.sums.newfiles));
   console.printf(host::tr("Dateien nicht gelistet:   %10lld\n"), static_cast<long long>(totals.leftout));
+  console.printf(host::tr("Dateien mit LOSTTEXT:     %10lld\n"), static_cast<long long>(totals.sums.lost));
   std::string written = values.output + ", " + values.newfil + ", " + kOutputKinds[kCatalogue].key + ", " +
                         kOutputKinds[kSearchControl].key;
   if (values.htmldir) written += ", " + *values.htmldir;
   written += zips;
-  console.printf(host::tr("Geschrieben: %s\n"), written.c_str());
+  console.printf(host::tr("Geschrieben: %s\n"), host::printable(written).c_str());
 }
 
 }  // namespace
@@ -250,7 +264,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   }
   // A mistyped option is not a definition file.
   if (args[0].starts_with("-")) {
-    console.printf(host::tr("Unbekannte Option %s\n\n"), args[0].c_str());
+    console.printf(host::tr("Unbekannte Option %s\n\n"), host::printable(args[0]).c_str());
     printusage(console);
     return 1;
   }
@@ -272,6 +286,10 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));
     return 1;
   }
+  if (long long warnings = console.warnings(); warnings > 0)
+    console.printf(
+        host::plural(warnings, host::tr("Fertig mit %lld Warnung.\n"), host::tr("Fertig mit %lld Warnungen.\n")),
+        warnings);
   // On a terminal the last status, as the run has always ended there.
   if (console.terminal()) {
     console.status("ready.");
@@ -279,7 +297,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   } else {
     console.write("ready.\n");
   }
-  return 0;
+  return setup->values.strict && console.warnings() > 0 ? kWarnedStatus : 0;
 }
 
 }  // namespace driver

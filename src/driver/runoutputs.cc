@@ -59,10 +59,11 @@ runfiles runfilesof(host::Fs& fs, const outputfiles& files, const std::string& h
   std::string journal = journalpath(fs, files, here);
   runfiles run{journal, {}, {}, {journal}, {}};
   for (const outputfile& file : files.each) {
-    // A new file appended to is renamed into place.
-    if (file.kind().commit != commitby::lines && !isdevice(fs, file)) run.replaced.push_back(file.path);
+    // A new file appended to is renamed into place, and so is fdsearch.ctl
+    // under APPEND NO: what a killed run of either kind left is known.
+    if (!isdevice(fs, file)) run.replaced.push_back(file.path);
     if (file.kind().commit != commitby::replace) run.appended.push_back(file.path);
-    if (file.kind().staged) run.temporaries.push_back(placefor(fs, file, here));
+    run.temporaries.push_back(placefor(fs, file, here));
   }
   if (files.site) run.sitefolder = files.site->path;
   return run;
@@ -147,10 +148,13 @@ host::Status appendpart(std::unique_ptr<host::WritableFile> filelist, const jour
   return status.ok ? closed : status;
 }
 
-host::Status syncfolders(host::Fs& fs, const outputfiles& files, std::string& failed) {
+// The folders where files were renamed into place: those of the staged
+// files and the site's.
+host::Status syncfolders(host::Fs& fs, const outputfiles& files,
+                         const std::vector<std::unique_ptr<StagedFile>>& staged, std::string& failed) {
   std::vector<std::string> folders;
   for (const outputfile& file : files.each)
-    if (file.kind().staged) folders.push_back(host::folderof(file.path));
+    if (staged[file.id]) folders.push_back(host::folderof(file.path));
   if (files.site) folders.push_back(files.site->path);
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -179,7 +183,7 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       search_(fs, files_[kSearchControl].path),
       staged_(kOutputCount) {
   for (const outputfile& file : files_.each)
-    if (file.kind().staged) staged_[file.id] = std::make_unique<StagedFile>(fs_);
+    if (stagedkind(file)) staged_[file.id] = std::make_unique<StagedFile>(fs_);
 }
 
 RunOutputs::~RunOutputs() {
@@ -202,11 +206,15 @@ std::optional<outputfailure> RunOutputs::open() {
   for (const outputfile& file : files_.each)
     if (file.kind().zipof != kOutputCount)
       if (auto failure = stage(file, 0)) return failure;
+  // A listing that this run replaces (APPEND NO) counts as new: its part
+  // is the whole listing, its line numbers start at 1.
   dos::ZipCopy* listingzip = staged_[kFileListZip] ? &staged_[kFileListZip]->zip() : nullptr;
-  if (auto failure = countlines(fs_, files_[kFileList], tail_, listingexisted_, listingzip)) return failure;
+  if (files_.append)
+    if (auto failure = countlines(fs_, files_[kFileList], tail_, listingexisted_, listingzip)) return failure;
   for (const outputfile& file : files_.each)
-    if (file.kind().staged && file.kind().zipof == kOutputCount)
+    if (staged_[file.id] && file.kind().zipof == kOutputCount)
       if (auto failure = stage(file, file.id == kFileList ? tail_.lines : 0)) return failure;
+  if (staged_[kSearchControl]) search_.into(staged_[kSearchControl]->text());
   return site_.start(clock_, files_.boardname, files_.addresses,
                      [this](const std::string& path) { signals_.remove(path); });
 }
@@ -220,7 +228,7 @@ std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t f
   auto willcreate = [this](const std::string& path) { signals_.remove(path); };
   host::Status status;
   if (file.kind().zipof == kOutputCount) {
-    status = staged.create(placefor(fs_, file, here_), file.kind().staged, file.shown, firstline, willcreate,
+    status = staged.create(placefor(fs_, file, here_), stagedkind(file), file.shown, firstline, willcreate,
                            streamedzip(file));
   } else {
     // Dated by the run's day, as the lists are.
@@ -273,11 +281,20 @@ bool RunOutputs::partrenamed(const outputfile& file) {
   return file.kind().commit == commitby::append && !listingexisted_ && !isdevice(fs_, file);
 }
 
+commitby RunOutputs::commitof(const outputfile& file) const {
+  return file.kind().commit == commitby::lines && !files_.append ? commitby::replace : file.kind().commit;
+}
+
+const char* RunOutputs::stagedkind(const outputfile& file) const {
+  if (file.kind().staged) return file.kind().staged;
+  return commitof(file) == commitby::replace ? "new" : nullptr;
+}
+
 std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists() {
   // A list written to a device is copied there.
   std::vector<std::pair<const outputfile*, StagedFile*>> lists;
   for (const outputfile& file : files_.each)
-    if ((file.kind().commit == commitby::replace && !isdevice(fs_, file)) || partrenamed(file))
+    if ((commitof(file) == commitby::replace && !isdevice(fs_, file)) || partrenamed(file))
       lists.emplace_back(&file, staged_[file.id].get());
   return lists;
 }
@@ -312,7 +329,7 @@ journal RunOutputs::journalfor(const std::vector<std::unique_ptr<host::WritableF
     const std::unique_ptr<host::WritableFile>& opened = appendto[file.id];
     if (opened && !isdevice(fs_, file))
       record.appended.push_back({file.path, static_cast<int64_t>(opened->size()), tail_.ctrlzlast});
-    if (file.kind().commit == commitby::lines && search_.added()) record.appended.push_back(stateof(fs_, file.path));
+    if (commitof(file) == commitby::lines && search_.added()) record.appended.push_back(stateof(fs_, file.path));
   }
   for (auto [list, staged] : renamedlists())
     record.replaced.push_back(replacement(fs_, list->path, staged->temporary()));
@@ -365,7 +382,7 @@ commitresult RunOutputs::putinplace(journal record, std::vector<std::unique_ptr<
   for (const outputfile& file : files_.each) {
     if (file.kind().commit == commitby::append)
       status = appendpart(std::move(appendto[file.id]), record, file.path, *staged_[file.id], tail_);
-    else if (const appendedfile* before = findappended(record, file.path); before && file.kind().commit == commitby::lines)
+    else if (const appendedfile* before = findappended(record, file.path); before && commitof(file) == commitby::lines)
       status = search_.appendto(*before);
     if (!status.ok) return undo(record, file.shown, status);
   }
@@ -373,11 +390,11 @@ commitresult RunOutputs::putinplace(journal record, std::vector<std::unique_ptr<
   status = replacefiles(fs_, record, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
   for (const outputfile& file : files_.each) {
-    if (file.kind().commit != commitby::replace || !isdevice(fs_, file)) continue;
+    if (commitof(file) != commitby::replace || !isdevice(fs_, file)) continue;
     status = copyfile(fs_, *staged_[file.id]->written(), file.path);
     if (!status.ok) return undo(record, file.shown, status);
   }
-  status = syncfolders(fs_, files_, failedfile);
+  status = syncfolders(fs_, files_, staged_, failedfile);
   if (!status.ok) return undo(record, failedfile, status);
 
   // The commit point: without the journal nothing is undone.

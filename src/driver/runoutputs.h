@@ -13,7 +13,8 @@
 //   pages are written to temporary files beside their outputs (in the
 //   folder of DUPELST.TXT for an output that is a device, such as
 //   /dev/null), created anew under names no one can guess; the lines for
-//   fdsearch.ctl are kept in memory.
+//   fdsearch.ctl are kept in memory, or staged like the lists when they
+//   replace it (APPEND NO).
 // - The commit writes the journal, appends the part and the lines, puts the
 //   lists and pages in place, flushes every file and folder to disk and
 //   removes the journal. A commit that fails is undone from the journal; a
@@ -94,8 +95,13 @@ class RunOutputs {
   dos::ZipCopy* streamedzip(const outputfile& list);
   // Adds the bytes of the staged `list`, now whole, to its zip copy `zip`.
   host::Status zipstaged(StagedFile& list, dos::ZipCopy& zip);
+  // How the commit puts `file` in place in this run: with APPEND NO the
+  // lines of fdsearch.ctl are staged and replace it, as the lists do.
+  commitby commitof(const outputfile& file) const;
+  // The kind in the name of `file`'s staged file; null: nothing staged.
+  const char* stagedkind(const outputfile& file) const;
   // Whether the part of `file` is the whole file, renamed into place: an
-  // output appended to that is new and no device.
+  // output appended to that is new (or replaced, APPEND NO) and no device.
   bool partrenamed(const outputfile& file);
   // The outputs that the commit renames into place, each with its staged
   // file.

@@ -10,7 +10,7 @@ SearchLines::SearchLines(host::Fs& fs, std::string path)
 host::Status SearchLines::add(const std::string& directory) {
   if (!writable_) writable_ = fs_.canwrite(path_);
   if (!writable_->ok) return *writable_;
-  if (!directory.empty()) lines_.write(directory + "\n");
+  if (!directory.empty()) out_->write(directory + "\n");
   added_ = true;
   return {};
 }

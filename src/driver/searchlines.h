@@ -27,12 +27,16 @@ class SearchLines : public listing::SearchControl {
   // Appends the lines to the file as it was (`before`), a final Ctrl-Z
   // taken away first.
   host::Status appendto(const appendedfile& before);
+  // Sends the lines from here on to `file`, which replaces the file in the
+  // commit, in place of appending them.
+  void into(dos::TextOut& file) { out_ = &file; }
 
  private:
   host::Fs& fs_;
   std::string path_;
   std::string text_;
   dos::TextOut lines_;
+  dos::TextOut* out_ = &lines_;
   std::optional<host::Status> writable_;
   bool added_ = false;
 };

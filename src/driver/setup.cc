@@ -1,11 +1,128 @@
 #include "driver/setup.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <vector>
 
 #include "driver/defget.h"
+#include "host/format.h"
 #include "host/messages.h"
 
 namespace driver {
+
+namespace {
+
+bool iskey(const defkey& row, std::string_view key) {
+  if (!row.name.ends_with('?')) return key == row.name;
+  return key.size() == row.name.size() && key.starts_with(row.name.substr(0, row.name.size() - 1)) &&
+         key.back() >= 'A' && key.back() <= 'Z';
+}
+
+const defkey* knownkey(std::string_view key) {
+  for (const defkey& row : kDefinitionKeys)
+    if (iskey(row, key)) return &row;
+  return nullptr;
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// The letters to add, drop, change or swap with their neighbour to make `a`
+// into `b`, letter case aside.
+size_t editdistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t changed = upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) && upper(a[i - 2]) == upper(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The key that `typed` was probably meant to be: the known key fewest
+// edits away, when that is at most two and a third of its letters.
+std::optional<std::string> meantkey(std::string_view typed) {
+  std::optional<std::string> best;
+  size_t bestdistance = 0;
+  for (const defkey& row : kDefinitionKeys) {
+    std::string name(row.name);
+    // A drive key is offered with the letter the sysop typed last.
+    if (name.ends_with('?')) {
+      char letter = typed.empty() ? 'C' : upper(typed.back());
+      name.back() = letter >= 'A' && letter <= 'Z' ? letter : 'C';
+    }
+    size_t distance = editdistance(typed, name);
+    if (distance > std::min<size_t>(2, name.size() / 3)) continue;
+    if (!best || distance < bestdistance) {
+      best = name;
+      bestdistance = distance;
+    }
+  }
+  return best;
+}
+
+// What a key that takes one word has after it: words the sysop meant as
+// part of the value, or a comment.
+void checkoneword(const defline& line, const defkey& row, const std::string& shownfile, host::Console& console) {
+  if (row.form == valueform::line || line.rest.empty() || line.rest[0] == '#') return;
+  std::string key = host::printable(line.key), value = host::printable(line.value), rest = host::printable(line.rest);
+  if (row.form == valueform::underscoreword)
+    console.warn(host::tr("%s, Zeile %d: %s nimmt ein Wort: es gilt \"%s\", \"%s\" wird nicht gelesen; "
+                          "Leerzeichen werden als _ geschrieben\n"),
+                 shownfile.c_str(), line.number, key.c_str(), value.c_str(), rest.c_str());
+  else
+    console.warn(host::tr("%s, Zeile %d: %s nimmt ein Wort: es gilt \"%s\", \"%s\" wird nicht gelesen\n"),
+                 shownfile.c_str(), line.number, key.c_str(), value.c_str(), rest.c_str());
+}
+
+}  // namespace
+
+void checkdefinition(const std::string& deftext, const std::string& deffile, host::Console& console) {
+  std::string shownfile = host::printable(deffile);
+  std::map<std::string, int, std::less<>> firstline;
+  bool utf8said = false;
+  for (const defline& line : deflines(deftext)) {
+    std::string key = host::printable(line.key);
+    const defkey* row = knownkey(line.key);
+    if (!row) {
+      if (std::optional<std::string> meant = meantkey(line.key))
+        console.warn(host::tr("%s, Zeile %d: unbekannter Schl\x81ssel %s; ist %s gemeint?\n"), shownfile.c_str(),
+                     line.number, key.c_str(), meant->c_str());
+      else
+        console.warn(host::tr("%s, Zeile %d: unbekannter Schl\x81ssel %s, die Zeile gilt nicht\n"),
+                     shownfile.c_str(), line.number, key.c_str());
+      continue;
+    }
+    if (line.value.empty()) {
+      console.warn(host::tr("%s, Zeile %d: %s ohne Wert, die Zeile gilt nicht\n"), shownfile.c_str(), line.number,
+                   key.c_str());
+      continue;
+    }
+    // The lookups take the first line that carries the key with a value.
+    auto [first, isfirst] = firstline.try_emplace(line.key, line.number);
+    if (!isfirst) {
+      console.warn(host::tr("%s, Zeile %d: %s steht schon in Zeile %d, die gilt; diese Zeile gilt nicht\n"),
+                   shownfile.c_str(), line.number, key.c_str(), first->second);
+      continue;
+    }
+    checkoneword(line, *row, shownfile, console);
+    std::string text = row->form == valueform::line ? line.value + " " + line.rest : line.value;
+    if (row->boardtext && host::looksutf8(text)) {
+      console.warn(host::tr("%s, Zeile %d: %s ist UTF-8, gelesen wird Codepage 437\n"), shownfile.c_str(),
+                   line.number, key.c_str());
+      if (utf8said) continue;
+      // One command converts the whole file.
+      utf8said = true;
+      std::string path = host::printable(host::shellword(deffile));
+      console.printf(host::tr("  umwandeln mit: iconv -f UTF-8 -t CP437 %s > %s.437 && mv %s.437 %s\n"),
+                     path.c_str(), path.c_str(), path.c_str(), path.c_str());
+    }
+  }
+}
 
 std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffile) {
   return dos::DosPaths(fs, nullptr, nullptr).tohost(deffile);
@@ -18,7 +135,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
   std::optional<std::string> deftext;
   if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
-    console.printf(host::tr("Fehler defget-open, File %s\n"), deffile.c_str());
+    console.printf(host::tr("Fehler defget-open, File %s\n"), host::printable(deffile).c_str());
     console.detail(path.value_or(deffile), status.error + dos::DosPaths(fs, nullptr, nullptr).casenote(deffile));
     return deftext;
   }
@@ -30,6 +147,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
 std::optional<settings> readsettings(const std::string& deftext,
                                      const std::string& deffile,
                                      host::Console& console) {
+  checkdefinition(deftext, deffile, console);
   settings values;
   // A number is checked as soon as it is read, so that the first problem in
   // the order of the keys is the one reported. A typo in a number would
@@ -45,7 +163,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   };
   auto outofrange = [&](const std::string& value, const char* key, const range& allowed) {
     console.printf(host::tr("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n"),
-                   value.c_str(), key, deffile.c_str(), allowed.low, allowed.high);
+                   host::printable(value).c_str(), key, host::printable(deffile).c_str(), allowed.low, allowed.high);
     return std::nullopt;
   };
   std::string fileaccess, newdays;
@@ -59,7 +177,7 @@ std::optional<settings> readsettings(const std::string& deftext,
     std::optional<std::string> value = deflookup(deftext, f.key);
     if (!value) {
       console.printf(host::tr("Fehler bei lesen von Variable %s in Def-Datei %s\n"), f.key,
-                     deffile.c_str());
+                     host::printable(deffile).c_str());
       return std::nullopt;
     }
     *f.text = *value;
@@ -80,7 +198,7 @@ std::optional<settings> readsettings(const std::string& deftext,
     if (!folder)
       console.printf(host::tr("Ungueltige Adresse %s fuer %s in Def-Datei %s: erlaubt ist eine Adresse mit http:// "
                               "oder https://, ohne ? und #\n"),
-                     text->c_str(), key.c_str(), deffile.c_str());
+                     host::printable(*text).c_str(), key.c_str(), host::printable(deffile).c_str());
     return folder;
   };
   std::optional<std::string> site = address("HTMLURL");
@@ -107,6 +225,16 @@ std::optional<settings> readsettings(const std::string& deftext,
     if (!seconds) return outofrange(*lockwait, "LOCKWAIT", kSeconds);
     values.lockwait = *seconds;
   }
+  for (auto [key, flag] : {std::pair{"APPEND", &values.append}, std::pair{"STRICT", &values.strict}}) {
+    std::optional<std::string> value = deflookup(deftext, key);
+    if (!value) continue;
+    if (*value != "YES" && *value != "NO") {
+      console.printf(host::tr("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist YES oder NO\n"),
+                     host::printable(*value).c_str(), key, host::printable(deffile).c_str());
+      return std::nullopt;
+    }
+    *flag = *value == "YES";
+  }
   return values;
 }
 
@@ -115,8 +243,8 @@ dos::DosPaths drivepaths(host::Fs& fs, const std::string& deftext,
   return dos::DosPaths(
       fs, [&deftext](char drive) { return deflookup(deftext, dos::drivekey(drive)); },
       [&deffile, &console](char drive) {
-        console.printf(host::tr("Laufwerk %c: hat keinen Eintrag %s in %s\n"), drive,
-                       dos::drivekey(drive).c_str(), deffile.c_str());
+        console.warn(host::tr("Laufwerk %c: hat keinen Eintrag %s in %s\n"), drive,
+                       dos::drivekey(drive).c_str(), host::printable(deffile).c_str());
       });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/console.h"
 #include "dos/dospath.h"
@@ -36,7 +37,50 @@ struct settings {
   // seconds (optional key LOCKWAIT).
   long lockwait = kDefaultLockWait;
   static constexpr long kDefaultLockWait = 1800;
+  // Whether the listing and fdsearch.ctl keep what earlier runs wrote and
+  // get this run's part after it (optional key APPEND, YES by default), or
+  // hold this run's part alone.
+  bool append = true;
+  // Whether a run that warned ends with kWarnedStatus (optional key STRICT,
+  // NO by default), so that a timer shows it as failed.
+  bool strict = false;
 };
+
+// The exit status of a run that wrote its outputs but warned, with STRICT YES.
+inline constexpr int kWarnedStatus = 2;
+
+// How a key of the definition file takes its value.
+enum class valueform {
+  word,            // the first word; what follows on the line is not read
+  underscoreword,  // the first word, its "_" shown as blanks
+  line,            // the rest of the line
+};
+
+// A key that velkaro reads: one row for each, which the definition file's
+// check knows the keys by. A '?' at the end stands for a drive letter from
+// A to Z (DRIVE_C).
+struct defkey {
+  std::string_view name;
+  valueform form;
+  bool boardtext;  // a text shown in the lists or on the site, in code page 437
+};
+inline constexpr defkey kDefinitionKeys[] = {
+    {"OUTPUT", valueform::word, false},         {"NEWFIL", valueform::word, false},
+    {"FILECFG", valueform::word, false},        {"!FILEFLAGS", valueform::word, false},
+    {"FILEFLAGS", valueform::word, false},      {"FILEACCESS", valueform::word, false},
+    {"NEWDAYS", valueform::word, false},        {"LOSTTEXT", valueform::underscoreword, true},
+    {"DRIVE_?", valueform::word, false},        {"HTMLDIR", valueform::word, false},
+    {"HTMLTITLE", valueform::line, true},       {"LOCKWAIT", valueform::word, false},
+    {"APPEND", valueform::word, false},         {"STRICT", valueform::word, false},
+    {"HTMLURL", valueform::word, false},        {"FILEURL_?", valueform::word, false},
+    {"ZIPCOPY", valueform::word, false},
+};
+
+// The warnings about the definition file: keys velkaro doesn't read (with
+// the one probably meant), keys on more than one line, words after a
+// one-word value and texts in UTF-8 where code page 437 is read; each a
+// warning on the console. `deffile` is the name the file was given by.
+void checkdefinition(const std::string& deftext, const std::string& deffile, host::Console& console);
 
 // The host path of the definition file `deffile`, found with the case
 // rules of DOS paths (it can't name a drive: drives are named in it).
@@ -50,7 +94,7 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
                                           host::Console& console);
 
 // Reads the settings; a missing key or a number out of its range is
-// reported on the console.
+// reported on the console, after the warnings of checkdefinition.
 std::optional<settings> readsettings(const std::string& deftext,
                                      const std::string& deffile,
                                      host::Console& console);

@@ -11,6 +11,8 @@ std::optional<outputfailure> SiteOutput::check() {
   // can't change any more.
   if (!folder_) return std::nullopt;
   web::sitefolder found = web::readsitefolder(fs_, folder_->path);
+  if (!found.owner.empty())
+    return outputfailure{outputfailure::kind::othersite, folder_->shown, folder_->path, found.why, found.owner};
   if (!found.ok())
     return outputfailure{outputfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
                          found.refused};

@@ -110,6 +110,7 @@ host::Status writearea(const areaview& area, blockcontext& with) {
     }
     ++sums.files;
     sums.bytes.add(file.size);
+    sums.lost += haslosttext(file, with.text);
     lines.clear();
     writeentry(out.filelist, file, marker, with.text, sink ? &lines : nullptr);
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);

@@ -31,10 +31,12 @@ struct tally {
   int64_t files = 0;
   host::bytetotal bytes;
   int64_t newfiles = 0;
+  int64_t lost = 0;  // files whose entry begins with the lost text
   void add(const tally& more) {
     files += more.files;
     bytes.add(more.bytes);
     newfiles += more.newfiles;
+    lost += more.lost;
   }
 };
 

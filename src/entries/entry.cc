@@ -82,6 +82,22 @@ void writehead(dos::TextOut& out, const fileentry& entry, char marker) {
   out.writeplain(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
+// The entry's description text and where it begins after the name;
+// nullopt when there is none, which gives the lost text alone.
+struct foundtext {
+  std::string_view text;
+  size_t at;
+  bool emptyfirstline() const { return at == text.size() || text[at] == '\n'; }
+};
+
+std::optional<foundtext> entrytext(const fileentry& entry, const entrycontext& context) {
+  std::optional<std::string_view> found;
+  if (context.desc) found = getdesc(*context.desc, entry);
+  size_t blank = found ? firstblank(*found) : std::string_view::npos;
+  if (blank == std::string_view::npos) return std::nullopt;
+  return foundtext{*found, descriptionstart(*found, blank)};
+}
+
 // Calls `put(line, indented)` for each line of the entry after its head,
 // without the indentation that `indented` asks for and without its line
 // end. The views are into the description text or the lost text. A text
@@ -89,15 +105,13 @@ void writehead(dos::TextOut& out, const fileentry& entry, char marker) {
 // it that is not indented.
 template <typename Put>
 void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
-  std::optional<std::string_view> found;
-  if (context.desc) found = getdesc(*context.desc, entry);
-  size_t blank = found ? firstblank(*found) : std::string_view::npos;
-  if (blank == std::string_view::npos) return put(context.losttext, false);
+  std::optional<foundtext> found = entrytext(entry, context);
+  if (!found) return put(context.losttext, false);
   // The text's lines in turn; a last one without a line end is laid out as
   // though one followed. Continuation lines lose their leading blanks.
-  std::string_view text = *found;
-  size_t at = descriptionstart(text, blank);
-  if (at == text.size() || text[at] == '\n') put(context.losttext, false);
+  std::string_view text = found->text;
+  size_t at = found->at;
+  if (found->emptyfirstline()) put(context.losttext, false);
   for (bool first = true;; first = false) {
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
@@ -119,6 +133,11 @@ int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
     if (lines) lines->push_back(line);
   });
   return static_cast<int>(out.lines() - before);
+}
+
+bool haslosttext(const fileentry& entry, const entrycontext& context) {
+  std::optional<foundtext> found = entrytext(entry, context);
+  return !found || found->emptyfirstline();
 }
 
 std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context) {

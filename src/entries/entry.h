@@ -29,6 +29,10 @@ struct entrycontext {
 int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
                entrycontext& context, std::vector<std::string_view>* lines = nullptr);
 
+// Whether the entry's first line is the lost text: the file has no
+// description, or one whose first line is empty.
+bool haslosttext(const fileentry& entry, const entrycontext& context);
+
 // Those lines alone, as the entry would write them.
 std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context);
 

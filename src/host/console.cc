@@ -16,6 +16,15 @@ void Console::printf(const char* fmt, ...) {
   write(text);
 }
 
+void Console::warn(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  ++warnings_;
+  write(text);
+}
+
 void Console::status(std::string_view text) {
   if (!terminal()) return;
   std::string line(text);
@@ -25,8 +34,7 @@ void Console::status(std::string_view text) {
 }
 
 void Console::detail(std::string_view path, std::string_view reason) {
-  printf("  %.*s: %.*s\n", static_cast<int>(path.size()), path.data(), static_cast<int>(reason.size()),
-         reason.data());
+  printf("  %s: %s\n", printable(path).c_str(), printable(reason).c_str());
 }
 
 namespace {

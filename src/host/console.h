@@ -24,8 +24,15 @@ class Console {
   // the next status overwrites it; shown on a terminal only.
   void status(std::string_view text);
   // The line under a message about a file: the host path that was tried
-  // and the system's reason.
+  // and the system's reason, control bytes shown as printable() does.
   void detail(std::string_view path, std::string_view reason);
+  // A warning: something the sysop set up wrong or a loss in the lists
+  // that the run goes on past. The run's end says how many there were.
+  void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  long long warnings() const { return warnings_; }
+
+ private:
+  long long warnings_ = 0;
 };
 
 // A text from the board (an area's name, a file name) as the console shows

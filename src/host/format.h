@@ -30,6 +30,10 @@ inline const char* plural(long long count, const char* one, const char* other) {
   return count == 1 ? one : other;
 }
 
+// `path` as one word of a shell command the sysop can paste: as it is when
+// it holds only characters no shell reads, else in single quotes.
+std::string shellword(const std::string& path);
+
 // Writes `value` at `at` as "%<width>lld" writes it, or as "%0<width>lld"
 // when `pad` is '0', and returns the end; there must be room for `width`
 // characters and for kNumberChars.

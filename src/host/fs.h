@@ -30,9 +30,19 @@ struct [[nodiscard]] Status {
   // replaced or linked): the code alone can't tell a wait that gave up.
   bool busy = false;
   int code = 0;
+  // Refused because the file belongs to another user: that user's name
+  // (or number), for a message that says whose it is.
+  std::string owner = {};
   static Status failure(std::string why, int code = 0) { return {false, std::move(why), false, code}; }
   static Status fromerrno(int err);
+  static Status otheruser(std::string owner) {
+    return {false, "belongs to another user, " + owner, false, 0, std::move(owner)};
+  }
 };
+
+// The name of the user the program runs as (its number when it has no
+// name); empty where files have no owner the program checks (Windows).
+std::string runuser();
 
 class SequentialFile {
  public:

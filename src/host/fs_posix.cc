@@ -178,6 +178,22 @@ std::unique_ptr<WritableFile> HostFs::createnew(const std::string& path, Status*
   return std::make_unique<PosixWritableFile>(fd, 0);
 }
 
+namespace {
+
+std::string username(uid_t uid) {
+  // getpwuid_r with a buffer of the size the system suggests.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+}  // namespace
+
+std::string runuser() { return username(::geteuid()); }
+
 std::unique_ptr<SequentialFile> HostFs::openowned(const std::string& path, Status* status) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   Status result;
@@ -189,7 +205,7 @@ std::unique_ptr<SequentialFile> HostFs::openowned(const std::string& path, Statu
   } else if (!S_ISREG(st.st_mode)) {
     result = Status::failure("not a regular file");
   } else if (st.st_uid != ::geteuid()) {
-    result = Status::failure("belongs to another user");
+    result = Status::otheruser(username(st.st_uid));
   }
   if (status) *status = result;
   if (!result.ok) {

@@ -208,6 +208,8 @@ bool isplainfile(HANDLE handle) {
 
 }  // namespace
 
+std::string runuser() { return {}; }
+
 std::unique_ptr<SequentialFile> HostFs::openowned(const std::string& path, Status* status) {
   Handle file(openhandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
   Status result;

@@ -16,11 +16,11 @@ size_t sayleftout(host::Console& console, const std::string& areaname, const lef
   if (!left.unservable.empty()) {
     std::string names;
     for (const std::string& name : left.unservable) names += (names.empty() ? "" : ", ") + host::printable(name);
-    console.printf(host::tr("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n"), areaname.c_str(),
+    console.warn(host::tr("%s: %zu Dateien mit Steuerzeichen im Namen nicht gelistet: %s\n"), areaname.c_str(),
                    left.unservable.size(), names.c_str());
   }
   if (left.overflow > 0)
-    console.printf(host::tr("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n"), areaname.c_str(),
+    console.warn(host::tr("%s: %zu Dateien nicht gelistet, mehr als %zu pro Verzeichnis\n"), areaname.c_str(),
                    left.overflow, entries::kMaxFiles);
   return left.unservable.size() + left.overflow;
 }
@@ -48,20 +48,32 @@ std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reade
       directory = std::move(other);
       left = loadfiles(context.fs, *directory, table, days);
     }
-    if (!left.unreadable || context.fs.kind(*directory) == host::FileKind::directory)
-      return sayleftout(console, name, left);
+    if (!left.unreadable) return sayleftout(console, name, left);
+    if (context.fs.kind(*directory) == host::FileKind::directory) {
+      table.clear();
+      // The directory's listing gives no reason; opening it does (a
+      // folder the run's user may not read).
+      host::Status reason;
+      (void)context.fs.openread(*directory, &reason);
+      console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht lesbar\n"), areanumber, name.c_str(),
+                   host::printable(dospath).c_str());
+      console.detail(*directory, reason.ok ? "unreadable" : reason.error);
+      return std::nullopt;
+    }
   }
   table.clear();
   std::string key = context.paths.keyof(dospath);
+  std::string shown = host::printable(dospath);
+  std::string tried = directory ? host::printable(*directory) : std::string();
   if (!directory)
-    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber, name.c_str(),
-                   dospath.c_str(), dos::drivekey(dospath[0]).c_str());
+    console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht erreichbar, kein Eintrag %s\n"), areanumber,
+                 name.c_str(), shown.c_str(), dos::drivekey(dospath[0]).c_str());
   else if (key.empty())
-    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n"), areanumber, name.c_str(),
-                   dospath.c_str(), directory->c_str());
+    console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s\n"), areanumber, name.c_str(),
+                 shown.c_str(), tried.c_str());
   else
-    console.printf(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s (Laufwerk %c: laut %s)\n"),
-                   areanumber, name.c_str(), dospath.c_str(), directory->c_str(), dospath[0], key.c_str());
+    console.warn(host::tr("Bereich %d %s: Verzeichnis %s nicht gefunden, gesucht als %s (Laufwerk %c: laut %s)\n"),
+                 areanumber, name.c_str(), shown.c_str(), tried.c_str(), dospath[0], key.c_str());
   return std::nullopt;
 }
 
@@ -109,28 +121,49 @@ struct areawalk {
   uint64_t listed = 0;
 };
 
-// Whether the area is listed; a log hears of one left out for its level.
-bool selected(passcontext& context, int areanumber, const areas::arearec& area) {
-  if (areas::areaselect(area, context.settings.rule, context.console)) return true;
-  if (!context.console.terminal() && areas::judgearea(area, context.settings.rule) == areas::verdict::abovelevel)
-    context.console.printf(host::tr("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n"), areanumber,
-                           host::printable(area.name).c_str(), area.level, context.settings.rule.fileaccess);
+// Whether the area is listed; one left out by its level or flags is said,
+// with the reason, and counted.
+bool selected(passcontext& context, passtotals& totals, int areanumber, const areas::arearec& area) {
+  const areas::selection& rule = context.settings.rule;
+  areas::verdict verdict = areas::judgearea(area, rule);
+  if (verdict == areas::verdict::listed) return true;
+  if (verdict == areas::verdict::emptyslot) return false;
+  ++totals.notlisted;
+  std::string name = host::printable(area.name);
+  host::Console& console = context.console;
+  if (verdict == areas::verdict::abovelevel)
+    console.printf(host::tr("Bereich %d %s: Level %u \x81" "ber FILEACCESS %u, nicht gelistet\n"), areanumber,
+                   name.c_str(), area.level, rule.fileaccess);
+  else if (verdict == areas::verdict::excludedflag)
+    console.printf(host::tr("Bereich %d %s: Flag %c aus !FILEFLAGS %s, nicht gelistet\n"), areanumber, name.c_str(),
+                   areas::excludingflag(area, rule).value_or('?'), host::printable(rule.notfileflags).c_str());
+  else
+    console.printf(host::tr("Bereich %d %s: keins der Flags aus FILEFLAGS %s, nicht gelistet\n"), areanumber,
+                   name.c_str(), host::printable(rule.fileflags).c_str());
   return false;
 }
 
 // The descriptions of the files in `table`, whose places it notes, from the
 // area's description file, which no output may be.
-entries::descindex indexarea(passcontext& context, const areas::arearec& area, entries::filetable& table) {
+entries::descindex indexarea(passcontext& context, int areanumber, const areas::arearec& area,
+                             entries::filetable& table) {
   // As the directory: letter case is matched only when the path as spelt
   // can't be opened.
   std::optional<std::string> listpath = context.paths.spelt(area.listpath);
-  auto listfile = listpath ? context.fs.openread(*listpath, nullptr) : nullptr;
+  host::Status status = kNoDrive;
+  auto listfile = listpath ? context.fs.openread(*listpath, &status) : nullptr;
   if (std::optional<std::string> other = listpath && !listfile ? context.paths.othercase(area.listpath, *listpath)
                                                                  : std::nullopt) {
     listpath = std::move(other);
-    listfile = context.fs.openread(*listpath, nullptr);
+    listfile = context.fs.openread(*listpath, &status);
   }
   if (listpath) context.descfiles.push_back(*listpath);
+  // An area without files loses nothing by it.
+  if (!listfile && !table.empty()) {
+    context.console.warn(host::tr("Bereich %d %s: Beschreibungsdatei %s nicht lesbar\n"), areanumber,
+                         host::printable(area.name).c_str(), host::printable(area.listpath).c_str());
+    context.console.detail(listpath.value_or(area.listpath), status.error);
+  }
   return entries::indexdesc(listfile.get(), table, context.fs.threadsafe());
 }
 
@@ -159,6 +192,12 @@ passresult writeblock(areawalk& walk, int areanumber, const areas::arearec& area
     entries::tally own{sums.files - before.files, {}, sums.newfiles - before.newfiles};
     sayarea(console, areanumber, area.name, own, leftout);
   }
+  if (int64_t lost = sums.lost - before.lost; lost > 0)
+    console.warn(host::plural(lost, host::tr("Bereich %d %s: %lld Datei mit LOSTTEXT statt Beschreibung; "
+                                             "warum, sagt velkaro-areas check\n"),
+                              host::tr("Bereich %d %s: %lld Dateien mit LOSTTEXT statt Beschreibung; "
+                                       "warum, sagt velkaro-areas check\n")),
+                 areanumber, host::printable(area.name).c_str(), static_cast<long long>(lost));
   return passresult::complete;
 }
 
@@ -184,7 +223,7 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
   console.status("Sorting...");
   sortfiles(walk.table);
   console.status("Indexing...");
-  entries::descindex descs = indexarea(context, area, walk.table);
+  entries::descindex descs = indexarea(context, areanumber, area, walk.table);
   fillplaceholder(context.out.filelist, walk.place, walk.listed++);
   return writeblock(walk, areanumber, area, leftout ? directory.value_or("") : "", descs, leftout.value_or(0));
 }
@@ -270,7 +309,7 @@ passresult listareas(passcontext& context, const contentsplace& place, passtotal
   int areanumber = 0;
   std::optional<std::string> directory;
   while (queue.next(areanumber, area, directory)) {
-    if (!selected(context, areanumber, area)) continue;
+    if (!selected(context, totals, areanumber, area)) continue;
     passresult listed = listarea(walk, areanumber, area, std::move(directory));
     if (listed != passresult::complete) return listed;
   }

@@ -39,7 +39,7 @@ passresult writecontents(passcontext& context, contentsplace& place) {
   if (!file) return areafilemissing(context, status);
   areas::arearec area;
   while (file->next(area)) {
-    if (!areas::areaselect(area, context.settings.rule, context.console)) continue;
+    if (!areas::areaselect(area, context.settings.rule)) continue;
     filelist.write(contentsentry(area.name));
     filelist.write("\n");
   }

@@ -68,7 +68,8 @@ inline constexpr uint64_t kPlaceholderColumn = 72;
 struct passtotals {
   entries::tally sums;      // files, bytes and new files, of the totals box
   int64_t areas = 0;        // listed
-  int64_t unavailable = 0;  // listed areas whose directory doesn't exist
+  int64_t unavailable = 0;  // listed areas whose directory doesn't exist or can't be read
+  int64_t notlisted = 0;    // areas left out by their level or flags
   int64_t leftout = 0;      // files of listed areas left out of the lists
 };
 

@@ -88,7 +88,7 @@ sitefolder readsitefolder(host::Fs& fs, const std::string& folder) {
           return true;
         }).ok)
       status = host::Status::failure("read error");
-    if (!file || !status.ok) return refuse(host::kRecordName, status.error);
+    if (!file || !status.ok) return {{}, host::kRecordName, status.error, status.owner};
     std::optional<std::set<std::string>> written = parserecord(text);
     if (!written) return refuse(host::kRecordName, "not a record of the site's pages");
     return {std::move(*written), {}, {}};

@@ -30,6 +30,9 @@ struct sitefolder {
   std::set<std::string> written;
   std::string refused;
   std::string why;
+  // The user whose record it is, when the site was written by runs as
+  // another user.
+  std::string owner = {};
   bool ok() const { return refused.empty(); }
 };
 

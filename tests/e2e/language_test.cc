@@ -79,6 +79,11 @@ TEST(Language, GermanUnlessTheLocaleAsksForEnglish) {
       // gettext reads LANGUAGE only where the locale is not C.
       {"LANGUAGE alone", with({"LANGUAGE=en"}), &kGerman, {}},
       {"a locale that is not installed", with({"LANG=en_ZZ.UTF-8"}), &kGerman, {}},
+      // The lines of the service's environment file, for a server that
+      // has no English locale installed.
+      {"LANGUAGE over C.UTF-8", with({"LANG=C.UTF-8", "LANGUAGE=en"}), &kEnglish, {"C.UTF-8"}},
+      // The program in the build folder finds the catalogs beside it.
+      {"no VELKARO_LOCALEDIR", with({"VELKARO_LOCALEDIR=", "LANG=C.UTF-8", "LANGUAGE=en"}), &kEnglish, {"C.UTF-8"}},
 #endif
       {"C", with({"LC_ALL=C"}), &kGerman, {}},
       {"POSIX", with({"LANG=POSIX"}), &kGerman, {}},
@@ -96,7 +101,9 @@ TEST(Language, GermanUnlessTheLocaleAsksForEnglish) {
   };
   // A run that fails changes nothing, so one board serves every case.
   Board board;
-  board.setfirst("OUTPUT C:\\NOWHERE\\FILES.TXT");
+  std::string deftext = board.read(board.at("VELKARO.DEF"));
+  deftext.replace(deftext.find("LISTS\\FILES"), 5, "NOWHERE");
+  board.write(board.at("VELKARO.DEF"), deftext);
   int status = 0;
   std::string under_c = runwith(board, {}, status);
   ASSERT_TRUE(under_c.starts_with(kGerman)) << under_c;

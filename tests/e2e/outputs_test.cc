@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <new>
 
+#include "host/format.h"
 #include "tests/board.h"
 #include "tests/child.h"
 #include "tests/failingfs.h"
@@ -100,13 +102,16 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
 // or as after it: the next run succeeds, and leaves them as one run or two
 // runs after the state before would.
 // From outputs of earlier runs, and from none: then the commit creates
-// the lists, which the next run finds under the same names.
-class KilledRun : public testing::TestWithParam<bool> {};
+// the lists, which the next run finds under the same names; and with
+// APPEND NO, which replaces the listing and fdsearch.ctl as well.
+enum class earlier { appended, none, replaced };
+class KilledRun : public testing::TestWithParam<earlier> {};
 
 TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   Board board(Board::where::memory);
   writeearliersite(board);
-  if (!GetParam()) {
+  if (GetParam() == earlier::replaced) board.setfirst("APPEND NO");
+  if (GetParam() == earlier::none) {
     for (const char* output : {"cdrive/LISTS/FILES.TXT", "cdrive/LISTS/NEW.TXT", "DUPELST.TXT", "fdsearch.ctl",
                                "cdrive/LISTS/FILES.ZIP", "cdrive/LISTS/NEW.ZIP"})
       ASSERT_TRUE(board.fs().remove(board.at(output)).ok) << output;
@@ -143,9 +148,12 @@ TEST_P(KilledRun, AtAnyMomentIsMendedByTheNextRun) {
   EXPECT_GT(killat, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, testing::Bool(), [](const auto& info) {
-  return info.param ? "OverEarlierOutputs" : "WithoutOutputs";
-});
+INSTANTIATE_TEST_SUITE_P(Outputs, KilledRun, testing::Values(earlier::appended, earlier::none, earlier::replaced),
+                         [](const auto& info) {
+                           return info.param == earlier::appended ? "OverEarlierOutputs"
+                                  : info.param == earlier::none   ? "WithoutOutputs"
+                                                                  : "ReplacingEarlierOutputs";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FailedWrite,
                          testing::Values(testutil::FailingFs::links::yes, testutil::FailingFs::links::no),
@@ -451,8 +459,27 @@ TEST(Outputs, AJournalStillLockedIsNotUndone) {
   EXPECT_EQ(board.run(), 0) << board.console();
   EXPECT_FALSE(std::filesystem::exists(journal));
 }
-#endif  // POSIX
 
+// A site that runs as another user wrote: the message says whose it is and
+// the two ways out, and nothing changes.
+TEST(Outputs, ASiteOfAnotherUserIsRefusedWithTheWaysOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the site away";
+  Board board;
+  board.setfirst("HTMLDIR C:\\WWW");
+  ASSERT_EQ(board.run(), 0);
+  ASSERT_EQ(chown(board.at("cdrive/WWW/.velkaro-site").c_str(), 65534, 65534), 0);
+  auto before = snapshot(board);
+  EXPECT_EQ(board.run(), 1);
+  std::string owner = getpwuid(65534) ? getpwuid(65534)->pw_name : "65534";
+  std::string runner = getpwuid(0)->pw_name;
+  std::string said = "Die Web-Seiten in C:\\WWW (HTMLDIR) hat velkaro als Benutzer " + owner +
+                     " geschrieben, dieser Lauf ist " + runner + ". Entweder velkaro als " + owner +
+                     " starten oder den Ordner dem Benutzer " + runner + " geben:\n  chown -R " + runner + " " +
+                     host::shellword(board.at("cdrive/WWW")) + "\n";
+  EXPECT_NE(board.console().find(said), std::string::npos) << said << "\n" << board.console();
+  EXPECT_EQ(snapshot(board), before);
+}
+#endif  // POSIX
 
 // Every run that ends with status 1 leaves every file as it was, whatever
 // the cause and however far it got.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/board.h"
+#include "tests/forwardingfs.h"
 #include "tests/listingcheck.h"
 #include "tests/testutil.h"
 
@@ -43,10 +44,11 @@ TEST(Run, OnATerminalProgressOverwritesItself) {
   EXPECT_EQ(board.run(), 0);
   const std::string& console = board.console();
   for (const char* shown : {"Read Directory                          \r", "                                                    My_Games\r",
-                            "Sysop only\n", "Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
+                            "Bereich 3 Sysop only: Level 500",
+                            "Bereich 8 Gone: Verzeichnis C:\\BBS\\GONE\\ nicht gefunden",
                             "Dateien:                           8\n", "ready.                                  \r\n"})
     EXPECT_NE(console.find(shown), std::string::npos) << shown << "\n" << console;
-  EXPECT_EQ(console.find("Bereich 1 My_Games:"), std::string::npos) << console;
+  EXPECT_EQ(console.find("Bereich 1 My_Games: 7"), std::string::npos) << console;
 }
 
 // With the drive's address every file of the site links to where it is
@@ -111,6 +113,50 @@ TEST(Run, AnAreaFolderThatIsAFileIsNotFound) {
       << board.console();
 }
 
+// A folder that exists but can't be read, as one of another user's.
+class DeniedFolderFs : public testutil::ForwardingFs {
+ public:
+  DeniedFolderFs(host::Fs& target, std::string denied) : ForwardingFs(target), denied_(std::move(denied)) {}
+  std::optional<host::FileList> listfiles(const std::string& dir, size_t keep, const host::FileFilter& take) override {
+    if (dir.find(denied_) != std::string::npos) return std::nullopt;
+    return ForwardingFs::listfiles(dir, keep, take);
+  }
+  std::unique_ptr<host::SequentialFile> openread(const std::string& path, host::Status* status) override {
+    if (path.find(denied_) == std::string::npos) return ForwardingFs::openread(path, status);
+    if (status) *status = host::Status::failure("Permission denied");
+    return nullptr;
+  }
+
+ private:
+  std::string denied_;
+};
+
+// What the lists lose is said area by area, counted in the summary and in
+// the warnings at the end; STRICT YES makes the warnings the exit status.
+TEST(Run, SaysWhatTheListsLose) {
+  for (bool strict : {false, true}) {
+    Board board(Board::where::memory);
+    if (strict) board.setfirst("STRICT YES");
+    board.setfirst("LOSTTEXT No description");
+    ASSERT_TRUE(board.fs().remove(board.at("cdrive/BBS/UTIL/FILES.BBS")).ok);
+    DeniedFolderFs fs(board.fs(), "BBS/EMPTY");
+    EXPECT_EQ(board.run(fs), strict ? 2 : 0);
+    for (const char* said : {
+             "VELKARO.DEF, Zeile 1: LOSTTEXT nimmt ein Wort: es gilt \"No\", \"description\" wird nicht gelesen; "
+             "Leerzeichen werden als _ geschrieben\n",
+             "Bereich 1 My_Games: 4 Dateien mit LOSTTEXT statt Beschreibung; warum, sagt velkaro-areas check\n",
+             "Bereich 4 Utilities: Beschreibungsdatei c:\\bbs\\util\\files.bbs nicht lesbar\n"
+             "  cdrive/BBS/UTIL/files.bbs: No such file or directory\n",
+             "Bereich 4 Utilities: 1 Datei mit LOSTTEXT statt Beschreibung; warum, sagt velkaro-areas check\n",
+             "Bereich 5 Empty area: Verzeichnis C:\\BBS\\EMPTY\\ nicht lesbar\n"
+             "  cdrive/BBS/EMPTY/: Permission denied\n",
+             "Bereich 7 Not flagged: keins der Flags aus FILEFLAGS A, nicht gelistet\n",
+             "Bereiche nicht verf\x81gbar:          2\nBereiche nicht gelistet:           3\n",
+             "Dateien mit LOSTTEXT:              5\n", "Fertig mit 7 Warnungen.\nready.\n"})
+      EXPECT_NE(board.console().find(said), std::string::npos) << said << "\n" << board.console();
+  }
+}
+
 TEST(Run, SecondRunContinuesTheListing) {
   Board board;
   ASSERT_EQ(board.run(), 0);
@@ -125,6 +171,27 @@ TEST(Run, SecondRunContinuesTheListing) {
   std::string once = testutil::readfile(expectedpath("first/fdsearch.ctl"));
   EXPECT_EQ(search, once + once);
   testutil::expectlinenumbers(both);
+}
+
+// With APPEND NO every run's listing and fdsearch.ctl are its own alone,
+// line numbers from 1, over what an earlier run appended to.
+TEST(Run, AppendNoReplacesTheListingAndTheSearchControl) {
+  Board board;
+  ASSERT_EQ(board.run(), 0);
+  ASSERT_EQ(board.run(), 0);
+  board.setfirst("APPEND NO");
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(board.run(), 0) << board.console();
+    compare(board.listing(), "first/FILES.TXT");
+    compare(testutil::readfile(board.at("fdsearch.ctl")), "first/fdsearch.ctl");
+    compare(testutil::readfile(board.at("DUPELST.TXT")), "first/DUPELST.TXT");
+  }
+  // No temporary file or backup stays.
+  for (const char* folder : {"", "cdrive/LISTS"})
+    for (const auto& entry : std::filesystem::directory_iterator(board.at(folder))) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == ".velkaro-lock" || name.find("velkaro") == std::string::npos) << name;
+    }
 }
 
 TEST(Run, OptionsAnswerWithoutTouchingTheBoard) {
