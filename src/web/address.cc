@@ -58,36 +58,32 @@ std::string diskspelling(std::string_view name) {
   return host::kNamesAreBytes ? std::string(name) : host::cp437toutf8(name);
 }
 
-}  // namespace
-
-std::optional<std::string> folderaddress(std::string_view text) {
-  size_t schemelength = startsnocase(text, "https://") ? 8 : startsnocase(text, "http://") ? 7 : 0;
-  if (schemelength == 0 || text.size() == schemelength || text[schemelength] == '/') return std::nullopt;
-  if (text.find_first_of("?#") != std::string_view::npos) return std::nullopt;
-  std::string address;
+// `text` with every byte that `kept` doesn't take percent-encoded.
+std::string encoded(std::string_view text, bool (*kept)(unsigned char)) {
+  std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (keptinaddress(byte))
-      address += c;
-    else
-      appendescape(address, byte);
-  }
-  if (address.back() != '/') address += '/';
-  return address;
-}
-
-std::string percentencoded(std::string_view segment) {
-  std::string out;
-  out.reserve(segment.size());
-  for (char c : segment) {
-    auto byte = static_cast<unsigned char>(c);
-    if (unreserved(byte))
+    if (kept(byte))
       out += c;
     else
       appendescape(out, byte);
   }
   return out;
 }
+
+}  // namespace
+
+std::optional<std::string> folderaddress(std::string_view text) {
+  size_t schemelength = startsnocase(text, "https://") ? 8 : startsnocase(text, "http://") ? 7 : 0;
+  if (schemelength == 0 || text.size() == schemelength || text[schemelength] == '/') return std::nullopt;
+  if (text.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+  std::string address = encoded(text, keptinaddress);
+  if (address.back() != '/') address += '/';
+  return address;
+}
+
+std::string percentencoded(std::string_view segment) { return encoded(segment, unreserved); }
 
 std::string areafolderaddress(const siteaddresses& addresses, std::string_view dospath, std::string_view folder) {
   if (dospath.size() < 2 || dospath[1] != ':') return "";

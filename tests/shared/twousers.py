@@ -116,6 +116,15 @@ def plantlink(target, at, uid):
     os.rename(spare, at)
 
 
+def retarget(home, old, new):
+    """Points the outputs of the definition file in `home` from `old` to `new`."""
+    definition = os.path.join(home, "VELKARO.DEF")
+    with open(definition) as read:
+        text = read.read()
+    with open(definition, "w") as out:
+        out.write(text.replace(old, new))
+
+
 def secretof(home, uid):
     secret = os.path.join(home, "secret")
     with open(secret, "w") as out:
@@ -216,11 +225,7 @@ def attacks(program, first, shared, sticky, secret, results):
     with open(kept, "w") as out:
         out.write("the first user's own notes\n")
     os.chown(kept, FIRST, GROUP)
-    definition = os.path.join(first, "VELKARO.DEF")
-    with open(definition) as read:
-        text = read.read()
-    with open(definition, "w") as out:
-        out.write(text.replace(f"{shared}/NEW", f"{sub}/NEW"))
+    retarget(first, f"{shared}/NEW", f"{sub}/NEW")
     run = startas(FIRST, [program, "VELKARO.DEF"], first)
     swapped = waitforlock(run, os.path.join(sub, ".velkaro-lock"))
     if swapped:
@@ -234,8 +239,7 @@ def attacks(program, first, shared, sticky, secret, results):
         check(read.read() == "the first user's own notes\n", "the first user's own file keeps its bytes", results)
     check(sorted(os.listdir(docs)) == [f"NEW{FIRST}.TXT"], f"nothing is left beside it: {os.listdir(docs)}",
           results)
-    with open(definition, "w") as out:
-        out.write(text)
+    retarget(first, f"{sub}/NEW", f"{shared}/NEW")
 
     # The lock file removed while a run holds it; a second run started then.
     for attempt in range(3):
@@ -267,18 +271,13 @@ def attacks(program, first, shared, sticky, secret, results):
     with open(foreign, "w") as out:
         out.write("the other user's\n")
     os.chown(foreign, SECOND, GROUP)
-    definition = os.path.join(first, "VELKARO.DEF")
-    with open(definition) as read:
-        text = read.read()
-    with open(definition, "w") as out:
-        out.write(text.replace(shared, sticky))
+    retarget(first, shared, sticky)
     for attempt in range(3):
         status, said = runas(FIRST, [program, "VELKARO.DEF"], first)
         check(status == 1, "a foreign file at the new-files list in a sticky folder is refused: " + said[-200:], results)
     strays = [name for name in os.listdir(sticky) if ".velkaro-" in name and name != ".velkaro-lock"]
     check(not strays, f"no backup or temporary file stays: {strays}", results)
-    with open(definition, "w") as out:
-        out.write(text)
+    retarget(first, sticky, shared)
 
 
 def check(condition, what, results):
@@ -340,11 +339,7 @@ def main():
         with open(victim, "w") as out:
             out.write("the first user's key\n")
         os.chown(victim, FIRST, GROUP)
-        definition = os.path.join(first, "VELKARO.DEF")
-        with open(definition) as read:
-            text = read.read().replace(shared, sticky)
-        with open(definition, "w") as out:
-            out.write(text)
+        retarget(first, shared, sticky)
         for name in (f"LIST{FIRST}.TXT.velkaro-journal", ".velkaro-lock"):
             link = os.path.join(sticky, name)
             if os.path.lexists(link):
@@ -358,8 +353,7 @@ def main():
             os.remove(link)
         status, said = runas(FIRST, [program, "VELKARO.DEF"], first)
         check(status == 0, "without the links the run completes: " + said[-200:], results)
-        with open(definition, "w") as out:
-            out.write(text.replace(sticky, shared))
+        retarget(first, sticky, shared)
 
         secret = secretof(first, FIRST)
         attacks(program, first, shared, sticky, secret, results)
