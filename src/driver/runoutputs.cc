@@ -179,8 +179,8 @@ RunOutputs::RunOutputs(host::Fs& fs, host::Console& console, host::Clock& clock,
       files_(resolved(fs, std::move(files))),
       lockwait_(lockwait),
       here_(host::folderof(files_[kCatalogue].path)),
-      locks_(fs, console),
-      search_(fs, files_[kSearchControl].path),
+      locks_(fs_, console),
+      search_(fs_, files_[kSearchControl].path),
       staged_(kOutputCount) {
   for (const outputfile& file : files_.each)
     if (stagedkind(file)) staged_[file.id] = std::make_unique<StagedFile>(fs_);
@@ -198,6 +198,7 @@ RunOutputs::~RunOutputs() {
 std::optional<outputfailure> RunOutputs::open() {
   if (!outputsapart(fs_, console_, files_)) return outputfailure{};
   if (auto failure = site_.check()) return failure;
+  if (auto failure = holdfolders()) return failure;
   if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
   if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
   if (auto failure = site_.check()) return failure;
@@ -217,6 +218,18 @@ std::optional<outputfailure> RunOutputs::open() {
   if (staged_[kSearchControl]) search_.into(staged_[kSearchControl]->text());
   return site_.start(clock_, files_.boardname, files_.addresses,
                      [this](const std::string& path) { signals_.remove(path); });
+}
+
+std::optional<outputfailure> RunOutputs::holdfolders() {
+  for (const FolderLocks::folder& folder : lockfolders(fs_, files_, here_)) {
+    host::Status status = fs_.hold(folder.path);
+    // The paths were resolved when the run began: a link on the way now
+    // was put there since. A folder that can't be opened otherwise (not
+    // there) stays unheld, and the step that needs it says why.
+    if (!status.ok && status.code == 0)
+      return outputfailure{outputfailure::kind::cannotopen, folder.shown, folder.path, status.error};
+  }
+  return std::nullopt;
 }
 
 bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {

@@ -38,6 +38,7 @@
 #include "entries/areablock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "host/heldfolders.h"
 #include "host/signals.h"
 #include "listing/passes.h"
 
@@ -88,6 +89,8 @@ class RunOutputs {
   commitresult commit();
 
  private:
+  // Holds the folders written in, once they are known to be the outputs'.
+  std::optional<outputfailure> holdfolders();
   std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
   std::vector<outputfailure> closestaged();
   // The zip that `list`'s bytes go to as they are written; null for none,
@@ -112,7 +115,9 @@ class RunOutputs {
   commitresult undo(const journal& record, const std::string& file, const host::Status& status);
   void discard();
 
-  host::Fs& fs_;
+  // The folders written in, held from `open` on: every file in them is
+  // reached through them.
+  host::HeldFolders fs_;
   host::Console& console_;
   host::Clock& clock_;
   host::StopSignals signals_;

@@ -1,6 +1,7 @@
 #include "host/fs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #if !defined(_WIN32)
@@ -122,6 +123,73 @@ size_t Fs::removeowned(const std::vector<std::string>& paths) {
   size_t removed = 0;
   for (const std::string& path : paths) removed += isownedfile(path) && remove(path).ok;
   return removed;
+}
+
+namespace {
+
+// A folder reached by its path at every call: what a file system without
+// handles holds.
+class PathFolder : public Folder {
+ public:
+  PathFolder(Fs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  std::unique_ptr<SequentialFile> openread(const std::string& name, Status* status) override {
+    return fs_.openread(at(name), status);
+  }
+  std::unique_ptr<WritableFile> openwrite(const std::string& name, OpenMode mode, Status* status) override {
+    return fs_.openwrite(at(name), mode, status);
+  }
+  std::unique_ptr<WritableFile> createnew(const std::string& name, Status* status) override {
+    return fs_.createnew(at(name), status);
+  }
+  std::unique_ptr<SequentialFile> openowned(const std::string& name, Status* status) override {
+    return fs_.openowned(at(name), status);
+  }
+  bool isownedfile(const std::string& name) override { return fs_.isownedfile(at(name)); }
+  FileKind kind(const std::string& name) override { return fs_.kind(at(name)); }
+  std::optional<fileid> identity(const std::string& name) override { return fs_.identity(at(name)); }
+  std::optional<fileid> identity() override { return fs_.identity(path_); }
+  std::vector<std::string> listnames() override { return fs_.listnames(path_); }
+  Status rename(const std::string& from, const std::string& to) override { return fs_.rename(at(from), at(to)); }
+  Status remove(const std::string& name) override { return fs_.remove(at(name)); }
+  Status link(const std::string& existing, const std::string& name) override {
+    return fs_.link(at(existing), at(name));
+  }
+  Status canwrite(const std::string& name) override { return fs_.canwrite(at(name)); }
+  LockAttempt lock(const std::string& name, std::chrono::milliseconds wait) override {
+    return fs_.lock(at(name), wait);
+  }
+  LockAttempt trylock(const std::string& name) override { return fs_.trylock(at(name)); }
+  Status sync() override { return fs_.syncdir(path_); }
+  Status syncfiles(const std::vector<std::string>& names, std::string& failed) override {
+    Status status = fs_.syncfiles(paths(names), failed);
+    failed = nameof(failed);
+    return status;
+  }
+  size_t removeowned(const std::vector<std::string>& names) override { return fs_.removeowned(paths(names)); }
+
+ private:
+  std::string at(const std::string& name) const { return path_.ends_with('/') ? path_ + name : path_ + "/" + name; }
+  std::vector<std::string> paths(const std::vector<std::string>& names) const {
+    std::vector<std::string> all;
+    all.reserve(names.size());
+    for (const std::string& name : names) all.push_back(at(name));
+    return all;
+  }
+
+  Fs& fs_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Folder> Fs::openfolder(const std::string& path, Status* status) {
+  FileKind found = kind(path);
+  if (found != FileKind::directory) {
+    if (status) *status = Status::fromerrno(found == FileKind::missing ? ENOENT : ENOTDIR);
+    return nullptr;
+  }
+  if (status) *status = {};
+  return std::make_unique<PathFolder>(*this, path);
 }
 
 }  // namespace host

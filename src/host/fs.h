@@ -154,6 +154,40 @@ class FileGatherer {
   bool heaped_ = false;  // the files kept are a heap, the last name on top
 };
 
+using fileid = std::pair<uint64_t, uint64_t>;  // device and inode
+
+// A folder opened once and held open, with every name in it reached from
+// the folder itself (the *at() calls of POSIX): a folder renamed, or
+// swapped for a link, after it was opened can't send a call elsewhere, and
+// a link at a name in it is never followed. Names are single names, never
+// paths; what each call does is as `Fs`'s call of the same name says.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  virtual std::unique_ptr<SequentialFile> openread(const std::string& name, Status* status) = 0;
+  virtual std::unique_ptr<WritableFile> openwrite(const std::string& name, OpenMode mode, Status* status) = 0;
+  virtual std::unique_ptr<WritableFile> createnew(const std::string& name, Status* status) = 0;
+  virtual std::unique_ptr<SequentialFile> openowned(const std::string& name, Status* status) = 0;
+  virtual bool isownedfile(const std::string& name) = 0;
+  // What the name is, as `Fs::kind` tells (a link's target): a look that
+  // opens nothing.
+  virtual FileKind kind(const std::string& name) = 0;
+  virtual std::optional<fileid> identity(const std::string& name) = 0;
+  // Of the folder held, wherever it is now.
+  virtual std::optional<fileid> identity() = 0;
+  virtual std::vector<std::string> listnames() = 0;
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  virtual Status remove(const std::string& name) = 0;
+  virtual Status link(const std::string& existing, const std::string& name) = 0;
+  virtual Status canwrite(const std::string& name) = 0;
+  virtual LockAttempt lock(const std::string& name, std::chrono::milliseconds wait) = 0;
+  virtual LockAttempt trylock(const std::string& name) = 0;
+  // Flushes the folder's entries to disk.
+  virtual Status sync() = 0;
+  virtual Status syncfiles(const std::vector<std::string>& names, std::string& failed) = 0;
+  virtual size_t removeowned(const std::vector<std::string>& names) = 0;
+};
+
 class Fs {
  public:
   virtual ~Fs() = default;
@@ -238,6 +272,11 @@ class Fs {
   // own user, no links (as `isownedfile` tells), by default one after the
   // other; any other is left where it is. Returns how many went.
   virtual size_t removeowned(const std::vector<std::string>& paths);
+  // Opens the folder `path` to be held, following no link on the way:
+  // `path` is one with its links resolved, so that a link met now was put
+  // there since. By default a folder reached by its path again at every
+  // call, for file systems that have no handles (the tests', Windows).
+  virtual std::unique_ptr<Folder> openfolder(const std::string& path, Status* status);
   // Whether two threads may call it at once. A file system that counts or
   // records its calls, as the tests' do, may not.
   virtual bool threadsafe() const { return false; }
@@ -304,6 +343,9 @@ class HostFs : public Fs {
   Status removefolder(const std::string& path) override;
   Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
   size_t removeowned(const std::vector<std::string>& paths) override;
+#if !defined(_WIN32)
+  std::unique_ptr<Folder> openfolder(const std::string& path, Status* status) override;
+#endif
   bool threadsafe() const override { return true; }
 
  private:

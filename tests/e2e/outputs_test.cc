@@ -178,18 +178,25 @@ class SyncOrderFs : public testutil::ForwardingFs {
   std::vector<std::pair<std::string, size_t>> renamed;
 };
 
-TEST(Outputs, EverythingRenamedIntoPlaceIsSyncedInOneBatchFirst) {
+// One batch a folder: the files of each are flushed through its handle.
+TEST(Outputs, EverythingRenamedIntoPlaceIsSyncedInOneBatchAFolderFirst) {
   Board board(Board::where::memory);
   writeearliersite(board);
   // A new listing: the part is renamed into place too.
   ASSERT_TRUE(board.fs().remove(board.at("cdrive/LISTS/FILES.TXT")).ok);
   SyncOrderFs fs(board.fs());
   ASSERT_EQ(board.run(fs), 0) << board.console();
-  ASSERT_EQ(fs.batches.size(), 1u);
-  std::set<std::string> synced(fs.batches[0].begin(), fs.batches[0].end());
+  std::set<std::string> synced, folders;
+  for (const std::vector<std::string>& batch : fs.batches) {
+    for (const std::string& path : batch) {
+      synced.insert(path);
+      EXPECT_EQ(host::folderof(path), host::folderof(batch.front())) << path;
+    }
+    EXPECT_TRUE(folders.insert(host::folderof(batch.front())).second) << "one batch for " << batch.front();
+  }
   std::set<std::string> lists;
   for (const auto& [path, batchesbefore] : fs.renamed) {
-    EXPECT_EQ(batchesbefore, 1u) << path;
+    EXPECT_EQ(batchesbefore, fs.batches.size()) << path;
     EXPECT_TRUE(synced.count(path)) << path;
     if (path.find("/cdrive/WWW/") == std::string::npos) lists.insert(path);
   }

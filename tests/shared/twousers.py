@@ -30,6 +30,7 @@ definition file of their own:
 """
 
 import argparse
+import fcntl
 import os
 import shutil
 import signal
@@ -214,24 +215,38 @@ def attacks(program, first, shared, sticky, secret, results):
             os.remove(os.path.join(shared, name))
 
     # The lists' folder renamed once the run holds its lock, and a link to
-    # the first user's own folder put in its place.
+    # the first user's own folder put in its place. The run takes its
+    # locks in the order of the folders' identities: the listing goes into
+    # a folder that comes after the new-files list's, whose lock this test
+    # holds, so that the run is still waiting there, holding the other,
+    # when the folder is swapped.
+    made = [os.path.join(shared, name) for name in ("one", "two")]
+    for folder in made:
+        os.makedirs(folder)
+        os.chown(folder, SECOND, GROUP)
+        os.chmod(folder, 0o2775)
+    made.sort(key=lambda folder: os.stat(folder).st_ino)
     sub = os.path.join(shared, "sub")
+    gate = os.path.join(shared, "gate")
+    os.rename(made[0], sub)
+    os.rename(made[1], gate)
     docs = os.path.join(first, "docs")
-    os.makedirs(sub)
-    os.chown(sub, SECOND, GROUP)
-    os.chmod(sub, 0o2775)
     os.makedirs(docs)
     kept = os.path.join(docs, f"NEW{FIRST}.TXT")
     with open(kept, "w") as out:
         out.write("the first user's own notes\n")
     os.chown(kept, FIRST, GROUP)
     retarget(first, f"{shared}/NEW", f"{sub}/NEW")
+    retarget(first, f"{shared}/LIST", f"{gate}/LIST")
+    held = os.open(os.path.join(gate, ".velkaro-lock"), os.O_RDONLY | os.O_CREAT, 0o644)
+    fcntl.flock(held, fcntl.LOCK_EX)
     run = startas(FIRST, [program, "VELKARO.DEF"], first)
     swapped = waitforlock(run, os.path.join(sub, ".velkaro-lock"))
     if swapped:
         os.rename(sub, sub + ".moved")
         plantlink(docs, sub, SECOND)
-        resume(run)
+    os.close(held)
+    resume(run)
     said = run.communicate()[0].decode("cp437", "replace")
     check(swapped and run.returncode == 1, "a lists' folder swapped for a link during the run ends it: "
           + said[-300:], results)
@@ -239,7 +254,10 @@ def attacks(program, first, shared, sticky, secret, results):
         check(read.read() == "the first user's own notes\n", "the first user's own file keeps its bytes", results)
     check(sorted(os.listdir(docs)) == [f"NEW{FIRST}.TXT"], f"nothing is left beside it: {os.listdir(docs)}",
           results)
+    moved = [name for name in os.listdir(sub + ".moved") if name != ".velkaro-lock"]
+    check(not moved, f"nor in the folder it held, now moved: {moved}", results)
     retarget(first, f"{sub}/NEW", f"{shared}/NEW")
+    retarget(first, f"{gate}/LIST", f"{shared}/LIST")
 
     # The lock file removed while a run holds it; a second run started then.
     for attempt in range(3):
