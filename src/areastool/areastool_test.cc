@@ -1,4 +1,4 @@
-#include "driver/areastool.h"
+#include "areastool/areastool.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "areas/arearec.h"
-#include "driver/areastool_source.h"
+#include "areas/textform.h"
 #include "host/format.h"
 #include "tests/testutil.h"
 
-namespace driver {
+namespace areastool {
 namespace {
 
 using testutil::readfile;
@@ -25,7 +25,7 @@ struct ToolResult {
 ToolResult runtool(const std::vector<std::string>& args) {
   host::HostFs fs;
   std::ostringstream out, err;
-  int status = areastool(args, fs, out, err);
+  int status = areastool::run(args, fs, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -72,7 +72,7 @@ TEST(AreaSource, BuildOfDumpGivesTheSameFileByteForByte) {
 }
 
 TEST(AreaSource, ReadsTheDocumentedForm) {
-  parsedsource parsed = parsesource(
+  areas::parsedsource parsed = areas::parsesource(
       "# comment\r\n"
       "name   Spiele f\x81r DOS \r\n"
       "  listpath\tC:\\BBS\\GAMES\\FILES.BBS\r\n"
@@ -501,4 +501,4 @@ TEST_F(ToolBoard, ListAndCheckReadTheTextFormThatFilecfgNames) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace areastool

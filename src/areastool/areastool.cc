@@ -1,4 +1,4 @@
-#include "driver/areastool.h"
+#include "areastool/areastool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 #include <set>
 
 #include "areas/arearec.h"
+#include "areas/textform.h"
 #include "driver/areaselection.h"
-#include "driver/areastool_source.h"
 #include "driver/run.h"
 #include "driver/setup.h"
 #include "entries/description.h"
@@ -23,7 +23,7 @@
 #include "dos/textout.h"
 #include "listing/loadfiles.h"
 
-namespace driver {
+namespace areastool {
 
 namespace {
 
@@ -55,15 +55,15 @@ class StreamConsole : public host::Console {
 struct areafile {
   std::vector<areas::arearec> records;
   size_t tailbytes = 0;  // a last piece shorter than a record
-  std::optional<sourceerror> mistake;  // in the text form, which gives no records then
+  std::optional<areas::sourceerror> mistake;  // in the text form, which gives no records then
 };
 
 // The area file, or the records of the text form that may stand in its
 // place, as a run reads them.
 std::optional<areafile> readareafile(host::Fs& fs, const std::string& hostpath) {
   areafile file;
-  if (std::optional<std::string> text = readtextform(fs, hostpath)) {
-    parsedsource parsed = parseutf8source(*text);
+  if (std::optional<std::string> text = areas::readtextform(fs, hostpath)) {
+    areas::parsedsource parsed = areas::parseutf8source(*text);
     if (parsed.error)
       file.mistake = parsed.error;
     else
@@ -112,7 +112,7 @@ int build(const std::string& sourcename, const std::string& target, host::Fs& fs
     err << "velkaro-areas: can't read " << sourcename << ": " << read.error << "\n";
     return 1;
   }
-  parsedsource parsed = parseutf8source(*source);
+  areas::parsedsource parsed = areas::parseutf8source(*source);
   if (parsed.error) {
     err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": " << parsed.error->message << "\n";
     return 1;
@@ -151,7 +151,7 @@ int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream&
     return 1;
   }
   if (!reportproblems(*file, name, err)) return 1;
-  out << host::cp437toutf8(writesource(file->records));
+  out << host::cp437toutf8(areas::writesource(file->records));
   return 0;
 }
 
@@ -159,7 +159,7 @@ int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream&
 // The board as a run with one definition file sees it.
 struct board {
   host::Fs& fs;
-  const settings& values;
+  const driver::settings& values;
   dos::DosPaths& paths;
   const std::vector<areas::arearec>& records;
   host::LocalDays days = {};  // the dates of every area's files
@@ -173,11 +173,11 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
               const std::function<int(board&)>& inspect) {
   StreamConsole console(err);
   std::string deffile = arg.empty() ? "VELKARO.DEF" : arg;
-  std::optional<std::string> deftext = readdefinition(fs, deffile, console);
+  std::optional<std::string> deftext = driver::readdefinition(fs, deffile, console);
   if (!deftext) return cantrun;
-  std::optional<settings> values = readsettings(*deftext, deffile, console);
+  std::optional<driver::settings> values = driver::readsettings(*deftext, deffile, console);
   if (!values) return cantrun;
-  dos::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
+  dos::DosPaths paths = driver::drivepaths(fs, *deftext, deffile, console);
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
   if (!file) {
@@ -216,8 +216,8 @@ std::string listedtext(board& view, const areas::arearec& area) {
 }
 
 std::string verdicttext(board& view, const areas::arearec& area) {
-  const settings& values = view.values;
-  switch (areas::judgearea(area, areaselection(values))) {
+  const driver::settings& values = view.values;
+  switch (areas::judgearea(area, driver::areaselection(values))) {
     case areas::verdict::listed:
       return listedtext(view, area);
     case areas::verdict::emptyslot:
@@ -226,7 +226,7 @@ std::string verdicttext(board& view, const areas::arearec& area) {
       return host::format("no: level %u above FILEACCESS %u", area.level, values.fileaccess);
     case areas::verdict::excludedflag:
       return host::format("no: carries flag %c of !FILEFLAGS %s",
-                          areas::excludingflag(area, areaselection(values)).value_or('?'),
+                          areas::excludingflag(area, driver::areaselection(values)).value_or('?'),
                           values.notfileflags.c_str());
     case areas::verdict::noneofflags:
       return host::format("no: carries none of FILEFLAGS %s", values.fileflags.c_str());
@@ -267,7 +267,7 @@ void listareas(board& view, std::ostream& out) {
   for (const areas::arearec& area : view.records) {
     ++number;
     text += host::format(row, std::to_string(number).c_str(), name, host::printable(area.name).c_str(),
-                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(), listpath,
+                         std::to_string(area.level).c_str(), areas::flagletters(area.flags).c_str(), listpath,
                          host::printable(area.listpath).c_str(), filepath, host::printable(area.filepath).c_str(),
                          verdicttext(view, area).c_str());
   }
@@ -699,7 +699,7 @@ int checkareas(board& view, std::ostream& out) {
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    if (areas::judgearea(area, areaselection(view.values)) != areas::verdict::listed) continue;
+    if (areas::judgearea(area, driver::areaselection(view.values)) != areas::verdict::listed) continue;
     std::string report = checkarea(view, area, sums);
     text += host::format("Area %d %s (%s)%s\n", number, area.name.c_str(), area.filepath.c_str(),
                          report.empty() ? ": every line reaches the listing" : "");
@@ -716,14 +716,13 @@ bool takes(const std::vector<std::string>& args, std::string_view command, size_
 
 }  // namespace
 
-int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out,
-              std::ostream& err) {
+int run(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage;
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    out << "velkaro-areas " << kVersion << "\n";
+    out << "velkaro-areas " << driver::kVersion << "\n";
     return 0;
   }
   if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);
@@ -739,4 +738,4 @@ int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& 
   return 1;
 }
 
-}  // namespace driver
+}  // namespace areastool
