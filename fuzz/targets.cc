@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "areas/arearec.h"
-#include "driver/areastool_source.h"
+#include "areas/textform.h"
 #include "driver/defget.h"
 #include "driver/journal.h"
 #include "entries/areablock.h"
@@ -276,7 +276,7 @@ void areasinput(std::string_view data) {
 }
 
 void areasourceinput(std::string_view data) {
-  driver::parsedsource parsed = driver::parsesource(data);
+  areas::parsedsource parsed = areas::parsesource(data);
   if (parsed.error) {
     require(parsed.error->line >= 1 && static_cast<size_t>(parsed.error->line) <= lineends(data) + 1,
             "an error names a line of the text");
@@ -295,11 +295,11 @@ void areasourceinput(std::string_view data) {
     built.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
   require(samerecords(built, parsed.records), "the built area file holds the parsed records");
 
-  std::string text = driver::writesource(parsed.records);
-  driver::parsedsource again = driver::parsesource(text);
+  std::string text = areas::writesource(parsed.records);
+  areas::parsedsource again = areas::parsesource(text);
   require(!again.error, "a written source parses");
   require(samerecords(again.records, parsed.records), "a written source parses to the records written");
-  require(driver::writesource(again.records) == text, "writing the source again gives the same text");
+  require(areas::writesource(again.records) == text, "writing the source again gives the same text");
 }
 
 void entriesinput(std::string_view data) {

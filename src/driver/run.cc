@@ -3,8 +3,8 @@
 #include <new>
 #include <optional>
 
+#include "areas/textform.h"
 #include "driver/areaselection.h"
-#include "driver/areastool_source.h"
 #include "driver/recovery.h"
 #include "driver/runoutputs.h"
 #include "driver/setup.h"
@@ -115,9 +115,9 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
 bool buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values, host::Console& console,
                 std::optional<std::string>& built) {
   std::optional<std::string> hostpath = paths.tohost(values.filecfg);
-  std::optional<std::string> text = hostpath ? readtextform(fs, *hostpath) : std::nullopt;
+  std::optional<std::string> text = hostpath ? areas::readtextform(fs, *hostpath) : std::nullopt;
   if (!text) return true;
-  parsedsource parsed = parseutf8source(*text);
+  areas::parsedsource parsed = areas::parseutf8source(*text);
   if (parsed.error) {
     // The message is UTF-8; one that quotes a character code page 437
     // hasn't shows the bytes of all it can't.

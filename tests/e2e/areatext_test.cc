@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "driver/areastool.h"
-#include "driver/areastool_source.h"
+#include "areas/textform.h"
+#include "areastool/areastool.h"
 #include "tests/board.h"
 #include "tests/testutil.h"
 
@@ -31,7 +31,7 @@ class DemoBoard {
                           std::filesystem::copy_options::recursive);
     writefile(at("drive_c/pb/AREAS.TXT"), readfile(demofile("areas.txt")));
     std::ostringstream out, err;
-    EXPECT_EQ(driver::areastool({"build", at("drive_c/pb/AREAS.TXT"), at("drive_c/pb/FILECFG.PRO")}, fs_, out, err),
+    EXPECT_EQ(areastool::run({"build", at("drive_c/pb/AREAS.TXT"), at("drive_c/pb/FILECFG.PRO")}, fs_, out, err),
               0)
         << err.str();
     struct boardfile {
@@ -139,7 +139,7 @@ TEST(AreaText, TheFormIsToldByTheNulBytesOfRecords) {
   std::vector<areas::arearec> areas;
   for (size_t at = 0; at < records.size(); at += areas::kRecordSize)
     areas.push_back(areas::decodearea(std::string_view(records).substr(at, areas::kRecordSize)));
-  std::string text = host::cp437toutf8(driver::writesource(areas));
+  std::string text = host::cp437toutf8(areas::writesource(areas));
   size_t padding = (2 * areas::kRecordSize - 2 - text.size() % areas::kRecordSize) % areas::kRecordSize;
   text.append(1, '#').append(padding, '-').append(1, '\n');
   ASSERT_EQ(text.size() % areas::kRecordSize, 0u);

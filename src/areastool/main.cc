@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/areastool.h"
+#include "areastool/areastool.h"
 #include "host/console.h"
 #include "host/messages.h"
 
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   host::Utf8Output utf8;
   host::HostFs fs;
   std::vector<std::string> args = host::arguments(argc, argv);
-  return driver::areastool(args, fs, std::cout, std::cerr);
+  return areastool::run(args, fs, std::cout, std::cerr);
 }

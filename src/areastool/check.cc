@@ -1,278 +1,29 @@
-#include "driver/areastool.h"
+#include "areastool/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "areas/arearec.h"
+#include "areastool/board.h"
 #include "driver/areaselection.h"
-#include "driver/areastool_source.h"
-#include "driver/run.h"
-#include "driver/setup.h"
+#include "dos/dospath.h"
+#include "dos/textin.h"
+#include "dos/textout.h"
 #include "entries/description.h"
 #include "entries/entry.h"
 #include "host/console.h"
 #include "host/controlbyte.h"
 #include "host/cstring.h"
-#include "dos/dospath.h"
 #include "host/format.h"
 #include "host/memoryfile.h"
-#include "dos/textin.h"
-#include "dos/textout.h"
 #include "listing/loadfiles.h"
 
-namespace driver {
+namespace areastool {
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: velkaro-areas COMMAND ARGUMENTS\n"
-    "\n"
-    "  build SOURCE FILECFG.PRO  build the area file from its text source\n"
-    "  dump FILECFG.PRO          print the text source of an area file\n"
-    "  list DEFFILE              show every area record and whether a run of\n"
-    "                            velkaro with this definition file lists it\n"
-    "  check DEFFILE             show every line of the listed areas'\n"
-    "                            description files whose text doesn't reach\n"
-    "                            the listing, and why; exit status 1 if any\n"
-    "  --help                    show this text\n"
-    "  --version                 show the version\n"
-    "\n"
-    "The source is UTF-8 text; its format is described in velkaro-areas(1).\n";
-
-// Console text of the shared set-up (code page 437) shown in UTF-8.
-class StreamConsole : public host::Console {
- public:
-  explicit StreamConsole(std::ostream& out) : out_(out) {}
-  void write(std::string_view text) override { out_ << host::cp437toutf8(text); }
-
- private:
-  std::ostream& out_;
-};
-
-struct areafile {
-  std::vector<areas::arearec> records;
-  size_t tailbytes = 0;  // a last piece shorter than a record
-  std::optional<sourceerror> mistake;  // in the text form, which gives no records then
-};
-
-// The area file, or the records of the text form that may stand in its
-// place, as a run reads them.
-std::optional<areafile> readareafile(host::Fs& fs, const std::string& hostpath) {
-  areafile file;
-  if (std::optional<std::string> text = readtextform(fs, hostpath)) {
-    parsedsource parsed = parseutf8source(*text);
-    if (parsed.error)
-      file.mistake = parsed.error;
-    else
-      file.records = std::move(parsed.records);
-    return file;
-  }
-  std::optional<std::string> raw = host::readall(fs, hostpath);
-  if (!raw) return std::nullopt;
-  std::string_view rest = *raw;
-  for (; rest.size() >= areas::kRecordSize; rest.remove_prefix(areas::kRecordSize))
-    file.records.push_back(areas::decodearea(rest.substr(0, areas::kRecordSize)));
-  file.tailbytes = rest.size();
-  return file;
-}
-
-// What is wrong with the file, told on `err`; false when it gives no records.
-bool reportproblems(const areafile& file, const std::string& name, std::ostream& err) {
-  if (file.mistake) {
-    err << "velkaro-areas: " << name << ":" << file.mistake->line << ": " << file.mistake->message << "\n";
-    return false;
-  }
-  if (file.tailbytes > 0)
-    err << "velkaro-areas: " << name << ": the last " << file.tailbytes
-        << " bytes are no whole record of " << areas::kRecordSize << " bytes and are ignored\n";
-  return true;
-}
-
-// A target such as C:\PB\FILECFG.PRO would become a file of that name here;
-// where the host has drive letters it is the host's own path.
-bool looksdos(const std::string& path) {
-  if (host::kDriveLetters) return false;
-  bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
-  return drive || path.find('\\') != std::string::npos;
-}
-
-int build(const std::string& sourcename, const std::string& target, host::Fs& fs,
-          std::ostream& out, std::ostream& err) {
-  if (looksdos(target)) {
-    err << "velkaro-areas: " << target << " is a DOS path; give the area file's path on this host,"
-        << " e.g. drive_c/pb/FILECFG.PRO\n";
-    return 1;
-  }
-  host::Status read;
-  std::optional<std::string> source = host::readall(fs, sourcename, &read);
-  if (!source) {
-    err << "velkaro-areas: can't read " << sourcename << ": " << read.error << "\n";
-    return 1;
-  }
-  parsedsource parsed = parseutf8source(*source);
-  if (parsed.error) {
-    err << "velkaro-areas: " << sourcename << ":" << parsed.error->line << ": " << parsed.error->message << "\n";
-    return 1;
-  }
-  std::string bytes;
-  for (const areas::arearec& area : parsed.records) bytes += areas::encodearea(area);
-
-  // Written aside and renamed, so that a failed build leaves the old file.
-  std::string temporary = target + ".new";
-  host::Status status;
-  auto file = fs.openwrite(temporary, host::OpenMode::create, &status);
-  if (file) {
-    status = file->append(bytes);
-    if (status.ok) status = file->sync();
-    host::Status closed = file->close();
-    if (status.ok) status = closed;
-    if (status.ok) status = fs.rename(temporary, target);
-    // The failure told is the write's; a file left under the temporary name
-    // is written over by the next build.
-    if (!status.ok) static_cast<void>(fs.remove(temporary));
-  }
-  if (!file || !status.ok) {
-    err << "velkaro-areas: can't write " << target << ": " << status.error << "\n";
-    return 1;
-  }
-  out << host::format(host::plural(static_cast<long long>(parsed.records.size()), "%s: %zu area record\n",
-                                   "%s: %zu area records\n"),
-                      target.c_str(), parsed.records.size());
-  return 0;
-}
-
-int dump(const std::string& name, host::Fs& fs, std::ostream& out, std::ostream& err) {
-  std::optional<areafile> file = readareafile(fs, name);
-  if (!file) {
-    err << "velkaro-areas: can't read " << name << "\n";
-    return 1;
-  }
-  if (!reportproblems(*file, name, err)) return 1;
-  out << host::cp437toutf8(writesource(file->records));
-  return 0;
-}
-
-
-// The board as a run with one definition file sees it.
-struct board {
-  host::Fs& fs;
-  const settings& values;
-  dos::DosPaths& paths;
-  const std::vector<areas::arearec>& records;
-  host::LocalDays days = {};  // the dates of every area's files
-};
-
-// Reads the definition file and the area file as a run does, then hands the
-// board to `inspect`. Problems are told on `err` in the run's own words.
-// `inspect` gives the exit status; `cantrun` is the one when the board
-// can't be read.
-int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantrun,
-              const std::function<int(board&)>& inspect) {
-  StreamConsole console(err);
-  std::string deffile = arg.empty() ? "VELKARO.DEF" : arg;
-  std::optional<std::string> deftext = readdefinition(fs, deffile, console);
-  if (!deftext) return cantrun;
-  std::optional<settings> values = readsettings(*deftext, deffile, console);
-  if (!values) return cantrun;
-  dos::DosPaths paths = drivepaths(fs, *deftext, deffile, console);
-  std::optional<std::string> areapath = paths.tohost(values->filecfg);
-  std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;
-  if (!file) {
-    console.printf("FILECFG.PRO not found: %s\n", host::printable(values->filecfg).c_str());
-    return cantrun;
-  }
-  if (!reportproblems(*file, values->filecfg, err)) return cantrun;
-  board view{fs, *values, paths, file->records};
-  return inspect(view);
-}
-
-// Where a DOS path of the board leads on this host, said for a report.
-std::string whereis(board& view, const std::string& dospath, const char* what,
-                    host::FileKind wanted) {
-  std::optional<std::string> hostpath = view.paths.tohost(dospath);
-  if (!hostpath)
-    return host::format("%s: drive has no %s key", what, dos::drivekey(dospath[0]).c_str());
-  if (view.fs.kind(*hostpath) != wanted)
-    return host::format("%s NOT FOUND (%s)", what, hostpath->c_str());
-  return host::format("%s found (%s)", what, hostpath->c_str());
-}
-
-std::string listedtext(board& view, const areas::arearec& area) {
-  std::string text = "yes; " + whereis(view, listing::areadirectory(area.filepath), "directory",
-                                       host::FileKind::directory);
-  if (std::optional<std::string> dir = view.paths.tohost(listing::areadirectory(area.filepath));
-      dir && view.fs.kind(*dir) == host::FileKind::directory) {
-    entries::filetable table;
-    listing::leftout left = listing::loadfiles(view.fs, *dir, table, view.days);
-    text += host::format(", %zu files", table.size());
-    if (left.overflow > 0) text += host::format(" (%zu more left out)", left.overflow);
-    if (!left.unservable.empty())
-      text += host::format(" (%zu with control bytes in the name left out)", left.unservable.size());
-  }
-  return text + "; " + whereis(view, area.listpath, "description file", host::FileKind::regular);
-}
-
-std::string verdicttext(board& view, const areas::arearec& area) {
-  const settings& values = view.values;
-  switch (areas::judgearea(area, areaselection(values))) {
-    case areas::verdict::listed:
-      return listedtext(view, area);
-    case areas::verdict::emptyslot:
-      return "no: empty slot";
-    case areas::verdict::abovelevel:
-      return host::format("no: level %u above FILEACCESS %u", area.level, values.fileaccess);
-    case areas::verdict::excludedflag:
-      return host::format("no: carries flag %c of !FILEFLAGS %s",
-                          areas::excludingflag(area, areaselection(values)).value_or('?'),
-                          values.notfileflags.c_str());
-    case areas::verdict::noneofflags:
-      return host::format("no: carries none of FILEFLAGS %s", values.fileflags.c_str());
-  }
-  return {};
-}
-
-// A report in UTF-8, as the sysop's terminal shows it, with every control
-// byte of the board's texts (a name, a path, a host folder) as \xNN, as
-// velkaro's messages show them; the report's own line ends stay.
-std::string shownreport(std::string_view text) {
-  std::string shown;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = std::min(text.find('\n', at), text.size());
-    shown += host::printable(text.substr(at, end - at));
-    if (end < text.size()) shown += '\n';
-    at = end + 1;
-  }
-  return host::cp437toutf8(shown);
-}
-
-void listareas(board& view, std::ostream& out) {
-  std::string text = host::format(
-      "FILECFG %s, FILEACCESS %u, !FILEFLAGS %s, FILEFLAGS %s\n\n", view.values.filecfg.c_str(),
-      view.values.fileaccess, view.values.notfileflags.c_str(), view.values.fileflags.c_str());
-  // Columns as wide as their longest text, so that long names keep the
-  // rows in line.
-  int name = 4, listpath = 8, filepath = 8;
-  for (const areas::arearec& area : view.records) {
-    name = std::max(name, static_cast<int>(host::printable(area.name).size()));
-    listpath = std::max(listpath, static_cast<int>(host::printable(area.listpath).size()));
-    filepath = std::max(filepath, static_cast<int>(host::printable(area.filepath).size()));
-  }
-  const char* row = "%4s  %-*s %5s  %-6s  %-*s %-*s  %s\n";
-  text += host::format(row, "No.", name, "Name", "Level", "Flags", listpath, "Listpath", filepath, "Filepath",
-                       "Listed");
-  int number = 0;
-  for (const areas::arearec& area : view.records) {
-    ++number;
-    text += host::format(row, std::to_string(number).c_str(), name, host::printable(area.name).c_str(),
-                         std::to_string(area.level).c_str(), flagletters(area.flags).c_str(), listpath,
-                         host::printable(area.listpath).c_str(), filepath, host::printable(area.filepath).c_str(),
-                         verdicttext(view, area).c_str());
-  }
-  out << shownreport(text);
-}
 
 // One piece of the description file as the index reads it, without its
 // line end and up to its first NUL; `number` is its line in the file, and
@@ -585,7 +336,6 @@ class linecheck {
   std::optional<strayentry> stray_;
 };
 
-// A command that a POSIX shell takes `path` in as it is.
 // The files beyond the table's capacity, which the listing leaves out.
 std::string overflowreport(const listing::leftout& left, checktotals& sums) {
   if (left.overflown.empty()) return {};
@@ -699,7 +449,7 @@ int checkareas(board& view, std::ostream& out) {
   int number = 0;
   for (const areas::arearec& area : view.records) {
     ++number;
-    if (areas::judgearea(area, areaselection(view.values)) != areas::verdict::listed) continue;
+    if (areas::judgearea(area, driver::areaselection(view.values)) != areas::verdict::listed) continue;
     std::string report = checkarea(view, area, sums);
     text += host::format("Area %d %s (%s)%s\n", number, area.name.c_str(), area.filepath.c_str(),
                          report.empty() ? ": every line reaches the listing" : "");
@@ -710,33 +460,10 @@ int checkareas(board& view, std::ostream& out) {
   return sums.all() > 0 ? 1 : 0;
 }
 
-bool takes(const std::vector<std::string>& args, std::string_view command, size_t count) {
-  return args.size() == count + 1 && args[0] == command;
-}
-
 }  // namespace
 
-int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out,
-              std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    out << "velkaro-areas " << kVersion << "\n";
-    return 0;
-  }
-  if (takes(args, "build", 2)) return build(args[1], args[2], fs, out, err);
-  if (takes(args, "dump", 1)) return dump(args[1], fs, out, err);
-  if (takes(args, "list", 1))
-    return withboard(args[1], fs, err, 1, [&](board& view) {
-      listareas(view, out);
-      return 0;
-    });
-  if (takes(args, "check", 1))
-    return withboard(args[1], fs, err, 2, [&](board& view) { return checkareas(view, out); });
-  err << kUsage;
-  return 1;
+int check(const std::string& deffile, host::Fs& fs, std::ostream& out, std::ostream& err) {
+  return withboard(deffile, fs, err, 2, [&](board& view) { return checkareas(view, out); });
 }
 
-}  // namespace driver
+}  // namespace areastool

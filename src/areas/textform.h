@@ -15,8 +15,8 @@
 // records. A value that has blanks at either end, control characters or a
 // leading double quote is written in double quotes, with \\, \" and \xHH as
 // escapes.
-#ifndef VELKARO_DRIVER_AREASTOOL_SOURCE_H_
-#define VELKARO_DRIVER_AREASTOOL_SOURCE_H_
+#ifndef VELKARO_AREAS_TEXTFORM_H_
+#define VELKARO_AREAS_TEXTFORM_H_
 
 #include <optional>
 #include <string>
@@ -26,7 +26,7 @@
 #include "areas/arearec.h"
 #include "host/fs.h"
 
-namespace driver {
+namespace areas {
 
 struct sourceerror {
   int line = 0;
@@ -34,7 +34,7 @@ struct sourceerror {
 };
 
 struct parsedsource {
-  std::vector<areas::arearec> records;
+  std::vector<arearec> records;
   std::optional<sourceerror> error;  // the first error; records are then incomplete
 };
 
@@ -53,11 +53,11 @@ parsedsource parseutf8source(std::string_view text);
 std::optional<std::string> readtextform(host::Fs& fs, const std::string& path);
 
 // The source text of the records; parsesource gives them back unchanged.
-std::string writesource(const std::vector<areas::arearec>& records);
+std::string writesource(const std::vector<arearec>& records);
 
 // The flag letters set in `flags`, "A" to "Z" then "1" to "6"; "-" for none.
 std::string flagletters(uint32_t flags);
 
-}  // namespace driver
+}  // namespace areas
 
-#endif  // VELKARO_DRIVER_AREASTOOL_SOURCE_H_
+#endif  // VELKARO_AREAS_TEXTFORM_H_

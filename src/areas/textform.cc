@@ -1,4 +1,4 @@
-#include "driver/areastool_source.h"
+#include "areas/textform.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "host/controlbyte.h"
 #include "host/format.h"
 
-namespace driver {
+namespace areas {
 
 namespace {
 
@@ -88,7 +88,7 @@ std::string encodevalue(std::string_view value) {
 // The block being read: the record it builds and the line of every key seen.
 struct openblock {
   int firstline = 0;
-  areas::arearec area;
+  arearec area;
   std::map<std::string, int, std::less<>> seen;
 };
 
@@ -96,7 +96,7 @@ class sourceparser {
  public:
   std::optional<sourceerror> line(int number, std::string_view text);
   std::optional<sourceerror> endblock();
-  std::vector<areas::arearec> records;
+  std::vector<arearec> records;
 
  private:
   std::optional<std::string> apply(std::string_view key, const std::string& value);
@@ -104,16 +104,16 @@ class sourceparser {
 };
 
 std::optional<std::string> textfield(const std::string& value, std::string& field) {
-  if (value.size() > areas::kTextField)
+  if (value.size() > kTextField)
     return host::format("%zu bytes, more than the %zu of the field", value.size(),
-                        areas::kTextField);
+                        kTextField);
   if (value.find('\0') != std::string::npos) return "a NUL byte would end the field early";
   field = value;
   return std::nullopt;
 }
 
 std::optional<std::string> sourceparser::apply(std::string_view key, const std::string& value) {
-  areas::arearec& area = block_->area;
+  arearec& area = block_->area;
   if (key == "name") {
     if (value.empty()) return "an empty name: write \"empty\" for an empty slot";
     return textfield(value, area.name);
@@ -135,10 +135,10 @@ std::optional<std::string> sourceparser::apply(std::string_view key, const std::
     area.flags = 0;
     if (value == "-") return std::nullopt;
     for (char letter : value) {
-      if (areas::flagset(letter, 0) < 0)
+      if (flagset(letter, 0) < 0)
         return host::format("\"%c\" is no flag letter (A to Z, 1 to 6, or - for none)", letter);
       for (int bit = 0; bit < 32; ++bit)
-        if (areas::flagset(letter, 1u << bit) == 1) area.flags |= 1u << bit;
+        if (flagset(letter, 1u << bit) == 1) area.flags |= 1u << bit;
     }
     return std::nullopt;
   }
@@ -207,7 +207,7 @@ void writekey(std::string& text, const char* key, std::string_view value) {
 std::string flagletters(uint32_t flags) {
   std::string letters;
   for (char letter : kFlagOrder)
-    if (areas::flagset(letter, flags) == 1) letters += letter;
+    if (flagset(letter, flags) == 1) letters += letter;
   return letters.empty() ? "-" : letters;
 }
 
@@ -252,14 +252,14 @@ std::optional<std::string> readtextform(host::Fs& fs, const std::string& path) {
   return text;
 }
 
-std::string writesource(const std::vector<areas::arearec>& records) {
+std::string writesource(const std::vector<arearec>& records) {
   std::string text =
       "# Area records for \"velkaro-areas build\": one block per record, in file order.\n"
       "# Keys: name (or empty for an empty slot), listpath, filepath, level, flags,\n"
       "# reserved. Names and paths are UTF-8 here; the area file holds them in\n"
       "# code page 437.\n";
   int number = 0;
-  for (const areas::arearec& area : records) {
+  for (const arearec& area : records) {
     text += host::format("\n# area %d\n", ++number);
     bool empty = area.name.empty();
     if (empty)
@@ -280,4 +280,4 @@ std::string writesource(const std::vector<areas::arearec>& records) {
   return text;
 }
 
-}  // namespace driver
+}  // namespace areas

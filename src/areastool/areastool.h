@@ -2,8 +2,8 @@
 // file (FILECFG.PRO) from a text source and dumps it back, lists the area
 // records with the decision a run makes about each, and checks which files
 // of the listed areas would get the lost text.
-#ifndef VELKARO_DRIVER_AREASTOOL_H_
-#define VELKARO_DRIVER_AREASTOOL_H_
+#ifndef VELKARO_AREASTOOL_AREASTOOL_H_
+#define VELKARO_AREASTOOL_AREASTOOL_H_
 
 #include <ostream>
 #include <string>
@@ -11,14 +11,13 @@
 
 #include "host/fs.h"
 
-namespace driver {
+namespace areastool {
 
 // Runs velkaro-areas with its arguments (without the program name); reports
 // go to `out` (a dump as raw bytes, everything else in UTF-8), complaints to
 // `err`. Returns the exit status.
-int areastool(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out,
-              std::ostream& err);
+int run(const std::vector<std::string>& args, host::Fs& fs, std::ostream& out, std::ostream& err);
 
-}  // namespace driver
+}  // namespace areastool
 
-#endif  // VELKARO_DRIVER_AREASTOOL_H_
+#endif  // VELKARO_AREASTOOL_AREASTOOL_H_
