@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/format.h"
 #include "web/escape.h"
+#include "web/scriptstyle.h"
 #include "web/sha256.h"
 
 namespace web {
@@ -31,204 +32,6 @@ entries::tally tallyof(const sitearea& area) {
 // Pages are built in UTF-8: the board's texts are converted as they are
 // escaped, and every fixed text here is ASCII, other characters written as
 // references.
-
-// Hides the rows (and the sections left without rows) whose name and
-// description don't hold the typed text, and on the index lists the files
-// of every area that do, from files.json, loaded when the visitor first
-// searches. A search in the address (?q=) is applied as the page opens, and
-// typing keeps the address in step, so that a search can be linked. It only
-// sets `hidden` and adds rows: with scripts off the boxes stay hidden and
-// every row shows.
-constexpr char kScript[] = R"js(
-(function () {
-  var box = document.getElementById("filterbox");
-  var input = document.getElementById("filter");
-  var shown = document.getElementById("shown");
-  var found = document.getElementById("found");
-  // Neither letter case nor where the listing broke a description into
-  // lines counts, so a phrase across a break is found.
-  function plain(text) { return text.replace(/\s+/g, " ").trim().toLowerCase(); }
-  // Control characters but the tab show as the pages show them.
-  function showable(text) { return text.replace(/[\u0000-\u0008\u000a-\u001f\u007f]/g, "\ufffd"); }
-  var rows = [].slice.call(document.querySelectorAll("tbody tr"));
-  var sections = [].slice.call(document.querySelectorAll("section:not(#found)"));
-  // A file's row is searched by its name and description, the first and
-  // the last cell; an area's row by its name.
-  var texts = rows.map(function (row) {
-    var cells = row.cells;
-    return plain(row.closest(".files") ? cells[0].textContent + " " + cells[cells.length - 1].textContent
-                                       : row.querySelector(".name a").textContent);
-  });
-  var units = ["KB", "MB", "GB", "TB", "PB"];
-  // As the pages write sizes: "812 bytes", "2.3 MB", "85 KB".
-  function sizetext(bytes) {
-    if (bytes < 1024) return bytes + (bytes === 1 ? " byte" : " bytes");
-    var unit = 1024, at = 0;
-    while (at < units.length - 1 && bytes >= unit * 1024) { unit *= 1024; at++; }
-    var tenths = Math.floor(bytes / unit) * 10 + Math.floor((bytes % unit * 10 + unit / 2) / unit);
-    if (tenths < 100) return Math.floor(tenths / 10) + "." + tenths % 10 + " " + units[at];
-    var whole = Math.floor((bytes + unit / 2) / unit);
-    return whole >= 1024 && at < units.length - 1 ? "1.0 " + units[at + 1] : whole + " " + units[at];
-  }
-  function cell(row, text) {
-    var td = row.insertCell();
-    td.textContent = text;
-    return td;
-  }
-  // A file's name, which a narrow column breaks only between its words or
-  // where its extension begins, linked to where it is downloaded if it is.
-  function namecell(row, hit) {
-    var into = row.insertCell();
-    if (hit.url) {
-      into = into.appendChild(document.createElement("a"));
-      into.href = hit.url;
-    }
-    var dot = hit.name.lastIndexOf(".");
-    if (dot > 0) {
-      into.appendChild(document.createTextNode(hit.name.slice(0, dot)));
-      into.appendChild(document.createElement("wbr"));
-    }
-    into.appendChild(document.createTextNode(hit.name.slice(Math.max(dot, 0))));
-  }
-  var most = 200, files = null, loading = false, failed = false;
-  function load() {
-    loading = true;
-    fetch("files.json").then(function (reply) {
-      if (!reply.ok) throw new Error(reply.statusText);
-      return reply.json();
-    }).then(function (board) {
-      files = [];
-      board.areas.forEach(function (area) {
-        var name = /[^ ]/.test(area.name) ? showable(area.name) : "Area " + area.number;
-        area.files.forEach(function (file) {
-          var hit = {name: showable(file.name), url: file.url, size: file.size, date: file.date, isnew: file.new,
-                     number: +area.number, area: name, description: file.description.map(showable).join("\n")};
-          hit.text = plain(hit.name + " " + hit.description);
-          files.push(hit);
-        });
-      });
-      update();
-    }, function () {
-      failed = true;
-      update();
-    });
-  }
-  // The files of every area that hold `want`, the first `most` of them.
-  function search(want) {
-    found.hidden = !want;
-    if (!want) return;
-    var said = document.getElementById("foundcount");
-    var body = found.querySelector("tbody");
-    body.textContent = "";
-    if (!files) {
-      said.textContent = failed ? "The files of all areas can't be searched here: files.json didn't load " +
-                                  "(pages opened from a disk can't load it). Area names are filtered."
-                                : "Searching the files of all areas\u2026";
-      if (!loading) load();
-      return;
-    }
-    var hits = files.filter(function (hit) { return hit.text.indexOf(want) >= 0; });
-    hits.slice(0, most).forEach(function (hit) {
-      var row = body.insertRow();
-      namecell(row, hit);
-      var size = cell(row, sizetext(hit.size));
-      if (hit.size >= 1024) size.title = hit.size.toLocaleString("en") + " bytes";
-      cell(row, hit.date);
-      var mark = row.insertCell();
-      if (hit.isnew) {
-        var span = mark.appendChild(document.createElement("span"));
-        span.className = "new";
-        span.textContent = "new";
-      }
-      var link = row.insertCell().appendChild(document.createElement("a"));
-      link.href = "area-" + hit.number + ".html?q=" + encodeURIComponent(input.value.trim());
-      link.textContent = hit.area;
-      cell(row, hit.description);
-    });
-    said.textContent = hits.length + (hits.length === 1 ? " file" : " files") + " found" +
-                       (hits.length > most ? ", the first " + most + " shown." : ".");
-  }
-  function update() {
-    var want = plain(input.value);
-    var count = 0;
-    rows.forEach(function (row, i) {
-      row.hidden = texts[i].indexOf(want) < 0;
-      if (!row.hidden) count++;
-    });
-    sections.forEach(function (section) {
-      section.hidden = !section.querySelector("tbody tr:not([hidden])");
-    });
-    shown.textContent = want ? count + " of " + rows.length + (found ? " areas shown" : " shown") : "";
-    if (found) search(want);
-  }
-  box.hidden = false;
-  input.addEventListener("input", function () {
-    update();
-    try {
-      history.replaceState(null, "", input.value ? "?q=" + encodeURIComponent(input.value) : location.pathname);
-    } catch (e) {
-      // Pages opened from a disk may not change their address; the search works all the same.
-    }
-  });
-  var asked = new URLSearchParams(location.search).get("q");
-  if (asked) {
-    input.value = asked;
-    update();
-  }
-})();
-)js";
-
-constexpr char kStyle[] = R"css(
-:root { color-scheme: light dark; --line: #8886; --soft: #8881; }
-* { box-sizing: border-box; }
-[hidden] { display: none !important; }
-body { margin: 0 auto; max-width: 80em; padding: .75em;
-  font: 16px/1.4 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; }
-h1 { font-size: 1.4em; margin: .2em 0 .3em; overflow-wrap: anywhere; }
-h2 { font-size: 1.1em; margin: 1.4em 0 .3em; overflow-wrap: anywhere; }
-p { margin: .4em 0; }
-nav { display: flex; flex-wrap: wrap; gap: .3em 1.2em; }
-.filter { margin: .8em 0; display: flex; flex-wrap: wrap; align-items: center; gap: .3em .8em; }
-.filter input { font: inherit; padding: .35em .5em; width: 18em; max-width: 100%; }
-table { border-collapse: collapse; width: 100%; margin: .4em 0; }
-th, td { padding: .35em .5em; border-bottom: 1px solid var(--line); text-align: left; vertical-align: baseline; }
-th { font-size: .85em; background: var(--soft); }
-tfoot td { font-weight: 600; border-bottom: 0; }
-.num, .files td:nth-child(2) { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-.files td:nth-child(3) { white-space: nowrap; font-variant-numeric: tabular-nums; }
-.name { overflow-wrap: anywhere; }
-/* A file's name breaks between its words or where its extension begins
-   (<wbr>), and inside a word only when the word is wider than the line. */
-.files td:first-child { overflow-wrap: break-word; }
-.areas { width: auto; min-width: 50%; }
-.files td:first-child { font-weight: 600; }
-.files td:last-child { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; font-size: .9em;
-  line-height: 1.25; white-space: pre-wrap; overflow-wrap: anywhere; width: 60%; }
-.new, .off { font-size: .75em; font-weight: 600; padding: .05em .4em; border-radius: .6em;
-  background: #2a7d3b; color: #fff; white-space: nowrap; }
-.off { background: #767676; }
-.board { font-weight: 600; margin: 0 0 .3em; overflow-wrap: anywhere; }
-.board a { color: inherit; text-decoration: none; }
-@media (max-width: 40em) {
-  body { padding: .5em; }
-  .files thead { display: none; }
-  .files tr { display: flex; flex-wrap: wrap; align-items: baseline; gap: .1em .9em;
-    padding: .5em .1em; border-bottom: 1px solid var(--line); }
-  .files td { display: block; padding: 0; border: 0; }
-  .files td:first-child, .files td:last-child { flex: 1 1 100%; }
-  /* The listing's 46 columns of a description line fit a phone's width. */
-  .files td:last-child { font-size: min(.9em, 3.1vw); }
-  /* The index's five columns fit beside each other with narrower gaps. */
-  .areas th, .areas td { padding: .35em .25em; }
-  /* No pointer to show a title: the exact size goes under the readable one,
-     the count of bytes broken from its unit where the column is narrow, or
-     beside it in a file's row. */
-  td[title]::after { content: attr(title); display: block; font-size: .75em; font-weight: normal;
-    white-space: normal; }
-  .files td[title]::after { content: " (" attr(title) ")"; display: inline; }
-  .files td:nth-child(4):empty { display: none; }
-}
-)css";
 
 // The source of the policy that allows exactly `text` as an inline script or
 // style.
@@ -376,8 +179,8 @@ std::string sizetext(const host::bytetotal& bytes) {
 // index's search also fetches files.json from the site. The same for every
 // page of a kind, and hashed once.
 const std::string& policy(bool searches) {
-  static const std::string sources = "default-src 'none'; script-src " + hashsource(kScript) + "; style-src " +
-                                     hashsource(kStyle) + "; base-uri 'none'; form-action 'none'";
+  static const std::string sources = "default-src 'none'; script-src " + hashsource(kPageScript) + "; style-src " +
+                                     hashsource(kPageStyle) + "; base-uri 'none'; form-action 'none'";
   static const std::string withfetch = sources + "; connect-src 'self'";
   return searches ? withfetch : sources;
 }
@@ -392,11 +195,11 @@ std::string pagehead(const std::string& title, bool searches, bool feedlink) {
          policy(searches) + "\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
-         "<title>" + title + "</title>\n" + (feedlink ? kFeedLink : "") + "<style>" + kStyle +
+         "<title>" + title + "</title>\n" + (feedlink ? kFeedLink : "") + "<style>" + kPageStyle +
          "</style>\n</head>\n<body>\n";
 }
 
-std::string pagefoot() { return std::string("<script>") + kScript + "</script>\n</body>\n</html>\n"; }
+std::string pagefoot() { return std::string("<script>") + kPageScript + "</script>\n</body>\n</html>\n"; }
 
 std::string filterbox(const char* what) {
   return std::string("<p class=\"filter\" id=\"filterbox\" hidden><label>") + what +
