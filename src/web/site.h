@@ -126,6 +126,17 @@ class SiteRenderer {
   // The page's title with the board's name, escaped.
   std::string titled(const std::string& title) const;
   std::string pagestart(const std::string& title, bool searches, bool feedlink) const;
+  // The areas' files, new bytes and new files added up.
+  entries::tally totals() const;
+  // The pieces of addarea, each beside the rest of its subject: the area's
+  // page and its section of new.html (sitepages.cc), its piece of
+  // files.json (sitejson.cc), its entries of new.xml (sitefeed.cc).
+  // `title` is the area's, escaped; `files` point to all of its files,
+  // `newfiles` to its new ones.
+  void writepage(const entries::tally& sums, const std::string& title, const std::vector<const sitefile*>& files);
+  void writenewsection(const sitearea& area, const std::string& title, const std::vector<const sitefile*>& newfiles);
+  void writejson(const sitearea& area);
+  void writefeedentries(const sitearea& area, const std::string& title, const std::vector<const sitefile*>& newfiles);
 
   sitedate rundate_;
   std::string boardname_;
