@@ -48,10 +48,7 @@ int build(const std::string& sourcename, const std::string& target, host::Fs& fs
   host::Status status;
   auto file = fs.openwrite(temporary, host::OpenMode::create, &status);
   if (file) {
-    status = file->append(bytes);
-    if (status.ok) status = file->sync();
-    host::Status closed = file->close();
-    if (status.ok) status = closed;
+    status = host::syncandclose(*file, file->append(bytes));
     if (status.ok) status = fs.rename(temporary, target);
     // The failure told is the write's; a file left under the temporary name
     // is written over by the next build.

@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/outputfiles.h"
 #include "host/console.h"
 #include "host/fs.h"
 
@@ -27,9 +29,9 @@ class FolderLocks {
   };
 
   FolderLocks(host::Fs& fs, host::Console& console) : fs_(fs), console_(console) {}
-  // Locks every folder, waiting up to `wait` for each; false, after saying
-  // why, when one can't be had.
-  bool take(const std::vector<folder>& folders, std::chrono::seconds wait);
+  // Locks every folder, waiting up to `wait` for each (and saying that it
+  // waits); why not, when one can't be had.
+  std::optional<outputfailure> take(const std::vector<folder>& folders, std::chrono::seconds wait);
   // Lets go of every lock taken.
   void release() { held_.clear(); }
   // The first lock file that is no longer the file locked (removed or
@@ -38,7 +40,8 @@ class FolderLocks {
   std::string lost() const;
 
  private:
-  bool waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited, host::LockAttempt& attempt);
+  std::optional<outputfailure> waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited,
+                                       host::LockAttempt& attempt);
 
   host::Fs& fs_;
   host::Console& console_;

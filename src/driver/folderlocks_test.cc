@@ -21,7 +21,9 @@ TEST(FolderLocks, AnotherRunsLockIsWaitedForUpToTheLimit) {
   ASSERT_TRUE(other.lock);
   host::CapturingConsole console;
   FolderLocks locks(fs, console);
-  EXPECT_FALSE(locks.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0)));
+  std::optional<outputfailure> failure = locks.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0));
+  ASSERT_TRUE(failure);
+  say(console, *failure);
   const std::string& said = console.text();
   EXPECT_NE(said.find("es wird gewartet.\n"), std::string::npos) << said;
   EXPECT_NE(said.find("Die Sperre " + dir.at("lists/.velkaro-lock") + " ist nach 0 Sekunden noch belegt"),
@@ -33,7 +35,7 @@ TEST(FolderLocks, AnotherRunsLockIsWaitedForUpToTheLimit) {
 #endif
   other.lock.reset();
   FolderLocks again(fs, console);
-  EXPECT_TRUE(again.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0)));
+  EXPECT_FALSE(again.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0)));
 }
 
 #ifndef _WIN32
@@ -46,7 +48,7 @@ TEST(FolderLocks, OneFolderIsOneLockHoweverItIsReached) {
   host::HostFs fs;
   host::CapturingConsole console;
   FolderLocks locks(fs, console);
-  EXPECT_TRUE(locks.take({{dir.at("lists"), "FILES.TXT"}, {dir.at("other"), "NEW.TXT"}}, seconds(0)))
+  EXPECT_FALSE(locks.take({{dir.at("lists"), "FILES.TXT"}, {dir.at("other"), "NEW.TXT"}}, seconds(0)))
       << console.text();
   EXPECT_EQ(console.text(), "");
 }

@@ -89,9 +89,7 @@ host::Status keepold(host::Fs& fs, const replacedfile& file) {
   if (out) {
     auto old = fs.openread(file.target, &status);
     if (old) status = appendfile(*old, *out, file.target);
-    if (status.ok) status = out->sync();
-    host::Status closed = out->close();
-    if (status.ok) status = closed;
+    status = host::syncandclose(*out, std::move(status));
     if (status.ok) status = fs.rename(copy, file.backup);
     if (status.ok) return status;
     fs.removeowned({copy});
@@ -112,9 +110,7 @@ host::Status undoappend(host::Fs& fs, const appendedfile& before) {
   if (file->size() < kept) return file->close();
   status = file->truncate(kept);
   if (status.ok && before.ctrlzlast) status = file->append(std::string(1, dos::kCtrlZ));
-  if (status.ok) status = file->sync();
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
+  return host::syncandclose(*file, std::move(status));
 }
 
 host::Status undoreplace(host::Fs& fs, const replacedfile& file) {
@@ -231,9 +227,7 @@ host::Status writejournal(host::Fs& fs, const std::string& path, const journal& 
   eachpiece(record, [&](std::string_view piece) {
     if (status.ok) status = file->append(piece);
   });
-  if (status.ok) status = file->sync();
-  host::Status closed = file->close();
-  if (status.ok) status = closed;
+  status = host::syncandclose(*file, std::move(status));
   if (status.ok) status = fs.rename(temporary, path);
   if (!status.ok) {
     fs.removeowned({temporary});
@@ -311,9 +305,7 @@ host::Status copyfile(host::Fs& fs, host::SequentialFile& from, const std::strin
   host::Status status;
   auto file = fs.openwrite(to, host::OpenMode::create, &status);
   if (!file) return status;
-  status = appendfile(from, *file, to);
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
+  return host::closeafter(*file, appendfile(from, *file, to));
 }
 
 }  // namespace driver

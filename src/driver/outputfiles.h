@@ -6,6 +6,7 @@
 #ifndef VELKARO_DRIVER_OUTPUTFILES_H_
 #define VELKARO_DRIVER_OUTPUTFILES_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,18 +92,38 @@ struct outputfiles {
   outputfile& operator[](outputid id) { return each[id]; }
 };
 
-// Why a run can't open or commit its outputs, for the run to say. A
-// failure that its step has said already (the locks, the recovery, outputs
-// that are one file) says nothing more.
+// Why a run can't open or commit its outputs. Every step returns what went
+// wrong as such a value, and only `say`, called by the run, words it.
 struct outputfailure {
-  // othersite: the site's record is another user's, `name` that user.
-  enum class kind { said, cannotopen, cannotread, notsite, othersite, cannotwrite, cannotundo };
-  kind what = kind::said;
-  std::string shown;  // the output as the sysop named it, or a path
-  std::string path;   // the host path that a detail line names
-  std::string error;
+  enum class kind {
+    nohostpath,      // `shown` is on a drive without a host folder
+    sameoutput,      // `key`'s output `shown` is one file with `name`
+    runname,         // `key`'s output `shown` is named like one of the run's own files
+    foreignlink,     // `key`'s output `shown` goes through the link `path`, of the user `name`
+    lockbusy,        // the lock `path` is still held after `count` seconds, by process `process` (0: not told)
+    journalrunning,  // the journal `path` is of a run whose commit still runs
+    journalrefused,  // the journal `path` is not the run's own, for `error`
+    textform,        // line `count` of the text form of the areas, `shown`, has the mistake `error`
+    cannotopen,
+    cannotread,
+    notsite,
+    othersite,  // the site's record is another user's, `name` that user
+    cannotwrite,
+    cannotundo,
+    notcommitted,  // the run's part was not put in place: every output is as it was
+  };
+  kind what = kind::cannotopen;
+  std::string shown = {};  // the output as the sysop named it, or a path
+  std::string path = {};   // the host path that a detail line names
+  std::string error = {};
   std::string name = {};  // of the file that makes a folder not the site's
+  std::string key = {};   // of the output in the definition file
+  int64_t count = 0;
+  long process = 0;
 };
+
+// Says `failure` as the run does.
+void say(host::Console& console, const outputfailure& failure);
 
 // That `file` can't be opened: `tried` is the host path tried.
 outputfailure cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
@@ -115,21 +136,21 @@ bool samefile(host::Fs& fs, const std::string& a, const std::string& b);
 // share and beside which nothing is created.
 bool isdevice(host::Fs& fs, const outputfile& file);
 
-// False, after saying which, when a symbolic link at an output's name or on
-// the way to its folder belongs to another user than the run's (or root),
-// as the kernel's rule for sticky folders has it: a link another user
-// planted would lead the run's writes into the run's user's own files.
-bool linksowned(host::Fs& fs, host::Console& console, const outputfiles& files);
+// A symbolic link at an output's name or on the way to its folder that
+// belongs to another user than the run's (or root), as the kernel's rule
+// for sticky folders has it: a link another user planted would lead the
+// run's writes into the run's user's own files.
+std::optional<outputfailure> linksowned(host::Fs& fs, const outputfiles& files);
 
-// False, after saying which, when two outputs are one file or one is named
-// like a page of the site.
-bool outputsapart(host::Fs& fs, host::Console& console, const outputfiles& files);
+// Two outputs that are one file, or one named like a page of the site or
+// like one of the run's own files.
+std::optional<outputfailure> outputsapart(host::Fs& fs, const outputfiles& files);
 
-// False, after saying which, when an output or a page of the site is one of
-// the inputs `paths`, named `inputname` in the message or, without one, by
-// its path.
-bool outputsapartfrom(host::Fs& fs, host::Console& console, const outputfiles& files,
-                      const std::vector<std::string>& paths, const std::string& inputname = {});
+// An output or a page of the site that is one of the inputs `paths`, named
+// `inputname` in the message or, without one, by its path.
+std::optional<outputfailure> outputsapartfrom(host::Fs& fs, const outputfiles& files,
+                                              const std::vector<std::string>& paths,
+                                              const std::string& inputname = {});
 
 }  // namespace driver
 

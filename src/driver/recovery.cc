@@ -90,46 +90,34 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
   return true;
 }
 
-void saynotmended(host::Console& console, const std::string& path, const std::string& error) {
-  console.printf(host::tr("Fehler beim Zuruecknehmen von %s: %s\n"), host::printable(path).c_str(), error.c_str());
-}
-
-bool undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath,
-                   const std::function<void(const std::string&, const host::Status&)>& report) {
-  if (!undojournal(fs, record, report)) return false;
+std::vector<outputfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath) {
+  std::vector<outputfailure> failures;
+  auto report = [&failures](const std::string& path, const host::Status& why) {
+    failures.push_back({outputfailure::kind::cannotundo, path, "", why.error});
+  };
+  if (!undojournal(fs, record, report)) return failures;
   host::Status removed = fs.remove(journalpath);
   if (!removed.ok) report(journalpath, removed);
-  return removed.ok;
+  return failures;
 }
 
-bool recover(host::Fs& fs, host::Console& console, const runfiles& files) {
+std::vector<outputfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files) {
   // A link at the journal's name is not followed: the next journal is
   // renamed over it.
   if (fs.kind(files.journal) != host::FileKind::missing) {
     // A journal still locked is a commit under way, of a run let in by a
     // lock file that was removed: it is not undone under its feet.
     host::LockAttempt running = fs.trylock(files.journal);
-    if (running.busy) {
-      console.printf(host::tr("Das Journal %s geh\x94rt einem Lauf, der noch schreibt; keine Ausgabedatei wurde "
-                              "veraendert.\n"),
-                     files.journal.c_str());
-      return false;
-    }
+    if (running.busy) return {{outputfailure::kind::journalrunning, "", files.journal, ""}};
     host::Status status;
     std::optional<journal> record = readjournal(fs, files.journal, files, status);
-    if (!record) {
-      console.printf(host::tr("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit "
-                              "diesen Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n"),
-                     host::printable(files.journal).c_str());
-      console.detail(files.journal, status.error);
-      return false;
-    }
+    if (!record) return {{outputfailure::kind::journalrefused, "", files.journal, status.error}};
     console.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
-    auto report = [&console](const std::string& path, const host::Status& why) { saynotmended(console, path, why.error); };
-    if (!undoandforget(fs, *record, files.journal, report)) return false;
+    if (std::vector<outputfailure> failures = undoandforget(fs, *record, files.journal); !failures.empty())
+      return failures;
   }
   removeleftovers(fs, files);
-  return true;
+  return {};
 }
 
 }  // namespace driver

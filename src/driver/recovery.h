@@ -7,11 +7,11 @@
 #ifndef VELKARO_DRIVER_RECOVERY_H_
 #define VELKARO_DRIVER_RECOVERY_H_
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/journal.h"
+#include "driver/outputfiles.h"
 #include "host/console.h"
 #include "host/fs.h"
 
@@ -31,18 +31,13 @@ struct runfiles {
 bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files);
 
 // Undoes the commit of a killed run if its journal is there, after saying
-// so, and removes the leftovers; false, after saying why, when the journal
-// is not the run's own or can't be undone.
-bool recover(host::Fs& fs, host::Console& console, const runfiles& files);
+// so, and removes the leftovers; why not, when the journal is not the run's
+// own or can't be undone.
+std::vector<outputfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files);
 
-// Undoes `record` and removes its journal; false, after `report` has heard
-// of each file that couldn't be mended (the journal then stays for the
-// next run).
-bool undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath,
-                   const std::function<void(const std::string&, const host::Status&)>& report);
-
-// The message that `path` couldn't be mended.
-void saynotmended(host::Console& console, const std::string& path, const std::string& error);
+// Undoes `record` and removes its journal; each file that couldn't be
+// mended, when some couldn't (the journal then stays for the next run).
+std::vector<outputfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath);
 
 // What an append may change in a file: its size (-1: missing) and whether
 // its last byte is a Ctrl-Z.

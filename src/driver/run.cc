@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <variant>
 
 #include "areas/textform.h"
 #include "driver/areaselection.h"
@@ -76,10 +77,9 @@ void addzipcopies(host::Fs& fs, dos::DosPaths& paths, outputfiles& files) {
   }
 }
 
-// The host paths of the outputs; nullopt, after the message, when one is
-// on a drive without a host directory.
-std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs,
-                                     host::Console& console) {
+// The host paths of the outputs; the one on a drive without a host
+// directory, when there is one.
+std::variant<outputfiles, outputfailure> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs) {
   outputfiles files;
   for (size_t id = 0; id < kOutputCount; ++id) {
     const outputkind& kind = kOutputKinds[id];
@@ -95,11 +95,7 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
   if (files.site) all.push_back(&*files.site);
   for (outputfile* file : all) {
     std::optional<std::string> path = paths.tohost(file->shown);
-    if (!path) {
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"),
-                     host::printable(file->shown).c_str());
-      return std::nullopt;
-    }
+    if (!path) return outputfailure{outputfailure::kind::nohostpath, file->shown, "", ""};
     file->path = std::move(*path);
     file->casenote = paths.casenote(file->shown);
   }
@@ -109,14 +105,13 @@ std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& path
 
 // When FILECFG names the text form of the area file, the records that
 // velkaro-areas build makes of it, for the passes to read in the file's
-// place; nullopt for the area file itself. False, after the message, when
-// the text has a mistake: the run ends before any output is locked or
-// opened.
-bool buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values, host::Console& console,
-                std::optional<std::string>& built) {
+// place; nullopt for the area file itself. The mistake in the text, when
+// it has one: the run ends before any output is locked or opened.
+std::optional<outputfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values,
+                                        std::optional<std::string>& built) {
   std::optional<std::string> hostpath = paths.tohost(values.filecfg);
   std::optional<std::string> text = hostpath ? areas::readtextform(fs, *hostpath) : std::nullopt;
-  if (!text) return true;
+  if (!text) return std::nullopt;
   areas::parsedsource parsed = areas::parseutf8source(*text);
   if (parsed.error) {
     // The message is UTF-8; one that quotes a character code page 437
@@ -129,23 +124,23 @@ bool buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values, host
         shown.text += byte < 0x80 ? std::string(1, c) : host::format("\\x%02X", static_cast<unsigned>(byte));
       }
     }
-    console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), values.filecfg.c_str(), parsed.error->line,
-                   shown.text.c_str());
-    console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
-    return false;
+    outputfailure mistake{outputfailure::kind::textform, values.filecfg, "", shown.text};
+    mistake.count = parsed.error->line;
+    return mistake;
   }
   built.emplace();
   for (const areas::arearec& area : parsed.records) *built += areas::encodearea(area);
-  return true;
+  return std::nullopt;
 }
 
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
-bool inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths, const runsetup& setup) {
-  if (auto path = definitionpath(fs, setup.deffile); path && !outputs.distinctfrom({*path}, setup.deffile))
-    return false;
+std::optional<outputfailure> inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths,
+                                            const runsetup& setup) {
+  if (auto path = definitionpath(fs, setup.deffile))
+    if (auto failure = outputs.distinctfrom({*path}, setup.deffile)) return failure;
   auto path = paths.tohost(setup.values.filecfg);
-  return !path || outputs.distinctfrom({*path}, "FILECFG");
+  return path ? outputs.distinctfrom({*path}, "FILECFG") : std::nullopt;
 }
 
 // Both passes into the run's outputs; false when one ended early.
@@ -160,69 +155,30 @@ bool writepart(dos::DosPaths& paths, hostservices& host, const settings& values,
          listing::listareas(context, place, totals) == listing::passresult::complete;
 }
 
-// What the outputs found wrong, as the run says it.
-void say(host::Console& console, const outputfailure& failure) {
-  std::string shown = host::printable(failure.shown);
-  switch (failure.what) {
-    case outputfailure::kind::said:
-      break;
-    case outputfailure::kind::cannotopen:
-      console.printf(host::tr("Ausgabedatei %s konnte nicht ge\x94" "ffnet werden\n"), shown.c_str());
-      console.detail(failure.path, failure.error);
-      break;
-    case outputfailure::kind::cannotread:
-      console.printf(host::tr("Fehler beim Lesen von %s; keine Ausgabedatei wurde veraendert.\n"),
-                     shown.c_str());
-      console.detail(failure.path, failure.error);
-      break;
-    case outputfailure::kind::notsite:
-      console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
-                              "brauchen einen leeren Ordner fuer sich.\n"),
-                     shown.c_str(), failure.name.c_str());
-      console.detail(failure.path, failure.error);
-      break;
-    case outputfailure::kind::othersite: {
-      std::string runner = host::printable(host::runuser()), owner = host::printable(failure.name);
-      console.printf(host::tr("Die Web-Seiten in %s (HTMLDIR) hat velkaro als Benutzer %s geschrieben, dieser Lauf "
-                              "ist %s. Entweder velkaro als %s starten oder den Ordner dem Benutzer %s geben:\n"
-                              "  chown -R %s %s\n"),
-                     shown.c_str(), owner.c_str(), runner.c_str(), owner.c_str(),
-                     runner.c_str(), runner.c_str(), host::printable(host::shellword(failure.path)).c_str());
-      break;
-    }
-    case outputfailure::kind::cannotwrite:
-      console.printf(host::tr("Fehler beim Schreiben von %s: %s\n"), shown.c_str(), failure.error.c_str());
-      break;
-    case outputfailure::kind::cannotundo:
-      saynotmended(console, failure.shown, failure.error);
-      break;
-  }
-}
-
 // The outputs opened, both passes written into them and the part put in
-// place, with what went wrong said; false when the run ends without it.
-bool writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setup, outputfiles files,
-                  listing::passtotals& totals) {
+// place: whether it is, and what went wrong, for the run to say.
+commitresult writeoutputs(hostservices& host, dos::DosPaths& paths, const runsetup& setup, outputfiles files,
+                          listing::passtotals& totals) {
   host::Console& console = host.console;
-  if (!linksowned(host.fs, console, files)) return false;
+  if (auto failure = linksowned(host.fs, files)) return {false, {*failure}};
   RunOutputs outputs(host.fs, console, host.clock, std::move(files), std::chrono::seconds(setup.values.lockwait));
-  if (!inputsdistinct(host.fs, outputs, paths, setup)) return false;
+  if (auto failure = inputsdistinct(host.fs, outputs, paths, setup)) return {false, {*failure}};
   std::optional<std::string> builtareas;
-  if (!buildareas(host.fs, paths, setup.values, console, builtareas)) return false;
-  if (std::optional<outputfailure> failure = outputs.open()) {
-    say(console, *failure);
-    return false;
-  }
+  if (auto failure = buildareas(host.fs, paths, setup.values, builtareas)) return {false, {*failure}};
+  if (std::vector<outputfailure> failures = outputs.open(); !failures.empty()) return {false, std::move(failures)};
   console.write("\n");
   console.status("scanning file");
   std::vector<std::string> descfiles;
-  commitresult committed;
   const std::string* areas = builtareas ? &*builtareas : nullptr;
-  if (writepart(paths, host, setup.values, areas, outputs, descfiles, totals) && outputs.distinctfrom(descfiles))
+  commitresult committed;
+  if (!writepart(paths, host, setup.values, areas, outputs, descfiles, totals))
+    committed = {};
+  else if (auto failure = outputs.distinctfrom(descfiles))
+    committed = {false, {*failure}};
+  else
     committed = outputs.commit();
-  for (const outputfailure& failure : committed.failures) say(console, failure);
-  if (!committed.done) console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
-  return committed.done;
+  if (!committed.done) committed.failures.push_back({outputfailure::kind::notcommitted});
+  return committed;
 }
 
 // The closing summary: one line per figure, for a person and for a script
@@ -273,14 +229,20 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
   if (!setup) return 1;
   dos::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
-  std::optional<outputfiles> files = outputsof(setup->values, paths, host.fs, console);
-  if (!files) return 1;
+  std::variant<outputfiles, outputfailure> found = outputsof(setup->values, paths, host.fs);
+  if (auto* failure = std::get_if<outputfailure>(&found)) {
+    say(console, *failure);
+    return 1;
+  }
+  outputfiles& files = std::get<outputfiles>(found);
   std::string zips;
-  for (const outputfile& file : files->each)
+  for (const outputfile& file : files.each)
     if (file.kind().zipof != kOutputCount) zips += ", " + file.shown;
   try {
     listing::passtotals totals;
-    if (!writeoutputs(host, paths, *setup, std::move(*files), totals)) return 1;
+    commitresult written = writeoutputs(host, paths, *setup, std::move(files), totals);
+    for (const outputfailure& failure : written.failures) say(console, failure);
+    if (!written.done) return 1;
     printsummary(console, totals, setup->values, zips);
   } catch (const std::bad_alloc&) {
     console.write(host::tr("Zu wenig Speicher; keine Ausgabedatei wurde veraendert.\n"));

@@ -143,9 +143,7 @@ host::Status appendpart(std::unique_ptr<host::WritableFile> filelist, const jour
     if (status.ok && tail.unterminated) status = filelist->append("\r\n");
   }
   if (status.ok) status = appendfile(*part.written(), *filelist, part.temporary());
-  if (status.ok) status = filelist->sync();
-  host::Status closed = filelist->close();
-  return status.ok ? closed : status;
+  return host::syncandclose(*filelist, std::move(status));
 }
 
 // The folders where files were renamed into place: those of the staged
@@ -195,12 +193,22 @@ RunOutputs::~RunOutputs() {
   }
 }
 
-std::optional<outputfailure> RunOutputs::open() {
-  if (!outputsapart(fs_, console_, files_)) return outputfailure{};
+std::vector<outputfailure> RunOutputs::open() {
+  if (std::optional<outputfailure> failure = takefolders()) return {*failure};
+  if (std::vector<outputfailure> failures = recover(fs_, console_, runfilesof(fs_, files_, here_)); !failures.empty())
+    return failures;
+  if (std::optional<outputfailure> failure = stageall()) return {*failure};
+  return {};
+}
+
+std::optional<outputfailure> RunOutputs::takefolders() {
+  if (auto failure = outputsapart(fs_, files_)) return failure;
   if (auto failure = site_.check()) return failure;
   if (auto failure = holdfolders()) return failure;
-  if (!locks_.take(lockfolders(fs_, files_, here_), lockwait_)) return outputfailure{};
-  if (!recover(fs_, console_, runfilesof(fs_, files_, here_))) return outputfailure{};
+  return locks_.take(lockfolders(fs_, files_, here_), lockwait_);
+}
+
+std::optional<outputfailure> RunOutputs::stageall() {
   if (auto failure = site_.check()) return failure;
   // The zip copies first: the listing's zip gets its old bytes as they
   // are counted.
@@ -232,8 +240,9 @@ std::optional<outputfailure> RunOutputs::holdfolders() {
   return std::nullopt;
 }
 
-bool RunOutputs::distinctfrom(const std::vector<std::string>& paths, const std::string& inputname) {
-  return outputsapartfrom(fs_, console_, files_, paths, inputname);
+std::optional<outputfailure> RunOutputs::distinctfrom(const std::vector<std::string>& paths,
+                                                      const std::string& inputname) {
+  return outputsapartfrom(fs_, files_, paths, inputname);
 }
 
 std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t firstline) {
@@ -264,7 +273,7 @@ std::vector<outputfailure> RunOutputs::closestaged() {
     host::Status status;
     if (file.kind().readback) status = zipstaged(*staged_[file.kind().zipof], staged->zip());
     host::Status closed = staged->close();
-    if (status.ok) status = closed;
+    if (status.ok) status = std::move(closed);
     if (!status.ok) failures.push_back(cannotwrite(file.shown, status));
   }
   return failures;
@@ -352,9 +361,8 @@ journal RunOutputs::journalfor(const std::vector<std::unique_ptr<host::WritableF
 
 commitresult RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
   commitresult result = notdone(file, status);
-  undoandforget(fs_, record, journalpath(fs_, files_, here_), [&result](const std::string& path, const host::Status& why) {
-    result.failures.push_back({outputfailure::kind::cannotundo, path, "", why.error});
-  });
+  std::vector<outputfailure> notmended = undoandforget(fs_, record, journalpath(fs_, files_, here_));
+  result.failures.insert(result.failures.end(), notmended.begin(), notmended.end());
   return result;
 }
 
@@ -382,7 +390,7 @@ commitresult RunOutputs::commit() {
     return notdone(lost, host::Status::failure("the lock file was removed or replaced while the run held it"));
   // The paths were resolved when the run began: a link on them now was
   // put there since, and is followed only when its owner may.
-  if (!linksowned(fs_, console_, files_)) return {false, {outputfailure{}}};
+  if (std::optional<outputfailure> failure = linksowned(fs_, files_)) return {false, {*failure}};
   journal record = journalfor(appendto);
   std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record, journallock_);

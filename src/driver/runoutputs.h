@@ -66,7 +66,7 @@ class RunOutputs {
   // site's; takes the locks, clears away what a killed run left, counts the
   // listing's lines and creates the temporary files. Why the run can't go
   // on, when it can't.
-  std::optional<outputfailure> open();
+  std::vector<outputfailure> open();
 
   // The three lists, as the passes write them.
   entries::outputs texts() {
@@ -76,9 +76,10 @@ class RunOutputs {
   // Where the area pass adds the directories for fdsearch.ctl.
   listing::SearchControl& searchcontrol() { return search_; }
 
-  // False, after saying so, when an output or the site's pages are one of
-  // the inputs `paths` (named `inputname`, or by their paths).
-  bool distinctfrom(const std::vector<std::string>& paths, const std::string& inputname = {});
+  // An output or the site's pages that is one of the inputs `paths` (named
+  // `inputname`, or by their paths).
+  std::optional<outputfailure> distinctfrom(const std::vector<std::string>& paths,
+                                            const std::string& inputname = {});
 
   // The web site, written area by area under temporary names and put in
   // place by the commit; null without one.
@@ -89,8 +90,14 @@ class RunOutputs {
   commitresult commit();
 
  private:
+  // Checks the outputs and the site's folder, holds the folders written in
+  // and locks them.
+  std::optional<outputfailure> takefolders();
   // Holds the folders written in, once they are known to be the outputs'.
   std::optional<outputfailure> holdfolders();
+  // Counts the listing's lines, creates the staged files and begins the
+  // site, under the locks.
+  std::optional<outputfailure> stageall();
   std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
   std::vector<outputfailure> closestaged();
   // The zip that `list`'s bytes go to as they are written; null for none,

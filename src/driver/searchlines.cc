@@ -23,9 +23,7 @@ host::Status SearchLines::appendto(const appendedfile& before) {
   if (!file) return status;
   if (before.ctrlzlast) status = file->truncate(file->size() - 1);
   if (status.ok) status = file->append(text_);
-  if (status.ok) status = file->sync();
-  host::Status closed = file->close();
-  return status.ok ? closed : status;
+  return host::syncandclose(*file, std::move(status));
 }
 
 }  // namespace driver

@@ -54,9 +54,7 @@ host::Status StagedFile::createzip(const std::string& place, const char* kind, s
 
 host::Status StagedFile::close() {
   if (text_) return text_->close();
-  host::Status status = zip_->finish();
-  host::Status closed = zipfile_->close();
-  return status.ok ? closed : status;
+  return host::closeafter(*zipfile_, zip_->finish());
 }
 
 void StagedFile::discard() {

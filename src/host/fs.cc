@@ -59,6 +59,16 @@ void FileGatherer::offer(DirEntry file) {
   std::push_heap(kept.begin(), kept.end(), byname);
 }
 
+Status closeafter(WritableFile& file, Status done) {
+  Status closed = file.close();
+  return done.ok ? closed : done;
+}
+
+Status syncandclose(WritableFile& file, Status done) {
+  if (done.ok) done = file.sync();
+  return closeafter(file, std::move(done));
+}
+
 std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status) {
   auto file = fs.openread(path, status);
   if (!file) return std::nullopt;
@@ -100,11 +110,7 @@ Status Fs::syncfiles(const std::vector<std::string>& paths, std::string& failed)
   for (const std::string& path : paths) {
     Status status;
     auto file = openwrite(path, OpenMode::keep, &status);
-    if (file) {
-      status = file->sync();
-      Status closed = file->close();
-      if (status.ok) status = closed;
-    }
+    if (file) status = syncandclose(*file);
     if (!status.ok) {
       failed = path;
       return status;

@@ -299,6 +299,15 @@ std::string nameof(const std::string& path);
 // The folder part of a host path ("." for a bare name).
 std::string folderof(const std::string& path);
 
+// Flushes `file` to disk when what was done to it (`done`) went well, then
+// closes it; the first failure of the three. A file closed unflushed may
+// lose its last bytes to a crash.
+Status syncandclose(WritableFile& file, Status done = {});
+
+// Closes `file` after what was done to it (`done`); the first failure of
+// the two.
+Status closeafter(WritableFile& file, Status done);
+
 // Reads a whole file; nullopt (with the reason) when it can't be opened or
 // read.
 std::optional<std::string> readall(Fs& fs, const std::string& path, Status* status = nullptr);

@@ -150,9 +150,8 @@ host::Status SiteFile::close(bool& staged) {
   // The commit syncs every staged page; a slow disk may start on this one
   // while the rest are rendered.
   out_->startsync();
-  host::Status closed = out_->close();
+  status = host::closeafter(*out_, std::move(status));
   out_.reset();
-  if (status.ok) status = closed;
   staged_ = status.ok;
   return status;
 }
