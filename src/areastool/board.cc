@@ -55,10 +55,14 @@ int withboard(const std::string& arg, host::Fs& fs, std::ostream& err, int cantr
               const std::function<int(board&)>& inspect) {
   StreamConsole console(err);
   std::string deffile = arg.empty() ? "VELKARO.DEF" : arg;
-  std::optional<std::string> deftext = driver::readdefinition(fs, deffile, console);
-  if (!deftext) return cantrun;
-  std::optional<driver::settings> values = driver::readsettings(*deftext, deffile, console);
-  if (!values) return cantrun;
+  driver::runfailure failure;
+  std::optional<std::string> deftext = driver::readdefinition(fs, deffile, failure);
+  std::optional<driver::settings> values =
+      deftext ? driver::readsettings(*deftext, deffile, console, failure) : std::nullopt;
+  if (!values) {
+    driver::say(console, failure);
+    return cantrun;
+  }
   dos::DosPaths paths = driver::drivepaths(fs, *deftext, deffile, console);
   std::optional<std::string> areapath = paths.tohost(values->filecfg);
   std::optional<areafile> file = areapath ? readareafile(fs, *areapath) : std::nullopt;

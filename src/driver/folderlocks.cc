@@ -15,7 +15,7 @@ using identity = std::pair<uint64_t, uint64_t>;
 
 }  // namespace
 
-std::optional<outputfailure> FolderLocks::waitfor(const std::string& lockfile, std::chrono::seconds wait,
+std::optional<runfailure> FolderLocks::waitfor(const std::string& lockfile, std::chrono::seconds wait,
                                                   bool& waited, host::LockAttempt& attempt) {
   if (!attempt.busy) return std::nullopt;
   if (!waited)
@@ -24,13 +24,13 @@ std::optional<outputfailure> FolderLocks::waitfor(const std::string& lockfile, s
   waited = true;
   attempt = fs_.lock(lockfile, wait);
   if (!attempt.busy) return std::nullopt;
-  outputfailure busy{outputfailure::kind::lockbusy, "", lockfile, ""};
+  runfailure busy{runfailure::kind::lockbusy, "", lockfile, ""};
   busy.count = wait.count();
   busy.process = attempt.holder;
   return busy;
 }
 
-std::optional<outputfailure> FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds wait) {
+std::optional<runfailure> FolderLocks::take(const std::vector<folder>& folders, std::chrono::seconds wait) {
   // By identity, so that one folder is one lock; a folder without one
   // (missing) fails when its lock is taken, and is named then.
   std::map<std::optional<identity>, const folder*> byidentity;
@@ -39,9 +39,9 @@ std::optional<outputfailure> FolderLocks::take(const std::vector<folder>& folder
   for (const auto& [id, each] : byidentity) {
     std::string lockfile = each->path + "/" + host::kLockName;
     host::LockAttempt attempt = fs_.lock(lockfile, std::chrono::milliseconds(0));
-    if (std::optional<outputfailure> busy = waitfor(lockfile, wait, waited, attempt)) return busy;
+    if (std::optional<runfailure> busy = waitfor(lockfile, wait, waited, attempt)) return busy;
     // Said of the folder: that is where the output can't go.
-    if (!attempt.lock) return outputfailure{outputfailure::kind::cannotopen, each->shown, lockfile, attempt.status.error};
+    if (!attempt.lock) return runfailure{runfailure::kind::cannotopen, each->shown, lockfile, attempt.status.error};
     held_.emplace_back(lockfile, std::move(attempt.lock));
   }
   return std::nullopt;

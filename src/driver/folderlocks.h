@@ -31,7 +31,7 @@ class FolderLocks {
   FolderLocks(host::Fs& fs, host::Console& console) : fs_(fs), console_(console) {}
   // Locks every folder, waiting up to `wait` for each (and saying that it
   // waits); why not, when one can't be had.
-  std::optional<outputfailure> take(const std::vector<folder>& folders, std::chrono::seconds wait);
+  std::optional<runfailure> take(const std::vector<folder>& folders, std::chrono::seconds wait);
   // Lets go of every lock taken.
   void release() { held_.clear(); }
   // The first lock file that is no longer the file locked (removed or
@@ -40,7 +40,7 @@ class FolderLocks {
   std::string lost() const;
 
  private:
-  std::optional<outputfailure> waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited,
+  std::optional<runfailure> waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited,
                                        host::LockAttempt& attempt);
 
   host::Fs& fs_;

@@ -21,7 +21,7 @@ TEST(FolderLocks, AnotherRunsLockIsWaitedForUpToTheLimit) {
   ASSERT_TRUE(other.lock);
   host::CapturingConsole console;
   FolderLocks locks(fs, console);
-  std::optional<outputfailure> failure = locks.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0));
+  std::optional<runfailure> failure = locks.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0));
   ASSERT_TRUE(failure);
   say(console, *failure);
   const std::string& said = console.text();

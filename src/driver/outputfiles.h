@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/failure.h"
 #include "driver/setup.h"
 #include "host/console.h"
 #include "host/fs.h"
@@ -92,41 +93,8 @@ struct outputfiles {
   outputfile& operator[](outputid id) { return each[id]; }
 };
 
-// Why a run can't open or commit its outputs. Every step returns what went
-// wrong as such a value, and only `say`, called by the run, words it.
-struct outputfailure {
-  enum class kind {
-    nohostpath,      // `shown` is on a drive without a host folder
-    sameoutput,      // `key`'s output `shown` is one file with `name`
-    runname,         // `key`'s output `shown` is named like one of the run's own files
-    foreignlink,     // `key`'s output `shown` goes through the link `path`, of the user `name`
-    lockbusy,        // the lock `path` is still held after `count` seconds, by process `process` (0: not told)
-    journalrunning,  // the journal `path` is of a run whose commit still runs
-    journalrefused,  // the journal `path` is not the run's own, for `error`
-    textform,        // line `count` of the text form of the areas, `shown`, has the mistake `error`
-    cannotopen,
-    cannotread,
-    notsite,
-    othersite,  // the site's record is another user's, `name` that user
-    cannotwrite,
-    cannotundo,
-    notcommitted,  // the run's part was not put in place: every output is as it was
-  };
-  kind what = kind::cannotopen;
-  std::string shown = {};  // the output as the sysop named it, or a path
-  std::string path = {};   // the host path that a detail line names
-  std::string error = {};
-  std::string name = {};  // of the file that makes a folder not the site's
-  std::string key = {};   // of the output in the definition file
-  int64_t count = 0;
-  long process = 0;
-};
-
-// Says `failure` as the run does.
-void say(host::Console& console, const outputfailure& failure);
-
 // That `file` can't be opened: `tried` is the host path tried.
-outputfailure cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
+runfailure cannotopen(const outputfile& file, const std::string& tried, const host::Status& status);
 
 // Whether two host paths name one file: the same file where both exist,
 // otherwise the same folder and the same name but for letter case.
@@ -140,15 +108,15 @@ bool isdevice(host::Fs& fs, const outputfile& file);
 // belongs to another user than the run's (or root), as the kernel's rule
 // for sticky folders has it: a link another user planted would lead the
 // run's writes into the run's user's own files.
-std::optional<outputfailure> linksowned(host::Fs& fs, const outputfiles& files);
+std::optional<runfailure> linksowned(host::Fs& fs, const outputfiles& files);
 
 // Two outputs that are one file, or one named like a page of the site or
 // like one of the run's own files.
-std::optional<outputfailure> outputsapart(host::Fs& fs, const outputfiles& files);
+std::optional<runfailure> outputsapart(host::Fs& fs, const outputfiles& files);
 
 // An output or a page of the site that is one of the inputs `paths`, named
 // `inputname` in the message or, without one, by its path.
-std::optional<outputfailure> outputsapartfrom(host::Fs& fs, const outputfiles& files,
+std::optional<runfailure> outputsapartfrom(host::Fs& fs, const outputfiles& files,
                                               const std::vector<std::string>& paths,
                                               const std::string& inputname = {});
 

@@ -90,10 +90,10 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files) {
   return true;
 }
 
-std::vector<outputfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath) {
-  std::vector<outputfailure> failures;
+std::vector<runfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath) {
+  std::vector<runfailure> failures;
   auto report = [&failures](const std::string& path, const host::Status& why) {
-    failures.push_back({outputfailure::kind::cannotundo, path, "", why.error});
+    failures.push_back({runfailure::kind::cannotundo, path, "", why.error});
   };
   if (!undojournal(fs, record, report)) return failures;
   host::Status removed = fs.remove(journalpath);
@@ -101,19 +101,19 @@ std::vector<outputfailure> undoandforget(host::Fs& fs, const journal& record, co
   return failures;
 }
 
-std::vector<outputfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files) {
+std::vector<runfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files) {
   // A link at the journal's name is not followed: the next journal is
   // renamed over it.
   if (fs.kind(files.journal) != host::FileKind::missing) {
     // A journal still locked is a commit under way, of a run let in by a
     // lock file that was removed: it is not undone under its feet.
     host::LockAttempt running = fs.trylock(files.journal);
-    if (running.busy) return {{outputfailure::kind::journalrunning, "", files.journal, ""}};
+    if (running.busy) return {{runfailure::kind::journalrunning, "", files.journal, ""}};
     host::Status status;
     std::optional<journal> record = readjournal(fs, files.journal, files, status);
-    if (!record) return {{outputfailure::kind::journalrefused, "", files.journal, status.error}};
+    if (!record) return {{runfailure::kind::journalrefused, "", files.journal, status.error}};
     console.write(host::tr("Ein abgebrochener Lauf wird zurueckgenommen.\n"));
-    if (std::vector<outputfailure> failures = undoandforget(fs, *record, files.journal); !failures.empty())
+    if (std::vector<runfailure> failures = undoandforget(fs, *record, files.journal); !failures.empty())
       return failures;
   }
   removeleftovers(fs, files);

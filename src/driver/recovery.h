@@ -33,11 +33,11 @@ bool belongstorun(host::Fs& fs, const journal& record, const runfiles& files);
 // Undoes the commit of a killed run if its journal is there, after saying
 // so, and removes the leftovers; why not, when the journal is not the run's
 // own or can't be undone.
-std::vector<outputfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files);
+std::vector<runfailure> recover(host::Fs& fs, host::Console& console, const runfiles& files);
 
 // Undoes `record` and removes its journal; each file that couldn't be
 // mended, when some couldn't (the journal then stays for the next run).
-std::vector<outputfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath);
+std::vector<runfailure> undoandforget(host::Fs& fs, const journal& record, const std::string& journalpath);
 
 // What an append may change in a file: its size (-1: missing) and whether
 // its last byte is a Ctrl-Z.

@@ -45,12 +45,13 @@ struct runsetup {
   settings values;
 };
 
-std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, host::Console& console) {
+std::optional<runsetup> loadsetup(const std::string& argument, host::Fs& fs, host::Console& console,
+                                  runfailure& failure) {
   runsetup setup{argument.empty() ? "VELKARO.DEF" : argument, {}, {}};
-  std::optional<std::string> deftext = readdefinition(fs, setup.deffile, console);
+  std::optional<std::string> deftext = readdefinition(fs, setup.deffile, failure);
   if (!deftext) return std::nullopt;
   setup.deftext = std::move(*deftext);
-  std::optional<settings> values = readsettings(setup.deftext, setup.deffile, console);
+  std::optional<settings> values = readsettings(setup.deftext, setup.deffile, console, failure);
   if (!values) return std::nullopt;
   setup.values = std::move(*values);
   return setup;
@@ -79,7 +80,7 @@ void addzipcopies(host::Fs& fs, dos::DosPaths& paths, outputfiles& files) {
 
 // The host paths of the outputs; the one on a drive without a host
 // directory, when there is one.
-std::variant<outputfiles, outputfailure> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs) {
+std::variant<outputfiles, runfailure> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs) {
   outputfiles files;
   for (size_t id = 0; id < kOutputCount; ++id) {
     const outputkind& kind = kOutputKinds[id];
@@ -95,7 +96,7 @@ std::variant<outputfiles, outputfailure> outputsof(const settings& values, dos::
   if (files.site) all.push_back(&*files.site);
   for (outputfile* file : all) {
     std::optional<std::string> path = paths.tohost(file->shown);
-    if (!path) return outputfailure{outputfailure::kind::nohostpath, file->shown, "", ""};
+    if (!path) return runfailure{runfailure::kind::nohostpath, file->shown, "", ""};
     file->path = std::move(*path);
     file->casenote = paths.casenote(file->shown);
   }
@@ -107,7 +108,7 @@ std::variant<outputfiles, outputfailure> outputsof(const settings& values, dos::
 // velkaro-areas build makes of it, for the passes to read in the file's
 // place; nullopt for the area file itself. The mistake in the text, when
 // it has one: the run ends before any output is locked or opened.
-std::optional<outputfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values,
+std::optional<runfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values,
                                         std::optional<std::string>& built) {
   std::optional<std::string> hostpath = paths.tohost(values.filecfg);
   std::optional<std::string> text = hostpath ? areas::readtextform(fs, *hostpath) : std::nullopt;
@@ -124,7 +125,7 @@ std::optional<outputfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, cons
         shown.text += byte < 0x80 ? std::string(1, c) : host::format("\\x%02X", static_cast<unsigned>(byte));
       }
     }
-    outputfailure mistake{outputfailure::kind::textform, values.filecfg, "", shown.text};
+    runfailure mistake{runfailure::kind::textform, values.filecfg, "", shown.text};
     mistake.count = parsed.error->line;
     return mistake;
   }
@@ -135,7 +136,7 @@ std::optional<outputfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, cons
 
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
-std::optional<outputfailure> inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths,
+std::optional<runfailure> inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths,
                                             const runsetup& setup) {
   if (auto path = definitionpath(fs, setup.deffile))
     if (auto failure = outputs.distinctfrom({*path}, setup.deffile)) return failure;
@@ -165,7 +166,7 @@ commitresult writeoutputs(hostservices& host, dos::DosPaths& paths, const runset
   if (auto failure = inputsdistinct(host.fs, outputs, paths, setup)) return {false, {*failure}};
   std::optional<std::string> builtareas;
   if (auto failure = buildareas(host.fs, paths, setup.values, builtareas)) return {false, {*failure}};
-  if (std::vector<outputfailure> failures = outputs.open(); !failures.empty()) return {false, std::move(failures)};
+  if (std::vector<runfailure> failures = outputs.open(); !failures.empty()) return {false, std::move(failures)};
   console.write("\n");
   console.status("scanning file");
   std::vector<std::string> descfiles;
@@ -177,7 +178,7 @@ commitresult writeoutputs(hostservices& host, dos::DosPaths& paths, const runset
     committed = {false, {*failure}};
   else
     committed = outputs.commit();
-  if (!committed.done) committed.failures.push_back({outputfailure::kind::notcommitted});
+  if (!committed.done) committed.failures.push_back({runfailure::kind::notcommitted});
   return committed;
 }
 
@@ -226,12 +227,16 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   }
 
   host::keepfreedmemory();
-  std::optional<runsetup> setup = loadsetup(args[0], host.fs, console);
-  if (!setup) return 1;
+  runfailure failure;
+  std::optional<runsetup> setup = loadsetup(args[0], host.fs, console, failure);
+  if (!setup) {
+    say(console, failure);
+    return 1;
+  }
   dos::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
-  std::variant<outputfiles, outputfailure> found = outputsof(setup->values, paths, host.fs);
-  if (auto* failure = std::get_if<outputfailure>(&found)) {
-    say(console, *failure);
+  std::variant<outputfiles, runfailure> found = outputsof(setup->values, paths, host.fs);
+  if (auto* unplaced = std::get_if<runfailure>(&found)) {
+    say(console, *unplaced);
     return 1;
   }
   outputfiles& files = std::get<outputfiles>(found);
@@ -241,7 +246,7 @@ int run(const std::vector<std::string>& args, hostservices& host) {
   try {
     listing::passtotals totals;
     commitresult written = writeoutputs(host, paths, *setup, std::move(files), totals);
-    for (const outputfailure& failure : written.failures) say(console, failure);
+    for (const runfailure& failure : written.failures) say(console, failure);
     if (!written.done) return 1;
     printsummary(console, totals, setup->values, zips);
   } catch (const std::bad_alloc&) {

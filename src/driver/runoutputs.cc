@@ -102,7 +102,7 @@ class ZippedReader : public host::SequentialFile {
 // it ends: without its line count the part's line numbers would be wrong.
 // Its bytes go into its zip copy, if any, as they are counted: a listing
 // of a gigabyte is read once.
-std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed,
+std::optional<runfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed,
                                         dos::ZipCopy* zip) {
   host::FileKind kind = fs.kind(file.path);
   existed = kind != host::FileKind::missing;
@@ -121,11 +121,11 @@ std::optional<outputfailure> countlines(host::Fs& fs, const outputfile& file, do
   }
   if (reader && tail.readerror) status = host::Status::failure("read error");
   if (reader && !tail.readerror) return std::nullopt;
-  return outputfailure{outputfailure::kind::cannotread, file.shown, file.path, status.error};
+  return runfailure{runfailure::kind::cannotread, file.shown, file.path, status.error};
 }
 
-outputfailure cannotwrite(const std::string& file, const host::Status& status) {
-  return {outputfailure::kind::cannotwrite, file, "", status.error};
+runfailure cannotwrite(const std::string& file, const host::Status& status) {
+  return {runfailure::kind::cannotwrite, file, "", status.error};
 }
 
 commitresult notdone(const std::string& file, const host::Status& status) { return {false, {cannotwrite(file, status)}}; }
@@ -193,22 +193,22 @@ RunOutputs::~RunOutputs() {
   }
 }
 
-std::vector<outputfailure> RunOutputs::open() {
-  if (std::optional<outputfailure> failure = takefolders()) return {*failure};
-  if (std::vector<outputfailure> failures = recover(fs_, console_, runfilesof(fs_, files_, here_)); !failures.empty())
+std::vector<runfailure> RunOutputs::open() {
+  if (std::optional<runfailure> failure = takefolders()) return {*failure};
+  if (std::vector<runfailure> failures = recover(fs_, console_, runfilesof(fs_, files_, here_)); !failures.empty())
     return failures;
-  if (std::optional<outputfailure> failure = stageall()) return {*failure};
+  if (std::optional<runfailure> failure = stageall()) return {*failure};
   return {};
 }
 
-std::optional<outputfailure> RunOutputs::takefolders() {
+std::optional<runfailure> RunOutputs::takefolders() {
   if (auto failure = outputsapart(fs_, files_)) return failure;
   if (auto failure = site_.check()) return failure;
   if (auto failure = holdfolders()) return failure;
   return locks_.take(lockfolders(fs_, files_, here_), lockwait_);
 }
 
-std::optional<outputfailure> RunOutputs::stageall() {
+std::optional<runfailure> RunOutputs::stageall() {
   if (auto failure = site_.check()) return failure;
   // The zip copies first: the listing's zip gets its old bytes as they
   // are counted.
@@ -228,24 +228,24 @@ std::optional<outputfailure> RunOutputs::stageall() {
                      [this](const std::string& path) { signals_.remove(path); });
 }
 
-std::optional<outputfailure> RunOutputs::holdfolders() {
+std::optional<runfailure> RunOutputs::holdfolders() {
   for (const FolderLocks::folder& folder : lockfolders(fs_, files_, here_)) {
     host::Status status = fs_.hold(folder.path);
     // The paths were resolved when the run began: a link on the way now
     // was put there since. A folder that can't be opened otherwise (not
     // there) stays unheld, and the step that needs it says why.
     if (!status.ok && status.code == 0)
-      return outputfailure{outputfailure::kind::cannotopen, folder.shown, folder.path, status.error};
+      return runfailure{runfailure::kind::cannotopen, folder.shown, folder.path, status.error};
   }
   return std::nullopt;
 }
 
-std::optional<outputfailure> RunOutputs::distinctfrom(const std::vector<std::string>& paths,
+std::optional<runfailure> RunOutputs::distinctfrom(const std::vector<std::string>& paths,
                                                       const std::string& inputname) {
   return outputsapartfrom(fs_, files_, paths, inputname);
 }
 
-std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t firstline) {
+std::optional<runfailure> RunOutputs::stage(const outputfile& file, int64_t firstline) {
   StagedFile& staged = *staged_[file.id];
   auto willcreate = [this](const std::string& path) { signals_.remove(path); };
   host::Status status;
@@ -263,8 +263,8 @@ std::optional<outputfailure> RunOutputs::stage(const outputfile& file, int64_t f
   return cannotopen(file, staged.temporary(), status);
 }
 
-std::vector<outputfailure> RunOutputs::closestaged() {
-  std::vector<outputfailure> failures;
+std::vector<runfailure> RunOutputs::closestaged() {
+  std::vector<runfailure> failures;
   // In the table's order: a list is closed, its last bytes handed to its
   // zip or the whole of it there to be read back, before the zip is ended.
   for (const outputfile& file : files_.each) {
@@ -321,7 +321,7 @@ std::vector<std::pair<const outputfile*, StagedFile*>> RunOutputs::renamedlists(
   return lists;
 }
 
-std::optional<outputfailure> RunOutputs::syncstaged() {
+std::optional<runfailure> RunOutputs::syncstaged() {
   // What is renamed into place must be on the disk before anything is, so
   // that a crash never leaves a file half there: the lists and the site's
   // pages. They go in one batch, which the disk writes together, rather
@@ -361,7 +361,7 @@ journal RunOutputs::journalfor(const std::vector<std::unique_ptr<host::WritableF
 
 commitresult RunOutputs::undo(const journal& record, const std::string& file, const host::Status& status) {
   commitresult result = notdone(file, status);
-  std::vector<outputfailure> notmended = undoandforget(fs_, record, journalpath(fs_, files_, here_));
+  std::vector<runfailure> notmended = undoandforget(fs_, record, journalpath(fs_, files_, here_));
   result.failures.insert(result.failures.end(), notmended.begin(), notmended.end());
   return result;
 }
@@ -369,12 +369,12 @@ commitresult RunOutputs::undo(const journal& record, const std::string& file, co
 commitresult RunOutputs::commit() {
   // From here on the run finishes what it starts.
   signals_.hold();
-  if (std::vector<outputfailure> failures = closestaged(); !failures.empty()) return {false, std::move(failures)};
+  if (std::vector<runfailure> failures = closestaged(); !failures.empty()) return {false, std::move(failures)};
   if (web::SiteWriter* writer = site_.writer()) {
     host::Status finished = writer->finish();
     if (!finished.ok) return notdone(files_.site->shown, finished);
   }
-  if (std::optional<outputfailure> failure = syncstaged()) return {false, {*failure}};
+  if (std::optional<runfailure> failure = syncstaged()) return {false, {*failure}};
   // The files appended to are opened before the journal is written, so
   // that it holds their sizes.
   std::vector<std::unique_ptr<host::WritableFile>> appendto(kOutputCount);
@@ -390,7 +390,7 @@ commitresult RunOutputs::commit() {
     return notdone(lost, host::Status::failure("the lock file was removed or replaced while the run held it"));
   // The paths were resolved when the run began: a link on them now was
   // put there since, and is followed only when its owner may.
-  if (std::optional<outputfailure> failure = linksowned(fs_, files_)) return {false, {*failure}};
+  if (std::optional<runfailure> failure = linksowned(fs_, files_)) return {false, {*failure}};
   journal record = journalfor(appendto);
   std::string journal = journalpath(fs_, files_, here_);
   status = writejournal(fs_, journal, record, journallock_);

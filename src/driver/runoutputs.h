@@ -49,7 +49,7 @@ namespace driver {
 // commit point too).
 struct commitresult {
   bool done = false;
-  std::vector<outputfailure> failures;
+  std::vector<runfailure> failures;
 };
 
 class RunOutputs {
@@ -66,7 +66,7 @@ class RunOutputs {
   // site's; takes the locks, clears away what a killed run left, counts the
   // listing's lines and creates the temporary files. Why the run can't go
   // on, when it can't.
-  std::vector<outputfailure> open();
+  std::vector<runfailure> open();
 
   // The three lists, as the passes write them.
   entries::outputs texts() {
@@ -78,7 +78,7 @@ class RunOutputs {
 
   // An output or the site's pages that is one of the inputs `paths` (named
   // `inputname`, or by their paths).
-  std::optional<outputfailure> distinctfrom(const std::vector<std::string>& paths,
+  std::optional<runfailure> distinctfrom(const std::vector<std::string>& paths,
                                             const std::string& inputname = {});
 
   // The web site, written area by area under temporary names and put in
@@ -92,14 +92,14 @@ class RunOutputs {
  private:
   // Checks the outputs and the site's folder, holds the folders written in
   // and locks them.
-  std::optional<outputfailure> takefolders();
+  std::optional<runfailure> takefolders();
   // Holds the folders written in, once they are known to be the outputs'.
-  std::optional<outputfailure> holdfolders();
+  std::optional<runfailure> holdfolders();
   // Counts the listing's lines, creates the staged files and begins the
   // site, under the locks.
-  std::optional<outputfailure> stageall();
-  std::optional<outputfailure> stage(const outputfile& file, int64_t firstline);
-  std::vector<outputfailure> closestaged();
+  std::optional<runfailure> stageall();
+  std::optional<runfailure> stage(const outputfile& file, int64_t firstline);
+  std::vector<runfailure> closestaged();
   // The zip that `list`'s bytes go to as they are written; null for none,
   // or for one that reads the list back.
   dos::ZipCopy* streamedzip(const outputfile& list);
@@ -116,7 +116,7 @@ class RunOutputs {
   // The outputs that the commit renames into place, each with its staged
   // file.
   std::vector<std::pair<const outputfile*, StagedFile*>> renamedlists();
-  std::optional<outputfailure> syncstaged();
+  std::optional<runfailure> syncstaged();
   journal journalfor(const std::vector<std::unique_ptr<host::WritableFile>>& appendto);
   commitresult putinplace(journal record, std::vector<std::unique_ptr<host::WritableFile>> appendto);
   commitresult undo(const journal& record, const std::string& file, const host::Status& status);

@@ -128,15 +128,14 @@ std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffi
   return dos::DosPaths(fs, nullptr, nullptr).tohost(deffile);
 }
 
-std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
-                                          host::Console& console) {
+std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile, runfailure& failure) {
   std::optional<std::string> path = definitionpath(fs, deffile);
   host::Status status = host::Status::failure("no drive letter here: the drives are named in this file");
   std::optional<std::string> deftext;
   if (path) deftext = host::readall(fs, *path, &status);
   if (!deftext) {
-    console.printf(host::tr("Fehler defget-open, File %s\n"), host::printable(deffile).c_str());
-    console.detail(path.value_or(deffile), status.error + dos::DosPaths(fs, nullptr, nullptr).casenote(deffile));
+    failure = {runfailure::kind::nodefinition, deffile, path.value_or(deffile),
+               status.error + dos::DosPaths(fs, nullptr, nullptr).casenote(deffile)};
     return deftext;
   }
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -144,9 +143,8 @@ std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffi
   return deftext;
 }
 
-std::optional<settings> readsettings(const std::string& deftext,
-                                     const std::string& deffile,
-                                     host::Console& console) {
+std::optional<settings> readsettings(const std::string& deftext, const std::string& deffile,
+                                     host::Console& console, runfailure& failure) {
   checkdefinition(deftext, deffile, console);
   settings values;
   // A number is checked as soon as it is read, so that the first problem in
@@ -161,9 +159,14 @@ std::optional<settings> readsettings(const std::string& deftext,
     std::string* text;
     const range* numeric;
   };
+  auto fail = [&](runfailure::kind what, const std::string& key, const std::string& value = {}) {
+    failure = {what, deffile, "", "", value, key};
+    return std::nullopt;
+  };
   auto outofrange = [&](const std::string& value, const char* key, const range& allowed) {
-    console.printf(host::tr("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist eine ganze Zahl von %ld bis %ld\n"),
-                   host::printable(value).c_str(), key, host::printable(deffile).c_str(), allowed.low, allowed.high);
+    fail(runfailure::kind::outofrange, key, value);
+    failure.count = allowed.low;
+    failure.process = allowed.high;
     return std::nullopt;
   };
   std::string fileaccess, newdays;
@@ -175,11 +178,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   };
   for (const field& f : fields) {
     std::optional<std::string> value = deflookup(deftext, f.key);
-    if (!value) {
-      console.printf(host::tr("Fehler bei lesen von Variable %s in Def-Datei %s\n"), f.key,
-                     host::printable(deffile).c_str());
-      return std::nullopt;
-    }
+    if (!value) return fail(runfailure::kind::missingkey, f.key);
     *f.text = *value;
     if (f.numeric && !defnumber(*value, f.numeric->low, f.numeric->high))
       return outofrange(*value, f.key, *f.numeric);
@@ -195,10 +194,7 @@ std::optional<settings> readsettings(const std::string& deftext,
     std::optional<std::string> text = deflookup(deftext, key);
     if (!text) return "";
     std::optional<std::string> folder = web::folderaddress(*text);
-    if (!folder)
-      console.printf(host::tr("Ungueltige Adresse %s fuer %s in Def-Datei %s: erlaubt ist eine Adresse mit http:// "
-                              "oder https://, ohne ? und #\n"),
-                     host::printable(*text).c_str(), key.c_str(), host::printable(deffile).c_str());
+    if (!folder) fail(runfailure::kind::badaddress, key, *text);
     return folder;
   };
   std::optional<std::string> site = address("HTMLURL");
@@ -214,9 +210,7 @@ std::optional<settings> readsettings(const std::string& deftext,
     if (dos::sameignoringcase(*zipcopy, "YES")) {
       values.zipcopy = true;
     } else if (!dos::sameignoringcase(*zipcopy, "NO")) {
-      console.printf(host::tr("Ungueltiger Wert %s fuer ZIPCOPY in Def-Datei %s: erlaubt ist YES oder NO\n"),
-                     zipcopy->c_str(), deffile.c_str());
-      return std::nullopt;
+      return fail(runfailure::kind::notyesno, "ZIPCOPY", *zipcopy);
     }
   }
   constexpr range kSeconds{0, 86400};
@@ -228,11 +222,7 @@ std::optional<settings> readsettings(const std::string& deftext,
   for (auto [key, flag] : {std::pair{"APPEND", &values.append}, std::pair{"STRICT", &values.strict}}) {
     std::optional<std::string> value = deflookup(deftext, key);
     if (!value) continue;
-    if (*value != "YES" && *value != "NO") {
-      console.printf(host::tr("Ungueltiger Wert %s fuer %s in Def-Datei %s: erlaubt ist YES oder NO\n"),
-                     host::printable(*value).c_str(), key, host::printable(deffile).c_str());
-      return std::nullopt;
-    }
+    if (*value != "YES" && *value != "NO") return fail(runfailure::kind::notyesno, key, *value);
     *flag = *value == "YES";
   }
   return values;

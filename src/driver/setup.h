@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/failure.h"
 #include "host/console.h"
 #include "dos/dospath.h"
 #include "host/fs.h"
@@ -88,16 +89,14 @@ std::optional<std::string> definitionpath(host::Fs& fs, const std::string& deffi
 
 // The text of the definition file `deffile`, found with the case rules of
 // DOS paths (it can't name a drive: drives are named in it), without the
-// UTF-8 byte order mark that Windows editors put first. Prints "Fehler
-// defget-open" when it can't be read.
-std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile,
-                                          host::Console& console);
+// UTF-8 byte order mark that Windows editors put first; nullopt, with
+// `failure` set, when it can't be read.
+std::optional<std::string> readdefinition(host::Fs& fs, const std::string& deffile, runfailure& failure);
 
-// Reads the settings; a missing key or a number out of its range is
-// reported on the console, after the warnings of checkdefinition.
-std::optional<settings> readsettings(const std::string& deftext,
-                                     const std::string& deffile,
-                                     host::Console& console);
+// Reads the settings, after the warnings of checkdefinition on `console`;
+// nullopt, with `failure` set, for a missing key or a value it can't take.
+std::optional<settings> readsettings(const std::string& deftext, const std::string& deffile,
+                                     host::Console& console, runfailure& failure);
 
 // DOS paths translated with the DRIVE_x keys of the definition file; a drive
 // without a key is reported once on the console. Keeps references to all

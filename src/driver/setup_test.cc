@@ -78,10 +78,11 @@ TEST(CheckDefinition, WarnsOfWhatTheSysopGotWrong) {
 // names no key twice.
 TEST(CheckDefinition, KnowsEveryKeyTheSettingsRead) {
   host::CapturingConsole console;
+  runfailure failure;
   std::optional<settings> values = readsettings(
       kKeys + "HTMLDIR www\r\nHTMLTITLE T\r\nLOCKWAIT 5\r\nAPPEND NO\r\nSTRICT YES\r\nDRIVE_Z z\r\n"
                   "HTMLURL https://bbs.example/files/\r\nFILEURL_C https://bbs.example/c/\r\n",
-      "D.DEF", console);
+      "D.DEF", console, failure);
   ASSERT_TRUE(values);
   EXPECT_EQ(console.text(), "");
   EXPECT_FALSE(values->append);
@@ -95,10 +96,12 @@ TEST(CheckDefinition, KnowsEveryKeyTheSettingsRead) {
 
 TEST(CheckDefinition, YesOrNoKeysTakeNothingElse) {
   host::CapturingConsole console;
-  EXPECT_FALSE(readsettings(kKeys + "APPEND no\r\n", "D.DEF", console));
+  runfailure failure;
+  EXPECT_FALSE(readsettings(kKeys + "APPEND no\r\n", "D.DEF", console, failure));
+  say(console, failure);
   EXPECT_EQ(console.text(), "Ungueltiger Wert no fuer APPEND in Def-Datei D.DEF: erlaubt ist YES oder NO\n");
   host::CapturingConsole defaults;
-  std::optional<settings> values = readsettings(kKeys, "D.DEF", defaults);
+  std::optional<settings> values = readsettings(kKeys, "D.DEF", defaults, failure);
   ASSERT_TRUE(values);
   EXPECT_TRUE(values->append);
   EXPECT_FALSE(values->strict);

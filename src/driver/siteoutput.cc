@@ -5,16 +5,16 @@
 
 namespace driver {
 
-std::optional<outputfailure> SiteOutput::check() {
+std::optional<runfailure> SiteOutput::check() {
   // Checked before the lock is made there, so that a folder that is not
   // the site's gets nothing, and again under the lock, where the record
   // can't change any more.
   if (!folder_) return std::nullopt;
   web::sitefolder found = web::readsitefolder(fs_, folder_->path);
   if (!found.owner.empty())
-    return outputfailure{outputfailure::kind::othersite, folder_->shown, folder_->path, found.why, found.owner};
+    return runfailure{runfailure::kind::othersite, folder_->shown, folder_->path, found.why, found.owner};
   if (!found.ok())
-    return outputfailure{outputfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
+    return runfailure{runfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
                          found.refused};
   written_ = std::move(found.written);
   // The folders about to be made, the site's first, for a run that fails
@@ -30,7 +30,7 @@ std::optional<outputfailure> SiteOutput::check() {
   return cannotopen(*folder_, folder_->path, status);
 }
 
-std::optional<outputfailure> SiteOutput::start(host::Clock& clock, const std::string& boardname,
+std::optional<runfailure> SiteOutput::start(host::Clock& clock, const std::string& boardname,
                                                const web::siteaddresses& addresses,
                                                std::function<void(const std::string&)> willcreate) {
   if (!folder_) return std::nullopt;

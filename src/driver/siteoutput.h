@@ -25,10 +25,10 @@ class SiteOutput : private replacedsource {
   // `folder` is the site's, if there is a site; it must outlive the object.
   SiteOutput(host::Fs& fs, const std::optional<outputfile>& folder) : fs_(fs), folder_(folder) {}
   // Refuses a folder that is not the site's, and makes it when missing.
-  std::optional<outputfailure> check();
+  std::optional<runfailure> check();
   // Begins the site of the day; `willcreate` hears of every temporary file
   // before it is created.
-  std::optional<outputfailure> start(host::Clock& clock, const std::string& boardname,
+  std::optional<runfailure> start(host::Clock& clock, const std::string& boardname,
                                      const web::siteaddresses& addresses,
                                      std::function<void(const std::string&)> willcreate);
   // The site's writer once started; null without a site.
