@@ -65,29 +65,28 @@ bool complete(const std::string& line, size_t maxchars) {
 }
 
 constexpr size_t kStreamBuffer = 1 << 16;
-// Room after the buffer's end for whole 16-byte loads.
-constexpr size_t kOverreach = 16;
+// Room after the buffer's end for whole loads of a block of breaks.
+constexpr size_t kOverreach = 64;
 
-// Where the first line end or CR stands in the `span` bytes from `start`;
-// `span` when there is none. Every line of a description file passes here,
-// so where the processor has them, 16 bytes are looked at in one step; up
-// to 15 bytes past `span` are read, which must be readable.
-size_t findbreak(const char* start, size_t span) {
+// The line ends and CRs among the 64 bytes from `start`, a bit for each
+// (bit i for start[i]). Every byte of a description file passes here once:
+// a block of them at a time, instead of a search from each line's start,
+// costs half the instructions on lines of 50 bytes.
+uint64_t breaksof(const char* start) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (size_t at = 0; at < span; at += 16) {
+  uint64_t bits = 0;
+  for (size_t at = 0; at < 64; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return std::min(span, at + static_cast<size_t>(std::countr_zero(mask)));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
   }
-  return span;
+  return bits;
 #else
-  const void* lf = std::memchr(start, '\n', span);
-  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : span;
-  const void* cr = std::memchr(start, '\r', end);
-  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : end;
+  uint64_t bits = 0;
+  for (size_t at = 0; at < 64; ++at) bits |= static_cast<uint64_t>(start[at] == '\n' || start[at] == '\r') << at;
+  return bits;
 #endif
 }
 
@@ -112,8 +111,14 @@ bool TextReader::readline(size_t maxchars, std::string& line) {
 // Reads the file on a thread of its own into a ring of pieces: while the
 // lines of one are taken, the next ones are read. A piece has room before
 // its bytes for the unread end of the piece before, so that a line is whole
-// in one piece, and room after them for whole 16-byte loads. The thread
+// in one piece, and room after them for a whole block of breaks. The thread
 // stops at the end of the file, at a Ctrl-Z or after a failed read.
+//
+// The thread also finds the piece's breaks (line ends and CRs), a block of
+// 64 bytes a word, so that the taker looks at little more than the start
+// of each line: where it found the breaks itself, the bytes it read from
+// the other core's cache cost it as much as the copy the thread spared it,
+// and the thread did not pay on the 110 MB FILES.BBS of `make bench`.
 //
 // The thread reads faster than the lines are taken, so it mostly waits for
 // a free piece. It sleeps until half the ring is free and then reads that
@@ -129,12 +134,16 @@ class TextStream::PieceReader {
   struct piece {
     char* data;  // kKept bytes before it and kOverreach after it are free
     size_t size;
+    const uint64_t* breaks;  // breaksof each block of 64 bytes from `data`
     bool last;    // the text ends with this piece
     bool failed;  // a read failed
   };
 
   explicit PieceReader(host::SequentialFile& file) : file_(file) {
-    for (slot& each : slots_) each.buffer = std::make_unique_for_overwrite<char[]>(kKept + kPiece + kOverreach);
+    for (slot& each : slots_) {
+      each.buffer = std::make_unique_for_overwrite<char[]>(kKept + kPiece + kOverreach);
+      each.breaks = std::make_unique_for_overwrite<uint64_t[]>(kBlocks);
+    }
     thread_ = host::startthread([this] { work(); });
   }
 
@@ -158,7 +167,7 @@ class TextStream::PieceReader {
       takerwaits_ = false;
     }
     ++taken_;
-    return {turn.buffer.get() + kKept, turn.size, turn.last, turn.failed};
+    return {turn.buffer.get() + kKept, turn.size, turn.breaks.get(), turn.last, turn.failed};
   }
 
   // Gives the piece before the last one taken back to be read into.
@@ -175,8 +184,12 @@ class TextStream::PieceReader {
   }
 
  private:
+  // Blocks of a piece, and one for a piece's end on a block's border.
+  static constexpr size_t kBlocks = kPiece / 64 + 1;
+
   struct slot {
     std::unique_ptr<char[]> buffer;
+    std::unique_ptr<uint64_t[]> breaks;
     size_t size = 0;
     bool full = false;
     bool last = false;
@@ -230,6 +243,7 @@ class TextStream::PieceReader {
       into.size += count;
     }
     std::memset(data + into.size, 0, kOverreach);
+    for (size_t block = 0; block <= into.size / 64; ++block) into.breaks[block] = breaksof(data + 64 * block);
   }
 
   host::SequentialFile& file_;
@@ -283,9 +297,10 @@ void TextStream::fill(size_t want) {
     }
     end_ += count;
   }
-  // The bytes a 16-byte load reads past the text are defined, though none
-  // of them counts; only they, since a stream per area is made.
+  // The bytes a block of breaks reads past the text are defined, though
+  // none of them counts; only they, since a stream per area is made.
   std::memset(base_ + end_, 0, kOverreach);
+  remask();
 }
 
 bool TextStream::startahead() {
@@ -309,10 +324,12 @@ void TextStream::fillahead(size_t want) {
     base_ = next.data - PieceReader::kKept;
     pos_ = PieceReader::kKept - unread;
     end_ = PieceReader::kKept + next.size;
+    piecebreaks_ = next.breaks;
     ahead_->release();
     failed_ = failed_ || next.failed;
     ended_ = next.last;
   }
+  remask();
 }
 
 bool TextStream::readline(size_t maxchars, std::string_view& line) {
@@ -331,19 +348,54 @@ bool TextStream::readheld(size_t maxchars, std::string_view& line) {
   // end; that CR is overwritten with the line end, so the piece is a view.
   char* start = base_ + pos_;
   size_t span = std::min(end_ - pos_, maxchars);
-  size_t stop = findbreak(start, span);
+  size_t stop = findbreak(span);
   if (stop < span && start[stop] == '\n') {
     line = std::string_view(start, stop + 1);
-    pos_ += stop + 1;
+    advance(pos_ + stop + 1);
     return true;
   }
   if (stop + 1 < span && start[stop + 1] == '\n') {
     start[stop] = '\n';
     line = std::string_view(start, stop + 1);
-    pos_ += stop + 2;
+    advance(pos_ + stop + 2);
     return true;
   }
   return readpieced(maxchars, line);
+}
+
+size_t TextStream::findbreak(size_t span) {
+  size_t block = blockat_;
+  uint64_t bits = breaks_;
+  size_t limit = pos_ + span;
+  while (bits == 0) {
+    block += 64;
+    if (block >= limit) return span;
+    bits = blockbreaks(block);
+  }
+  blockat_ = block;
+  breaks_ = bits;
+  return std::min(block + static_cast<size_t>(std::countr_zero(bits)), limit) - pos_;
+}
+
+void TextStream::advance(size_t to) {
+  pos_ = to;
+  size_t into = to - blockat_;
+  if (into < 64) {
+    breaks_ &= ~uint64_t{0} << into;
+  } else {
+    remask();
+  }
+}
+
+void TextStream::remask() {
+  blockat_ = pos_ & ~size_t{63};
+  breaks_ = blockbreaks(blockat_) & ~uint64_t{0} << (pos_ - blockat_);
+}
+
+uint64_t TextStream::blockbreaks(size_t block) const {
+  // The bytes a piece keeps of the one before come before its blocks.
+  if (piecebreaks_ && block >= PieceReader::kKept) return piecebreaks_[(block - PieceReader::kKept) / 64];
+  return breaksof(base_ + block);
 }
 
 bool TextStream::readpieced(size_t maxchars, std::string_view& line) {
@@ -354,6 +406,7 @@ bool TextStream::readpieced(size_t maxchars, std::string_view& line) {
     fill(1);
     if (pos_ == end_) break;
   }
+  remask();
   line = scratch_;
   return !scratch_.empty();
 }

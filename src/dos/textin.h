@@ -52,8 +52,8 @@ class TextStream {
  public:
   // With `readahead`, a long text is read on a thread of its own, a piece
   // ahead of the lines taken, once the first megabyte shows it is long: the
-  // copy out of the system's cache is then done meanwhile. The file must
-  // then be readable from another thread.
+  // copy out of the system's cache and the search for the line ends are
+  // then done meanwhile. The file must then be readable from another thread.
   explicit TextStream(host::SequentialFile& file, bool readahead = false);
   ~TextStream();
   TextStream(const TextStream&) = delete;
@@ -84,6 +84,18 @@ class TextStream {
   bool readheld(size_t maxchars, std::string_view& line);
   [[gnu::noinline]] bool readfilling(size_t maxchars, std::string_view& line);
   [[gnu::noinline]] bool readpieced(size_t maxchars, std::string_view& line);
+  // Where the first line end or CR stands among the `span` bytes from
+  // `pos_`, counted from there; `span` when there is none. This and the
+  // two below are inline in readheld: a call for each line of a long text
+  // costs more than their work.
+  [[gnu::always_inline]] inline size_t findbreak(size_t span);
+  // Moves `pos_` on to `to`, keeping `breaks_` for it.
+  [[gnu::always_inline]] inline void advance(size_t to);
+  // Makes `breaks_` anew at `pos_`, once the bytes held have changed.
+  void remask();
+  // The breaks of the 64 bytes from base_[block], `block` a multiple of 64:
+  // those the thread found in a piece, or found here.
+  [[gnu::always_inline]] inline uint64_t blockbreaks(size_t block) const;
 
   host::SequentialFile& file_;
   std::unique_ptr<char[]> buffer_;
@@ -94,6 +106,12 @@ class TextStream {
   bool ended_ = false;  // end of file, a Ctrl-Z or a read error reached
   bool failed_ = false;
   bool readahead_;
+  // The breaks (line ends and CRs) among the 64 bytes from base_[blockat_]
+  // that are at or after `pos_`, a bit each: the search for the end of a
+  // line goes on from where the one before found its end.
+  size_t blockat_ = 0;
+  uint64_t breaks_ = 0;
+  const uint64_t* piecebreaks_ = nullptr;  // those of the piece held, when read ahead
   std::unique_ptr<PieceReader> ahead_;
   std::string scratch_;  // a piece that had CRs to drop or spans two reads
 };

@@ -92,6 +92,20 @@ TEST(TextStream, GivesTheReadersPiecesWhateverTheReadsReturn) {
   }
 }
 
+// The breaks are found in blocks of 64 bytes: a CR last in a block with
+// its line end first in the next, a lone CR on a block's border, lines
+// that end on one and lines longer than a block.
+TEST(TextStream, FindsBreaksAcrossBlocks) {
+  std::string raw = std::string(63, 'a') + "\r\n" + std::string(61, 'b') + "\r" + std::string(66, 'c') + "\n" +
+                    std::string(200, 'd') + "\r\n" + std::string(62, 'e') + "\n\r\r\n\n";
+  for (size_t chunk : {size_t{1}, size_t{64}, size_t{100}, raw.size()}) {
+    for (size_t maxchars : {size_t{64}, size_t{255}}) {
+      testutil::ChunkedFile file(raw, chunk);
+      EXPECT_EQ(streamall(file, maxchars), readall(raw, maxchars)) << "reads of " << chunk << ", pieces of " << maxchars;
+    }
+  }
+}
+
 TEST(TextStream, StopsAtCtrlZAndTellsAReadError) {
   testutil::ChunkedFile ended("one\r\n\x1Atwo\r\n", 2, true);
   bool failed = true;
