@@ -42,15 +42,15 @@ host::Status mayreplace(host::Fs& fs, const std::string& folder, const std::set<
 // file in place holds exactly the same bytes. While the bytes so far are
 // those of the file in place nothing is written; at the first that differs,
 // what matched is copied from the file in place and the writing goes on.
-class SiteFile {
+class PageDraft {
  public:
   using willcreate = std::function<void(const std::string& path)>;
   // `hear` hears of the temporary file before it is created.
-  SiteFile(host::Fs& fs, std::string inplace, willcreate hear);
+  PageDraft(host::Fs& fs, std::string inplace, willcreate hear);
   // A temporary file that was not staged by `close` goes with the object.
-  ~SiteFile();
-  SiteFile(const SiteFile&) = delete;
-  SiteFile& operator=(const SiteFile&) = delete;
+  ~PageDraft();
+  PageDraft(const PageDraft&) = delete;
+  PageDraft& operator=(const PageDraft&) = delete;
   host::Status append(std::string_view bytes);
   // Ends the file; `staged` tells whether it differs from the file in place
   // and so waits under its temporary name.
@@ -72,10 +72,10 @@ class SiteFile {
   std::string compared_;
 };
 
-SiteFile::SiteFile(host::Fs& fs, std::string inplace, willcreate hear)
+PageDraft::PageDraft(host::Fs& fs, std::string inplace, willcreate hear)
     : fs_(fs), inplace_(std::move(inplace)), willcreate_(std::move(hear)), old_(fs_.openowned(inplace_, nullptr)) {}
 
-SiteFile::~SiteFile() {
+PageDraft::~PageDraft() {
   out_.reset();
   // A stop may have removed it already; one that stays is a leftover that
   // the next run removes.
@@ -86,7 +86,7 @@ SiteFile::~SiteFile() {
 // is taken to differ. It is read a piece at a time, so that a page that
 // differs near its start, as one whose counts changed does, is not read
 // whole.
-bool SiteFile::same(std::string_view bytes) {
+bool PageDraft::same(std::string_view bytes) {
   compared_.resize(kComparePiece);
   while (!bytes.empty()) {
     size_t got = 0;
@@ -97,7 +97,7 @@ bool SiteFile::same(std::string_view bytes) {
   return true;
 }
 
-host::Status SiteFile::diverge() {
+host::Status PageDraft::diverge() {
   // The bytes that matched are copied from the file compared, not from
   // whatever is at its name by now.
   host::Status status;
@@ -119,12 +119,12 @@ host::Status SiteFile::diverge() {
   return status;
 }
 
-std::string SiteFile::tag() const {
+std::string PageDraft::tag() const {
   size_t prefix = host::sideprefix(inplace_).size();
   return temporary_.substr(prefix, temporary_.size() - prefix - host::sidesuffix(kStagedKind).size());
 }
 
-host::Status SiteFile::append(std::string_view bytes) {
+host::Status PageDraft::append(std::string_view bytes) {
   if (!out_ && old_ && same(bytes)) {
     matched_ += bytes.size();
     return {};
@@ -136,7 +136,7 @@ host::Status SiteFile::append(std::string_view bytes) {
   return out_->append(bytes);
 }
 
-host::Status SiteFile::close(bool& staged) {
+host::Status PageDraft::close(bool& staged) {
   char more;
   size_t got = 0;
   // A file in place that can't be read to its end is taken to differ.
@@ -184,7 +184,7 @@ host::Status SiteWriter::begin() {
     host::Status status = mayreplace(fs_, folder_, written_, name);
     if (!status.ok) return status;
     pages_.push_back(name);
-    *file = std::make_unique<SiteFile>(fs_, pathof(folder_, name), willcreate_);
+    *file = std::make_unique<PageDraft>(fs_, pathof(folder_, name), willcreate_);
     status = (*file)->append(head);
     if (!status.ok) return failure(pathof(folder_, name), status);
   }
@@ -227,18 +227,18 @@ host::Status SiteWriter::endarea() {
   return addarea(area_);
 }
 
-host::Status SiteWriter::close(SiteFile& file, const std::string& name) {
+host::Status SiteWriter::close(PageDraft& file, const std::string& name) {
   bool staged = false;
   host::Status status = file.close(staged);
   if (staged && status.ok) staged_.push_back({name, file.tag()});
   return status.ok ? status : failure(pathof(folder_, name), status);
 }
 
-host::Status SiteWriter::stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill) {
+host::Status SiteWriter::stage(const std::string& name, const std::function<host::Status(PageDraft& file)>& fill) {
   host::Status status = mayreplace(fs_, folder_, written_, name);
   if (!status.ok) return status;
   pages_.push_back(name);
-  SiteFile file(fs_, pathof(folder_, name), willcreate_);
+  PageDraft file(fs_, pathof(folder_, name), willcreate_);
   status = fill(file);
   if (!status.ok) return failure(pathof(folder_, name), status);
   return close(file, name);
@@ -249,7 +249,7 @@ host::Status SiteWriter::addarea(const sitearea& area) {
   host::Status status = mayreplace(fs_, folder_, written_, name);
   if (!status.ok) return status;
   pages_.push_back(name);
-  SiteFile page(fs_, pathof(folder_, name), willcreate_);
+  PageDraft page(fs_, pathof(folder_, name), willcreate_);
   // Each text goes where it belongs as it grows; after the first failure
   // nothing more is written.
   auto topage = [&](std::string_view text) {
@@ -290,7 +290,7 @@ host::Status SiteWriter::addarea(const sitearea& area) {
   return status.ok ? close(page, name) : status;
 }
 
-host::Status SiteWriter::writenewpage(SiteFile& file) {
+host::Status SiteWriter::writenewpage(PageDraft& file) {
   host::Status status = file.append(renderer_.newhead());
   if (status.ok && newsections_) {
     status = newsections_->close();
@@ -311,13 +311,13 @@ host::Status SiteWriter::finish() {
   host::Status status = json_->append(renderer_.jsontail());
   if (!status.ok) return failure(pathof(folder_, kJson), status);
   status = close(*json_, kJson);
-  if (status.ok) status = stage(kNew, [this](SiteFile& file) { return writenewpage(file); });
+  if (status.ok) status = stage(kNew, [this](PageDraft& file) { return writenewpage(file); });
   if (!status.ok) return status;
   status = feed_->append(SiteRenderer::feedtail());
   if (!status.ok) return failure(pathof(folder_, kFeed), status);
   status = close(*feed_, kFeed);
   if (!status.ok) return status;
-  status = stage("index.html", [this](SiteFile& file) {
+  status = stage("index.html", [this](PageDraft& file) {
     host::Status written;
     renderer_.writeindex([&](std::string_view text) {
       if (written.ok) written = file.append(text);
@@ -328,7 +328,7 @@ host::Status SiteWriter::finish() {
   std::set<std::string> names(pages_.begin(), pages_.end());
   if (names != written_ || fs_.kind(pathof(folder_, host::kRecordName)) != host::FileKind::regular) {
     // The record is no page: stage() would count it as one.
-    SiteFile record(fs_, pathof(folder_, host::kRecordName), willcreate_);
+    PageDraft record(fs_, pathof(folder_, host::kRecordName), willcreate_);
     status = record.append(formatrecord(names));
     if (status.ok) status = close(record, host::kRecordName);
   }

@@ -22,8 +22,9 @@
 
 namespace web {
 
-// A file of the site as it is written (sitewrite.cc).
-class SiteFile;
+// A page of the site as it is written, compared with the one in place
+// (sitewrite.cc).
+class PageDraft;
 
 // A page that differs from the one in place, waiting under a temporary
 // name for the commit. Only the tag of that name is kept, short enough to
@@ -79,16 +80,16 @@ class SiteWriter : public entries::AreaSink {
   host::Status endarea() override;
 
  private:
-  host::Status stage(const std::string& name, const std::function<host::Status(SiteFile& file)>& fill);
-  host::Status close(SiteFile& file, const std::string& name);
-  host::Status writenewpage(SiteFile& file);
+  host::Status stage(const std::string& name, const std::function<host::Status(PageDraft& file)>& fill);
+  host::Status close(PageDraft& file, const std::string& name);
+  host::Status writenewpage(PageDraft& file);
 
   host::Fs& fs_;
   std::string folder_;
   SiteRenderer renderer_;
   std::set<std::string> written_;
   std::function<void(const std::string& path)> willcreate_;
-  std::unique_ptr<SiteFile> json_, feed_;
+  std::unique_ptr<PageDraft> json_, feed_;
   // The sections of new.html, kept on the disk until the page's head,
   // which counts them, can be written.
   std::string newspill_;
