@@ -389,8 +389,8 @@ void entriesinput(std::string_view data) {
   areas::arearec area;
   area.name = "Fuzz_Area";
   area.filepath = "C:\\FILES\\";
-  host::FixedClock clock(today);
-  host::CapturingConsole console;
+  testutil::FixedClock clock(today);
+  testutil::CapturingConsole console;
   entries::tally sums;
   entries::blockcontext with{newdays, context, out, clock, console, sums};
   require(entries::writearea({1, area, table}, with).ok, "an area without a sink writes");

@@ -118,7 +118,7 @@ int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, hos
                const std::vector<std::string>& args) {
   std::optional<InDir> here;
   if (!dir.empty()) here.emplace(dir);
-  host::FixedClock clock(today);
+  testutil::FixedClock clock(today);
   driver::hostservices services{fs, console, clock};
   return driver::run(args, services);
 }

@@ -16,6 +16,29 @@
 
 namespace testutil {
 
+// Keeps what was written, in code page 437; as a log keeps it unless made
+// to stand for a terminal.
+class CapturingConsole : public host::Console {
+ public:
+  explicit CapturingConsole(bool terminal = false) : terminal_(terminal) {}
+  void write(std::string_view text) override { text_.append(text); }
+  bool terminal() const override { return terminal_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  bool terminal_;
+  std::string text_;
+};
+
+class FixedClock : public host::Clock {
+ public:
+  explicit FixedClock(host::CivilDate date) : date_(date) {}
+  host::CivilDate todayutc() override { return date_; }
+
+ private:
+  host::CivilDate date_;
+};
+
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:
