@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "areas/arearec.h"
+#include "driver/journal.h"
 #include "driver/run.h"
+#include "entries/description.h"
+#include "tests/memfs.h"
 #ifdef _WIN32
 #include "host/winapi.h"
 #endif
@@ -113,6 +117,20 @@ InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path()
 }
 
 InDir::~InDir() { std::filesystem::current_path(previous_); }
+
+std::string formatjournal(const driver::journal& record) {
+  MemFs fs;
+  std::unique_ptr<host::FileLock> held;
+  host::Status status = driver::writejournal(fs, "/journal", record, held);
+  if (!status.ok) throw std::runtime_error("journal not written: " + status.error);
+  return fs.readfile("/journal");
+}
+
+void loadtext(entries::descfile& desc, std::string raw) {
+  MemFs fs;
+  fs.writefile("/FILES.BBS", raw);
+  desc.load(fs, "/FILES.BBS");
+}
 
 int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
                const std::vector<std::string>& args) {

@@ -14,6 +14,13 @@
 #include "host/console.h"
 #include "host/fs.h"
 
+namespace driver {
+struct journal;
+}
+namespace entries {
+class descfile;
+}
+
 namespace testutil {
 
 // Keeps what was written, in code page 437; as a log keeps it unless made
@@ -100,6 +107,12 @@ class InDir {
  private:
   std::filesystem::path previous_;
 };
+
+// The text of the journal that driver::writejournal writes for `record`.
+std::string formatjournal(const driver::journal& record);
+
+// Loads `raw` into `desc` as if it were read from a description file.
+void loadtext(entries::descfile& desc, std::string raw);
 
 // Runs the program in this process on the board in `dir`, which is the
 // working directory meanwhile, with the clock fixed at `today`; an empty

@@ -25,7 +25,7 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
                  AreaSink* sink = nullptr) {
   Block block;
   descfile desc;
-  desc.loadtext(desctext);
+  testutil::loadtext(desc, desctext);
   filetable table = files;
   descindex index = indexdesc(desc, table);
   entrycontext context{&index, "Lost"};
