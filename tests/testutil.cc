@@ -19,9 +19,41 @@
 #include "tests/memfs.h"
 #ifdef _WIN32
 #include "host/winapi.h"
+#else
+#include <pthread.h>
+#include <signal.h>
 #endif
 
 namespace testutil {
+
+namespace {
+
+#ifndef _WIN32
+// What a run changes of the process's signals and leaves so, as the
+// program, which ends with the run, may: the stop signals stay blocked
+// once its commit has begun, and SIGXFSZ stays ignored. A run in the
+// tests' process gives both back, so that no test finds what an earlier
+// one left.
+class KeptSignals {
+ public:
+  KeptSignals() {
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask_);
+    sigaction(SIGXFSZ, nullptr, &filesize_);
+  }
+  ~KeptSignals() {
+    sigaction(SIGXFSZ, &filesize_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  KeptSignals(const KeptSignals&) = delete;
+  KeptSignals& operator=(const KeptSignals&) = delete;
+
+ private:
+  sigset_t mask_;
+  struct sigaction filesize_ {};
+};
+#endif
+
+}  // namespace
 
 std::filesystem::path hostpath(const std::string& path) {
 #ifdef _WIN32
@@ -134,6 +166,9 @@ void loadtext(entries::descfile& desc, std::string raw) {
 
 int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
                const std::vector<std::string>& args) {
+#ifndef _WIN32
+  KeptSignals kept;
+#endif
   std::optional<InDir> here;
   if (!dir.empty()) here.emplace(dir);
   testutil::FixedClock clock(today);
