@@ -207,10 +207,10 @@ bool samejournal(const driver::journal& a, const driver::journal& b) {
 // The journal of `record` read back is `record`, and no first lines of it
 // are a journal: a run that took them for one would undo part of a commit.
 void checkjournal(const driver::journal& record) {
-  std::string text = driver::formatjournal(record);
+  std::string text = testutil::formatjournal(record);
   std::optional<driver::journal> back = driver::parsejournal(text);
   require(back && samejournal(*back, record), "a written journal reads back as the files it names");
-  require(driver::formatjournal(*back) == text, "a journal read back is written as before");
+  require(testutil::formatjournal(*back) == text, "a journal read back is written as before");
   for (size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1))
     require(!driver::parsejournal(text.substr(0, end + 1)), "the first lines of a journal are no journal");
   require(!driver::parsejournal(text.substr(0, text.size() - 1)), "a journal without its last line end is none");
@@ -353,7 +353,7 @@ void entriesinput(std::string_view data) {
   // whole: both must find the same.
   entries::filetable wholetable = table;
   entries::descfile desc;
-  desc.loadtext(raw);
+  testutil::loadtext(desc, raw);
   entries::descindex whole = entries::indexdesc(desc, wholetable);
   testutil::ChunkedFile file(raw, chunk);
   entries::descindex index = entries::indexdesc(&file, table);
@@ -389,8 +389,8 @@ void entriesinput(std::string_view data) {
   areas::arearec area;
   area.name = "Fuzz_Area";
   area.filepath = "C:\\FILES\\";
-  host::FixedClock clock(today);
-  host::CapturingConsole console;
+  testutil::FixedClock clock(today);
+  testutil::CapturingConsole console;
   entries::tally sums;
   entries::blockcontext with{newdays, context, out, clock, console, sums};
   require(entries::writearea({1, area, table}, with).ok, "an area without a sink writes");

@@ -11,7 +11,6 @@
 #include <set>
 
 #include "areas/arearec.h"
-#include "host/console.h"
 #include "host/fs.h"
 #include "tests/forwardingfs.h"
 #include "tests/listingcheck.h"
@@ -92,7 +91,7 @@ class BadInput : public ::testing::Test {
 
   int run(std::vector<std::string> args = {"VELKARO.DEF"}) { return runon(fs_, std::move(args)); }
   int runon(host::Fs& fs, std::vector<std::string> args = {"VELKARO.DEF"}) {
-    host::CapturingConsole console;
+    testutil::CapturingConsole console;
     int status = testutil::runprogram(dir_.path(), fs, console, {124, 2, 15}, args);
     console_ = console.text();
     return status;

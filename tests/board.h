@@ -122,7 +122,7 @@ class Board {
   void makedirs(const std::string& path) { memory_ ? memory_->makedirs(path) : testutil::makedirs(path); }
 
   std::optional<testutil::TempDir> dir_;
-  host::CapturingConsole console_;
+  testutil::CapturingConsole console_;
   std::unique_ptr<MemFs> memory_;
   host::HostFs disk_;
 };

@@ -107,7 +107,7 @@ TEST(DescLookup, MatchesThePlainScanOnGeneratedFiles) {
     filetable table = generate.table();
     if (seed % 10 == 0) std::shuffle(table.begin(), table.end(), generate.random());
     descfile desc;
-    desc.loadtext(raw);
+    testutil::loadtext(desc, raw);
     descindex index = indexdesc(desc, table);
     testutil::ChunkedFile file(raw, 1 + seed % 300);
     filetable streamedtable = table;

@@ -6,18 +6,54 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "areas/arearec.h"
+#include "driver/journal.h"
 #include "driver/run.h"
+#include "entries/description.h"
+#include "tests/memfs.h"
 #ifdef _WIN32
 #include "host/winapi.h"
+#else
+#include <pthread.h>
+#include <signal.h>
 #endif
 
 namespace testutil {
+
+namespace {
+
+#ifndef _WIN32
+// What a run changes of the process's signals and leaves so, as the
+// program, which ends with the run, may: the stop signals stay blocked
+// once its commit has begun, and SIGXFSZ stays ignored. A run in the
+// tests' process gives both back, so that no test finds what an earlier
+// one left.
+class KeptSignals {
+ public:
+  KeptSignals() {
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask_);
+    sigaction(SIGXFSZ, nullptr, &filesize_);
+  }
+  ~KeptSignals() {
+    sigaction(SIGXFSZ, &filesize_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  KeptSignals(const KeptSignals&) = delete;
+  KeptSignals& operator=(const KeptSignals&) = delete;
+
+ private:
+  sigset_t mask_;
+  struct sigaction filesize_ {};
+};
+#endif
+
+}  // namespace
 
 std::filesystem::path hostpath(const std::string& path) {
 #ifdef _WIN32
@@ -114,11 +150,28 @@ InDir::InDir(const std::string& dir) : previous_(std::filesystem::current_path()
 
 InDir::~InDir() { std::filesystem::current_path(previous_); }
 
+std::string formatjournal(const driver::journal& record) {
+  MemFs fs;
+  std::unique_ptr<host::FileLock> held;
+  host::Status status = driver::writejournal(fs, "/journal", record, held);
+  if (!status.ok) throw std::runtime_error("journal not written: " + status.error);
+  return fs.readfile("/journal");
+}
+
+void loadtext(entries::descfile& desc, std::string raw) {
+  MemFs fs;
+  fs.writefile("/FILES.BBS", raw);
+  desc.load(fs, "/FILES.BBS");
+}
+
 int runprogram(const std::string& dir, host::Fs& fs, host::Console& console, host::CivilDate today,
                const std::vector<std::string>& args) {
+#ifndef _WIN32
+  KeptSignals kept;
+#endif
   std::optional<InDir> here;
   if (!dir.empty()) here.emplace(dir);
-  host::FixedClock clock(today);
+  testutil::FixedClock clock(today);
   driver::hostservices services{fs, console, clock};
   return driver::run(args, services);
 }

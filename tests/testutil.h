@@ -14,7 +14,37 @@
 #include "host/console.h"
 #include "host/fs.h"
 
+namespace driver {
+struct journal;
+}
+namespace entries {
+class descfile;
+}
+
 namespace testutil {
+
+// Keeps what was written, in code page 437; as a log keeps it unless made
+// to stand for a terminal.
+class CapturingConsole : public host::Console {
+ public:
+  explicit CapturingConsole(bool terminal = false) : terminal_(terminal) {}
+  void write(std::string_view text) override { text_.append(text); }
+  bool terminal() const override { return terminal_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  bool terminal_;
+  std::string text_;
+};
+
+class FixedClock : public host::Clock {
+ public:
+  explicit FixedClock(host::CivilDate date) : date_(date) {}
+  host::CivilDate todayutc() override { return date_; }
+
+ private:
+  host::CivilDate date_;
+};
 
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
@@ -77,6 +107,12 @@ class InDir {
  private:
   std::filesystem::path previous_;
 };
+
+// The text of the journal that driver::writejournal writes for `record`.
+std::string formatjournal(const driver::journal& record);
+
+// Loads `raw` into `desc` as if it were read from a description file.
+void loadtext(entries::descfile& desc, std::string raw);
 
 // Runs the program in this process on the board in `dir`, which is the
 // working directory meanwhile, with the clock fixed at `today`; an empty

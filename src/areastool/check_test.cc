@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "areastool/tooltest.h"
-#include "host/console.h"
 #include "host/format.h"
 #include "tests/testutil.h"
 
@@ -118,7 +117,7 @@ TEST_F(ToolBoard, CheckNamesWhatTheListingLoses) {
   std::string listing;
   {
     host::HostFs fs;
-    host::CapturingConsole console;
+    testutil::CapturingConsole console;
     ASSERT_EQ(testutil::runprogram(dir_.path(), fs, console, {126, 11, 16}, {"VELKARO.DEF"}), 0) << console.text();
     listing = readfile(dir_.at("cdrive/FILES.TXT"));
   }

@@ -98,10 +98,6 @@ TextReader::TextReader(std::string_view raw) : raw_(textpart(raw)) {}
 
 TextReader TextReader::ofcuttext(std::string_view text) { return TextReader(cuttext{}, text); }
 
-void TextReader::seek(uint64_t offset) {
-  pos_ = static_cast<size_t>(std::min<uint64_t>(offset, raw_.size()));
-}
-
 bool TextReader::readline(size_t maxchars, std::string& line) {
   line.clear();
   pos_ = takepiece(raw_, pos_, maxchars, line);

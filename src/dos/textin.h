@@ -29,7 +29,6 @@ class TextReader {
 
   // The byte offset of the next unread byte.
   uint64_t tell() const { return pos_; }
-  void seek(uint64_t offset);
 
   // Reads the next line, or the next `maxchars` characters of a longer one,
   // into `line` (line end included when it was reached). Returns false at

@@ -52,16 +52,6 @@ TEST(TextReader, ReadsPiecesAtTheirByteOffsets) {
   for (const Case& c : cases) EXPECT_EQ(readall(c.raw, c.maxchars), c.pieces) << c.what;
 }
 
-TEST(TextReader, SeekGoesToAByteOffset) {
-  TextReader reader("first\r\nsecond\r\n");
-  reader.seek(7);
-  std::string line;
-  ASSERT_TRUE(reader.readline(255, line));
-  EXPECT_EQ(line, "second\n");
-  reader.seek(1000);
-  EXPECT_FALSE(reader.readline(255, line));
-}
-
 std::vector<Piece> streamall(host::SequentialFile& file, size_t maxchars, bool* failed = nullptr,
                              bool readahead = false) {
   TextStream stream(file, readahead);

@@ -19,7 +19,7 @@ TEST(FolderLocks, AnotherRunsLockIsWaitedForUpToTheLimit) {
   host::HostFs fs;
   host::LockAttempt other = fs.lock(dir.at("lists/.velkaro-lock"), std::chrono::milliseconds(0));
   ASSERT_TRUE(other.lock);
-  host::CapturingConsole console;
+  testutil::CapturingConsole console;
   FolderLocks locks(fs, console);
   std::optional<runfailure> failure = locks.take({{dir.at("lists"), "C:\\LISTS\\FILES.TXT"}}, seconds(0));
   ASSERT_TRUE(failure);
@@ -46,7 +46,7 @@ TEST(FolderLocks, OneFolderIsOneLockHoweverItIsReached) {
   testutil::makedirs(dir.at("lists"));
   ASSERT_EQ(symlink(dir.at("lists").c_str(), dir.at("other").c_str()), 0);
   host::HostFs fs;
-  host::CapturingConsole console;
+  testutil::CapturingConsole console;
   FolderLocks locks(fs, console);
   EXPECT_FALSE(locks.take({{dir.at("lists"), "FILES.TXT"}, {dir.at("other"), "NEW.TXT"}}, seconds(0)))
       << console.text();

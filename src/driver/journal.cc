@@ -180,12 +180,6 @@ replacedfile replacement(host::Fs& fs, const std::string& target, const std::str
   return {target, staged, exists ? host::backupname(target, fs.uniquetag()) : ""};
 }
 
-std::string formatjournal(const journal& record) {
-  std::string text;
-  eachpiece(record, [&text](std::string_view piece) { text.append(piece); });
-  return text;
-}
-
 std::optional<journal> parsejournal(std::string_view text) {
   journal record;
   std::vector<std::string_view> lines;

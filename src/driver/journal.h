@@ -67,7 +67,6 @@ struct journal {
   const replacedsource* more = nullptr;  // put in place after `replaced`; it must outlive the journal
 };
 
-std::string formatjournal(const journal& record);
 // Nullopt unless `text` is a whole journal.
 std::optional<journal> parsejournal(std::string_view text);
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/memfs.h"
 #include "host/runnames.h"
+#include "tests/memfs.h"
+#include "tests/testutil.h"
 
 namespace driver {
 namespace {
@@ -18,7 +19,7 @@ TEST(Journal, ReadsBackWhatItWrites) {
   record.replaced = {{"/srv/bbs/NEW.TXT", "/srv/bbs/.NEW.TXT.abcdefghij.velkaro-new", ""},
                      {"/srv/www 100%/area-2.html", "", "/srv/www 100%/.area-2.html.0123456789.velkaro-old"},
                      {"/srv/odd\tname\nhere", "/a", "/b"}};
-  std::string text = formatjournal(record);
+  std::string text = testutil::formatjournal(record);
   EXPECT_EQ(text.find('\t'), std::string::npos);
   std::optional<journal> back = parsejournal(text);
   ASSERT_TRUE(back);
@@ -65,7 +66,7 @@ TEST(Journal, MadeFilesFollowTheListedOnes) {
   journal listed;
   listed.replaced = record.replaced;
   listed.replaced.insert(listed.replaced.end(), pages.begin(), pages.end());
-  EXPECT_EQ(formatjournal(record), formatjournal(listed));
+  EXPECT_EQ(testutil::formatjournal(record), testutil::formatjournal(listed));
 
   std::map<std::string, std::string> before = fs.files();
   std::string failed;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "driver/defget.h"
+#include "tests/testutil.h"
 
 namespace driver {
 namespace {
@@ -19,7 +20,7 @@ struct checked {
 };
 
 checked check(const std::string& text) {
-  host::CapturingConsole console;
+  testutil::CapturingConsole console;
   checkdefinition(text, "VELKARO.DEF", console);
   return {console.text(), console.warnings()};
 }
@@ -77,7 +78,7 @@ TEST(CheckDefinition, WarnsOfWhatTheSysopGotWrong) {
 // Every key the settings are read by is known to the check, and the table
 // names no key twice.
 TEST(CheckDefinition, KnowsEveryKeyTheSettingsRead) {
-  host::CapturingConsole console;
+  testutil::CapturingConsole console;
   runfailure failure;
   std::optional<settings> values = readsettings(
       kKeys + "HTMLDIR www\r\nHTMLTITLE T\r\nLOCKWAIT 5\r\nAPPEND NO\r\nSTRICT YES\r\nDRIVE_Z z\r\n"
@@ -95,12 +96,12 @@ TEST(CheckDefinition, KnowsEveryKeyTheSettingsRead) {
 }
 
 TEST(CheckDefinition, YesOrNoKeysTakeNothingElse) {
-  host::CapturingConsole console;
+  testutil::CapturingConsole console;
   runfailure failure;
   EXPECT_FALSE(readsettings(kKeys + "APPEND no\r\n", "D.DEF", console, failure));
   say(console, failure);
   EXPECT_EQ(console.text(), "Ungueltiger Wert no fuer APPEND in Def-Datei D.DEF: erlaubt ist YES oder NO\n");
-  host::CapturingConsole defaults;
+  testutil::CapturingConsole defaults;
   std::optional<settings> values = readsettings(kKeys, "D.DEF", defaults, failure);
   ASSERT_TRUE(values);
   EXPECT_TRUE(values->append);

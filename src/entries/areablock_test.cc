@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/memoryfile.h"
+#include "tests/testutil.h"
 
 namespace entries {
 namespace {
@@ -24,12 +25,12 @@ Block writeblock(const filetable& files, int16_t newdays, host::CivilDate today,
                  AreaSink* sink = nullptr) {
   Block block;
   descfile desc;
-  desc.loadtext(desctext);
+  testutil::loadtext(desc, desctext);
   filetable table = files;
   descindex index = indexdesc(desc, table);
   entrycontext context{&index, "Lost"};
-  host::FixedClock clock(today);
-  host::CapturingConsole console(terminal);
+  testutil::FixedClock clock(today);
+  testutil::CapturingConsole console(terminal);
   areas::arearec area;
   area.name = "My_Uploads";
   area.filepath = "C:\\UP\\";

@@ -83,8 +83,6 @@ void descfile::load(host::Fs& fs, const std::string& hostpath) {
   settext(text ? std::move(*text) : std::string(), text.has_value());
 }
 
-void descfile::loadtext(std::string raw) { settext(std::move(raw), true); }
-
 void descfile::settext(std::string raw, bool readable) {
   raw_ = std::move(raw);
   textsize_ = dos::textpart(raw_).size();

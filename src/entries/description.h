@@ -24,7 +24,6 @@ class descfile {
   // Reads the file at `hostpath`; an unreadable one leaves the area without
   // descriptions.
   void load(host::Fs& fs, const std::string& hostpath);
-  void loadtext(std::string raw);
   bool readable() const { return readable_; }
   std::string_view raw() const { return raw_; }
   // What a text stream reads of the file: the bytes before any Ctrl-Z.

@@ -23,7 +23,7 @@ int64_t positionof(const filetable& table, const std::string& name) {
 
 TEST(IndexDesc, NotesTheEntryLinesOfTheTablesNames) {
   descfile desc;
-  desc.loadtext(
+  testutil::loadtext(desc, 
       "Heading line\r\n"            // 0
       "A.ZIP first\r\n"             // 14
       " AB.ZIP leading blank\r\n"   // 27
@@ -71,7 +71,7 @@ TEST(IndexDesc, KeepsWhatTheLookupOfEachFileFinds) {
       "  +two blanks end it\r\n"
       "+lost\r\n";
   descfile desc;
-  desc.loadtext(text);
+  testutil::loadtext(desc, text);
   filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP", "README", "README.TXT"});
   descindex index = indexdesc(desc, table);
   const std::string indent(18, ' ');
@@ -97,7 +97,7 @@ TEST(IndexDesc, ReadsTheFileInPiecesOfAnySize) {
   text += "F2.ZIP end\x1A" "F9.ZIP after the end\r\n";
   filetable expected = tableof({"F0.ZIP", "F1.ZIP", "F2.ZIP", "F3.ZIP", "F9.ZIP"});
   descfile desc;
-  desc.loadtext(text);
+  testutil::loadtext(desc, text);
   descindex whole = indexdesc(desc, expected);
   for (size_t chunk : std::initializer_list<size_t>{1, 2, 7, 254, 255, 256, 4096, 100000}) {
     SCOPED_TRACE(chunk);
@@ -122,7 +122,7 @@ TEST(IndexDesc, TextsStayWholeWhenEntriesComeAgainAndAgain) {
     text += "B.ZIP " + std::to_string(i) + std::string(200, 'b') + "\r\n+more\r\n";
   }
   descfile desc;
-  desc.loadtext(text);
+  testutil::loadtext(desc, text);
   filetable table = tableof({"A.ZIP", "B.ZIP", "C.ZIP"});
   descindex index = indexdesc(desc, table);
   for (const fileentry& entry : table) {
@@ -147,7 +147,7 @@ TEST(IndexDesc, AFileThatFailsToReadGivesNoDescriptions) {
 // The text that the index of a directory holding only `name` keeps for it.
 std::string lookup(const std::string& text, const std::string& name) {
   descfile desc;
-  desc.loadtext(text);
+  testutil::loadtext(desc, text);
   filetable table = tableof({name.c_str()});
   return textof(indexdesc(desc, table), name);
 }

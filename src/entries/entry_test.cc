@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/memoryfile.h"
+#include "tests/testutil.h"
 
 namespace entries {
 namespace {
@@ -19,7 +20,7 @@ struct Written {
 Written layout(const std::string& description, char marker = ' ',
                fileentry file = {"X.ZIP", 12345, kMay12of1994, 0}) {
   descfile desc;
-  desc.loadtext(description);
+  testutil::loadtext(desc, description);
   filetable table = {file};
   descindex index = indexdesc(desc, table);
   entrycontext context{&index, "No description"};

@@ -1,6 +1,6 @@
 // The console and the clock: what the program shows the sysop, and today's
 // date. Both sit behind small interfaces so tests can capture the one and
-// fix the other.
+// fix the other (tests/testutil.h).
 #ifndef VELKARO_HOST_CONSOLE_H_
 #define VELKARO_HOST_CONSOLE_H_
 
@@ -56,20 +56,6 @@ class TerminalConsole : public Console {
   bool terminal_ = false;
 };
 
-// Keeps what was written, in code page 437, for tests; as a log keeps it
-// unless made to stand for a terminal.
-class CapturingConsole : public Console {
- public:
-  explicit CapturingConsole(bool terminal = false) : terminal_(terminal) {}
-  void write(std::string_view text) override { text_.append(text); }
-  bool terminal() const override { return terminal_; }
-  const std::string& text() const { return text_; }
-
- private:
-  bool terminal_;
-  std::string text_;
-};
-
 // Whether the host's file names are bytes that the program takes as they
 // are (POSIX), rather than names it converts to code page 437 (Windows,
 // whose names are UTF-16).
@@ -117,15 +103,6 @@ class Clock {
 class SystemClock : public Clock {
  public:
   CivilDate todayutc() override;
-};
-
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(CivilDate date) : date_(date) {}
-  CivilDate todayutc() override { return date_; }
-
- private:
-  CivilDate date_;
 };
 
 // While it lives, text written to standard output and error in UTF-8 shows

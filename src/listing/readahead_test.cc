@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
 #include "host/format.h"
 #include "tests/memfs.h"
 #include "tests/testutil.h"
@@ -77,11 +83,31 @@ TEST(DirectoryReader, ReadsALoneDirectoryWhenTaken) {
   EXPECT_EQ(listed(table), " LATE.ZIP");
 }
 
+// The reader goes with directories asked and not taken: its threads, some
+// waiting for room and some reading, stop instead of waiting for a take.
+// It goes on a thread of its own, which must be done by the deadline; one
+// that hangs is left behind with what it holds.
 TEST(DirectoryReader, StopsWithDirectoriesNotTaken) {
   testutil::TempDir root;
-  host::HostFs fs;
-  DirectoryReader reader(fs);
-  for (int dir = 0; dir < 30; ++dir) reader.ask(root.path());
+  struct held {
+    host::HostFs fs;
+    std::optional<DirectoryReader> reader;
+    std::promise<void> gone;
+  };
+  auto state = std::make_shared<held>();
+  state->reader.emplace(state->fs);
+  for (int dir = 0; dir < 30; ++dir) state->reader->ask(root.path());
+  std::future<void> stopped = state->gone.get_future();
+  std::thread letgo([state] {
+    state->reader.reset();
+    state->gone.set_value();
+  });
+  bool intime = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (intime)
+    letgo.join();
+  else
+    letgo.detach();
+  EXPECT_TRUE(intime) << "the reader's threads did not stop";
 }
 
 }  // namespace

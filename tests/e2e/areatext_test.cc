@@ -66,7 +66,7 @@ class DemoBoard {
   }
 
   int run() {
-    host::CapturingConsole console;
+    testutil::CapturingConsole console;
     int status = testutil::runprogram(dir_.path(), fs_, console, {126, 11, 16}, {"VELKARO.DEF"});
     console_ = console.text();
     return status;
