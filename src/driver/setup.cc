@@ -8,6 +8,7 @@
 #include "driver/defget.h"
 #include "host/format.h"
 #include "host/messages.h"
+#include "web/escape.h"
 
 namespace driver {
 
@@ -111,7 +112,10 @@ void checkdefinition(const std::string& deftext, const std::string& deffile, hos
     }
     checkoneword(line, *row, shownfile, console);
     std::string text = row->form == valueform::line ? line.value + " " + line.rest : line.value;
-    if (row->boardtext && host::looksutf8(text)) {
+    // UTF-8 that is shown as code page 437.
+    bool cp437 = row->text == shownin::lists ||
+                 (row->text == shownin::site && web::namespelling(text) == web::spelling::cp437);
+    if (cp437 && host::looksutf8(text)) {
       console.warn(host::tr("%s, Zeile %d: %s ist UTF-8, gelesen wird Codepage 437\n"), shownfile.c_str(),
                    line.number, key.c_str());
       if (utf8said) continue;

@@ -60,21 +60,29 @@ enum class valueform {
 // A key that velkaro reads: one row for each, which the definition file's
 // check knows the keys by. A '?' at the end stands for a drive letter from
 // A to Z (DRIVE_C).
+// Where a key's value is shown as the board's text.
+enum class shownin {
+  none,   // not a text of the board
+  lists,  // in the lists (and on the site), in code page 437
+  site,   // on the site only, which spells it as the host spells names: as
+          // UTF-8 where it is valid UTF-8 on a POSIX host, else code page 437
+};
+
 struct defkey {
   std::string_view name;
   valueform form;
-  bool boardtext;  // a text shown in the lists or on the site, in code page 437
+  shownin text;
 };
 inline constexpr defkey kDefinitionKeys[] = {
-    {"OUTPUT", valueform::word, false},         {"NEWFIL", valueform::word, false},
-    {"FILECFG", valueform::word, false},        {"!FILEFLAGS", valueform::word, false},
-    {"FILEFLAGS", valueform::word, false},      {"FILEACCESS", valueform::word, false},
-    {"NEWDAYS", valueform::word, false},        {"LOSTTEXT", valueform::underscoreword, true},
-    {"DRIVE_?", valueform::word, false},        {"HTMLDIR", valueform::word, false},
-    {"HTMLTITLE", valueform::line, true},       {"LOCKWAIT", valueform::word, false},
-    {"APPEND", valueform::word, false},         {"STRICT", valueform::word, false},
-    {"HTMLURL", valueform::word, false},        {"FILEURL_?", valueform::word, false},
-    {"ZIPCOPY", valueform::word, false},
+    {"OUTPUT", valueform::word, shownin::none},         {"NEWFIL", valueform::word, shownin::none},
+    {"FILECFG", valueform::word, shownin::none},        {"!FILEFLAGS", valueform::word, shownin::none},
+    {"FILEFLAGS", valueform::word, shownin::none},      {"FILEACCESS", valueform::word, shownin::none},
+    {"NEWDAYS", valueform::word, shownin::none},        {"LOSTTEXT", valueform::underscoreword, shownin::lists},
+    {"DRIVE_?", valueform::word, shownin::none},        {"HTMLDIR", valueform::word, shownin::none},
+    {"HTMLTITLE", valueform::line, shownin::site},       {"LOCKWAIT", valueform::word, shownin::none},
+    {"APPEND", valueform::word, shownin::none},         {"STRICT", valueform::word, shownin::none},
+    {"HTMLURL", valueform::word, shownin::none},        {"FILEURL_?", valueform::word, shownin::none},
+    {"ZIPCOPY", valueform::word, shownin::none},
 };
 
 // The warnings about the definition file: keys velkaro doesn't read (with

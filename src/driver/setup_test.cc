@@ -55,9 +55,18 @@ TEST(CheckDefinition, WarnsOfWhatTheSysopGotWrong) {
       {"words after a path", "OUTPUT C:\\MY LISTS\\A.TXT\r\n",
        "VELKARO.DEF, Zeile 1: OUTPUT nimmt ein Wort: es gilt \"C:\\MY\", \"LISTS\\A.TXT\" wird nicht gelesen\n"},
       {"a comment after a value", "NEWDAYS 14   # two weeks\r\n", ""},
-      {"a UTF-8 title", "HTMLTITLE M\xC3\xBChle BBS\r\n",
-       "VELKARO.DEF, Zeile 1: HTMLTITLE ist UTF-8, gelesen wird Codepage 437\n"
+      {"a UTF-8 lost text", "LOSTTEXT M\xC3\xBChle\r\n",
+       "VELKARO.DEF, Zeile 1: LOSTTEXT ist UTF-8, gelesen wird Codepage 437\n"
        "  umwandeln mit: iconv -f UTF-8 -t CP437 VELKARO.DEF > VELKARO.DEF.437 && mv VELKARO.DEF.437 VELKARO.DEF\n"},
+      // The site shows a title as a host spells names.
+      {"a UTF-8 title", "HTMLTITLE M\xC3\xBChle BBS\r\n",
+#ifdef _WIN32
+       "VELKARO.DEF, Zeile 1: HTMLTITLE ist UTF-8, gelesen wird Codepage 437\n"
+       "  umwandeln mit: iconv -f UTF-8 -t CP437 VELKARO.DEF > VELKARO.DEF.437 && mv VELKARO.DEF.437 VELKARO.DEF\n"
+#else
+       ""
+#endif
+      },
       {"a code page 437 title", "HTMLTITLE M\x81hle BBS\r\n", ""},
       {"a line longer than a read counts once", std::string(300, 'x') + "\r\nOUTPUT A\r\nOUTPUT B\r\n",
        "VELKARO.DEF, Zeile 1: unbekannter Schl\x81ssel " + std::string(254, 'x') +
