@@ -381,7 +381,7 @@ void entriesinput(std::string_view data) {
   entries::entrycontext context{&index, losttext};
   for (const entries::fileentry& entry : table) {
     int64_t before = listing.lines();
-    int written = entries::writeentry(listing, entry, ' ', context);
+    int written = entries::writeentry(listing, entry, ' ', context).lines;
     require(written >= 1 && listing.lines() - before == written, "writeentry counts the lines it writes");
   }
 

@@ -110,9 +110,8 @@ host::Status writearea(const areaview& area, blockcontext& with) {
     }
     ++sums.files;
     sums.bytes.add(file.size);
-    sums.lost += haslosttext(file, with.text);
     lines.clear();
-    writeentry(out.filelist, file, marker, with.text, sink ? &lines : nullptr);
+    sums.lost += writeentry(out.filelist, file, marker, with.text, sink ? &lines : nullptr).lost;
     writecatalogue(out.catalogue, file, date, area.area.filepath, plainpath);
     if (sink) sink->entry(file, marker == kNewMarker, lines);
     if (progress && out.filelist.lines() % 5 == 0) {

@@ -102,16 +102,20 @@ std::optional<foundtext> entrytext(const fileentry& entry, const entrycontext& c
 // without the indentation that `indented` asks for and without its line
 // end. The views are into the description text or the lost text. A text
 // that starts with a line end gives the lost text and an empty line below
-// it that is not indented.
+// it that is not indented. Returns whether the first line is the lost text.
 template <typename Put>
-void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
+bool layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
   std::optional<foundtext> found = entrytext(entry, context);
-  if (!found) return put(context.losttext, false);
+  if (!found) {
+    put(context.losttext, false);
+    return true;
+  }
   // The text's lines in turn; a last one without a line end is laid out as
   // though one followed. Continuation lines lose their leading blanks.
   std::string_view text = found->text;
   size_t at = found->at;
-  if (found->emptyfirstline()) put(context.losttext, false);
+  bool lost = found->emptyfirstline();
+  if (lost) put(context.losttext, false);
   for (bool first = true;; first = false) {
     size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
@@ -120,24 +124,20 @@ void layoutentry(const fileentry& entry, entrycontext& context, Put&& put) {
     at = end + 1;
     if (at >= text.size()) break;
   }
+  return lost;
 }
 
 }  // namespace
 
-int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
-               entrycontext& context, std::vector<std::string_view>* lines) {
+entrywritten writeentry(dos::TextOut& out, const fileentry& entry, char marker,
+                        entrycontext& context, std::vector<std::string_view>* lines) {
   int64_t before = out.lines();
   writehead(out, entry, marker);
-  layoutentry(entry, context, [&](std::string_view line, bool indented) {
+  bool lost = layoutentry(entry, context, [&](std::string_view line, bool indented) {
     out.writeline(line, indented ? kIndent : 0);
     if (lines) lines->push_back(line);
   });
-  return static_cast<int>(out.lines() - before);
-}
-
-bool haslosttext(const fileentry& entry, const entrycontext& context) {
-  std::optional<foundtext> found = entrytext(entry, context);
-  return !found || found->emptyfirstline();
+  return {static_cast<int>(out.lines() - before), lost};
 }
 
 std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context) {

@@ -23,15 +23,21 @@ struct entrycontext {
   std::string losttext;              // written where a file has no description
 };
 
-// Writes the entry of `entry` to `out` and returns the number of lines
-// written. `lines`, when given, gets the text of each line after the head
-// or the indentation, as views into the description text or the lost text.
-int writeentry(dos::TextOut& out, const fileentry& entry, char marker,
-               entrycontext& context, std::vector<std::string_view>* lines = nullptr);
+// What writing an entry did: the lines it wrote, and whether its first
+// line is the lost text (the file has no description, or one whose first
+// line is empty), told by the layout itself: a second lookup of the text to
+// count the files without one cost the run on the board of 120,000 files of
+// `make bench` 4% of its instructions.
+struct entrywritten {
+  int lines = 0;
+  bool lost = false;
+};
 
-// Whether the entry's first line is the lost text: the file has no
-// description, or one whose first line is empty.
-bool haslosttext(const fileentry& entry, const entrycontext& context);
+// Writes the entry of `entry` to `out`. `lines`, when given, gets the text
+// of each line after the head or the indentation, as views into the
+// description text or the lost text.
+entrywritten writeentry(dos::TextOut& out, const fileentry& entry, char marker,
+                        entrycontext& context, std::vector<std::string_view>* lines = nullptr);
 
 // Those lines alone, as the entry would write them.
 std::vector<std::string_view> entrylines(const fileentry& entry, entrycontext& context);

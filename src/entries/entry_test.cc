@@ -14,7 +14,7 @@ const std::string kIndent(32, ' ');
 
 struct Written {
   std::string bytes;
-  int lines;
+  entrywritten result;
 };
 
 Written layout(const std::string& description, char marker = ' ',
@@ -25,13 +25,13 @@ Written layout(const std::string& description, char marker = ' ',
   descindex index = indexdesc(desc, table);
   entrycontext context{&index, "No description"};
   std::string bytes;
-  int lines;
+  entrywritten result;
   {
     dos::TextOut out(std::make_unique<host::MemoryFile>(&bytes), "test");
-    lines = writeentry(out, table[0], marker, context);
+    result = writeentry(out, table[0], marker, context);
     EXPECT_TRUE(out.close().ok);
   }
-  return {bytes, lines};
+  return {bytes, result};
 }
 
 struct LayoutCase {
@@ -78,7 +78,10 @@ TEST(WriteEntry, LaysOutTheDescription) {
     int lineends = 0;
     for (size_t at = written.bytes.find("\r\n"); at != std::string::npos; at = written.bytes.find("\r\n", at + 2))
       ++lineends;
-    EXPECT_EQ(written.lines, lineends) << c.what;
+    EXPECT_EQ(written.result.lines, lineends) << c.what;
+    // The files counted as without a description are those whose entry
+    // begins with the lost text.
+    EXPECT_EQ(written.result.lost, c.expected.starts_with("No description")) << c.what;
   }
 }
 
@@ -86,7 +89,7 @@ TEST(WriteEntry, LineHeadCarriesMarkerAndWidensForLateDates) {
   constexpr uint16_t kJan1of2000 = (20 << 9) | (1 << 5) | 1;
   Written written = layout("", kNewMarker, {"LONGER_NAME.TXT", 1234567890, kJan1of2000, 0});
   EXPECT_EQ(written.bytes, "LONGER_NAME.TXT 1234567890 100-01-01\xFB No description\r\n");
-  EXPECT_EQ(written.lines, 1);
+  EXPECT_EQ(written.result.lines, 1);
 }
 
 }  // namespace
