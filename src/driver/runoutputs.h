@@ -83,7 +83,7 @@ class RunOutputs {
 
   // The web site, written area by area under temporary names and put in
   // place by the commit; null without one.
-  entries::AreaSink* site() { return site_.writer(); }
+  entries::AreaSink* site() { return site_.sink(); }
 
   // Puts the run's part in place; when it can't, every output stays as it
   // was.

@@ -38,7 +38,10 @@ std::optional<runfailure> SiteOutput::start(host::Clock& clock, const std::strin
   writer_.emplace(fs_, folder_->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday}, boardname,
                   std::move(written_), std::move(willcreate), addresses);
   host::Status status = writer_->begin();
-  if (status.ok) return std::nullopt;
+  if (status.ok) {
+    sink_.emplace(fs_, *writer_, folder_->path, addresses);
+    return std::nullopt;
+  }
   return cannotopen(*folder_, folder_->path, status);
 }
 

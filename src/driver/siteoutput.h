@@ -14,6 +14,7 @@
 #include "driver/outputfiles.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "web/sitesink.h"
 #include "web/sitewrite.h"
 
 namespace driver {
@@ -33,6 +34,9 @@ class SiteOutput : private replacedsource {
                                      std::function<void(const std::string&)> willcreate);
   // The site's writer once started; null without a site.
   web::SiteWriter* writer() { return writer_ ? &*writer_ : nullptr; }
+  // What hears the listing's areas for the site once started; null
+  // without a site.
+  entries::AreaSink* sink() { return sink_ ? &*sink_ : nullptr; }
   // Adds the pages the commit puts in place to `record`, and those of areas
   // no longer listed, which go last, after the index that linked to them;
   // `record` must not outlive the object.
@@ -52,6 +56,7 @@ class SiteOutput : private replacedsource {
   std::set<std::string> written_;  // the names runs wrote into the folder
   std::vector<std::string> made_;  // the folders this run made, the site's first
   std::optional<web::SiteWriter> writer_;
+  std::optional<web::SiteSink> sink_;
   // For the journal: the pages no longer listed, and the tags of the
   // backups, of the staged pages and then of those, empty where no file is
   // there to keep.

@@ -163,8 +163,7 @@ SiteWriter::SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::
       folder_(std::move(folder)),
       renderer_(rundate, std::move(boardname), addresses.site, addresses.lists),
       written_(std::move(written)),
-      willcreate_(std::move(willcreate)),
-      addresses_(std::move(addresses)) {}
+      willcreate_(std::move(willcreate)) {}
 
 SiteWriter::~SiteWriter() = default;
 
@@ -172,10 +171,6 @@ host::Status SiteWriter::begin() {
   if (fs_.kind(folder_) != host::FileKind::directory) {
     host::Status made = fs_.makefolders(folder_);
     if (!made.ok) return made;
-  }
-  for (std::string above = folder_;; above = host::folderof(above)) {
-    if (auto id = fs_.identity(above)) folderandabove_.push_back(*id);
-    if (host::folderof(above) == above) break;
   }
   // files.json and the feed are written as the areas go, each at once
   // after its head.
@@ -189,42 +184,6 @@ host::Status SiteWriter::begin() {
     if (!status.ok) return failure(pathof(folder_, name), status);
   }
   return {};
-}
-
-bool SiteWriter::overlaps(const std::string& directory) {
-  auto id = fs_.identity(directory);
-  if (id && std::find(folderandabove_.begin(), folderandabove_.end(), *id) != folderandabove_.end()) return true;
-  // The folder's path is resolved; so must the area's be to compare them.
-  std::string inside = folder_.ends_with('/') ? folder_ : folder_ + "/";
-  return fs_.resolve(directory).starts_with(inside);
-}
-
-void SiteWriter::beginarea(int areanumber, const std::string& name, const std::string& dospath,
-                           std::string_view folder) {
-  area_.number = areanumber;
-  areaaddress_ = areafolderaddress(addresses_, dospath, folder);
-  area_.name = name;
-  // As the area's header in the listing shows it.
-  std::replace(area_.name.begin(), area_.name.end(), '_', ' ');
-  filecount_ = 0;
-}
-
-void SiteWriter::entry(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) {
-  if (filecount_ == area_.files.size()) area_.files.emplace_back();
-  sitefile& shown = area_.files[filecount_++];
-  entries::packeddate date = entries::unpackdate(file.date);
-  shown.name = file.name;
-  shown.size = file.size;
-  shown.date = {date.year1900 + 1900, date.month, date.day};
-  shown.isnew = isnew;
-  shown.description.assign(lines.begin(), lines.end());
-  shown.url.clear();
-  if (!areaaddress_.empty()) shown.url = fileaddress(areaaddress_, file.name);
-}
-
-host::Status SiteWriter::endarea() {
-  area_.files.resize(filecount_);
-  return addarea(area_);
 }
 
 host::Status SiteWriter::close(PageDraft& file, const std::string& name) {

@@ -36,11 +36,9 @@ struct stagedpage {
 };
 
 // Writes a site into `folder` as a run goes, area by area, each page to its
-// temporary name at once, so that a run holds one area at a time. As an
-// area sink it takes each area from the listing's entries as they are
-// written: the name as the area's header shows it, and what each entry
-// shows.
-class SiteWriter : public entries::AreaSink {
+// temporary name at once, so that a run holds one area at a time (a
+// `SiteSink` hands it the areas of the listing as they are written).
+class SiteWriter {
  public:
   // `boardname` heads every page. `written` are the names that runs wrote
   // into the folder (its record): no other name that exists there is
@@ -50,7 +48,7 @@ class SiteWriter : public entries::AreaSink {
   SiteWriter(host::Fs& fs, std::string folder, sitedate rundate, std::string boardname,
              std::set<std::string> written, std::function<void(const std::string& path)> willcreate,
              siteaddresses addresses = {});
-  ~SiteWriter() override;
+  ~SiteWriter();
   SiteWriter(const SiteWriter&) = delete;
   SiteWriter& operator=(const SiteWriter&) = delete;
   // Makes the folder if it is missing and begins files.json and new.xml.
@@ -73,12 +71,6 @@ class SiteWriter : public entries::AreaSink {
   // The pages that runs wrote and this one no longer has.
   std::vector<std::string> gone() const;
 
-  bool overlaps(const std::string& directory) override;
-  void beginarea(int areanumber, const std::string& name, const std::string& dospath,
-                 std::string_view folder) override;
-  void entry(const entries::fileentry& file, bool isnew, const std::vector<std::string_view>& lines) override;
-  host::Status endarea() override;
-
  private:
   host::Status stage(const std::string& name, const std::function<host::Status(PageDraft& file)>& fill);
   host::Status close(PageDraft& file, const std::string& name);
@@ -97,13 +89,6 @@ class SiteWriter : public entries::AreaSink {
   std::unique_ptr<host::SequentialFile> newread_;  // reads them back, never by their name
   std::vector<std::string> pages_;
   std::vector<stagedpage> staged_;
-  std::vector<std::pair<uint64_t, uint64_t>> folderandabove_;
-  // The area the sink is given, used again for every area, and so are its
-  // files, so that their lists of lines keep their room.
-  sitearea area_;
-  size_t filecount_ = 0;
-  siteaddresses addresses_;
-  std::string areaaddress_;  // of the area's folder; empty where it is not served
 };
 
 }  // namespace web

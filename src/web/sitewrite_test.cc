@@ -14,6 +14,7 @@
 #include "tests/memfs.h"
 #include "tests/testutil.h"
 #include "tests/web/wholesite.h"
+#include "web/sitesink.h"
 
 namespace web {
 namespace {
@@ -179,7 +180,7 @@ TEST(WriteSite, TakesEachAreaFromTheEntriesOfTheListing) {
   host::HostFs fs;
   SiteWriter writer(fs, dir.at("site"), board.rundate, "", {}, [](const std::string&) {});
   ASSERT_TRUE(writer.begin().ok);
-  entries::AreaSink& sink = writer;
+  SiteSink sink(fs, writer, dir.at("site"), {});
   for (const sitearea& area : board.areas) {
     std::string name = area.name;
     std::replace(name.begin(), name.end(), ' ', '_');
@@ -211,9 +212,10 @@ TEST(WriteSite, KnowsTheAreaFoldersItWouldMixWith) {
   ASSERT_EQ(symlink(dir.at("www").c_str(), dir.at("link").c_str()), 0);
   SiteWriter writer(fs, fs.resolve(dir.at("www/site")), {}, "", {}, [](const std::string&) {});
   ASSERT_TRUE(writer.begin().ok);
+  SiteSink sink(fs, writer, fs.resolve(dir.at("www/site")), {});
   for (const char* mixes : {"www/site", "link/site", "www", "link", "link/site/uploads", "www/site/uploads"})
-    EXPECT_TRUE(writer.overlaps(dir.at(mixes))) << mixes;
-  EXPECT_FALSE(writer.overlaps(dir.at("elsewhere")));
+    EXPECT_TRUE(sink.overlaps(dir.at(mixes))) << mixes;
+  EXPECT_FALSE(sink.overlaps(dir.at("elsewhere")));
   writer.discard();
 }
 #endif
