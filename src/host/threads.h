@@ -67,6 +67,8 @@ class CondVar {
   std::condition_variable condition_;
 };
 
+// Starts threads and is waited and joined through: a part that starts a
+// thread waits on its conditions and joins it through the same `Threads`.
 class Threads {
  public:
   virtual ~Threads() = default;
