@@ -3,7 +3,8 @@
 // flag, an empty one, one whose directory is gone), description files with
 // every kind of line, and files with fixed dates. The clock is fixed at
 // 2026-12-16. The board is on the disk, or in a MemFs when the run's work
-// with the disk is not what a test looks at.
+// with the disk is not what a test looks at; there the run's threads take
+// turns (SerialThreads), so that the run goes the same way every time.
 #ifndef VELKARO_TESTS_BOARD_H_
 #define VELKARO_TESTS_BOARD_H_
 
@@ -16,6 +17,7 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "tests/memfs.h"
+#include "tests/serialthreads.h"
 #include "tests/testutil.h"
 
 namespace testutil {
@@ -31,6 +33,7 @@ class Board {
   explicit Board(where place, bool terminal = false)
       : console_(terminal), memory_(place == where::memory ? std::make_unique<MemFs>(kMemoryFolder) : nullptr) {
     if (!memory_) dir_.emplace();
+    if (memory_) useserial_.emplace(serial_.emplace());
     std::string c = at("cdrive");
     std::string bbs = c + "/BBS";
     write(at("VELKARO.DEF"),
@@ -99,6 +102,8 @@ class Board {
   }
   const std::string& console() const { return console_.text(); }
   // The file system the board is in.
+  // The threads a board in memory started in its runs.
+  size_t threadsstarted() { return serial_ ? serial_->started() : 0; }
   host::Fs& fs() { return memory_ ? static_cast<host::Fs&>(*memory_) : disk_; }
   // A file of the board at a path from at(), and one written there with
   // the folders above it.
@@ -124,6 +129,8 @@ class Board {
   std::optional<testutil::TempDir> dir_;
   testutil::CapturingConsole console_;
   std::unique_ptr<MemFs> memory_;
+  std::optional<SerialThreads> serial_;
+  std::optional<host::UseThreads> useserial_;
   host::HostFs disk_;
 };
 

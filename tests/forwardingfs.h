@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "tests/serialthreads.h"
 
 namespace testutil {
 
@@ -59,6 +60,9 @@ class ForwardingFs : public host::Fs {
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
     return target_.syncfiles(paths, failed);
   }
+  // The tests' file systems count, record or fail calls: only while a
+  // SerialThreads runs the threads, one at a time.
+  bool threadsafe() const override { return SerialThreads::inuse(); }
   size_t removeowned(const std::vector<std::string>& paths) override { return target_.removeowned(paths); }
 
  private:

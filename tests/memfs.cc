@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/memoryfile.h"
+#include "tests/serialthreads.h"
 
 namespace testutil {
 
@@ -342,5 +343,7 @@ host::Status MemFs::syncfiles(const std::vector<std::string>& paths, std::string
   }
   return {};
 }
+
+bool MemFs::threadsafe() const { return SerialThreads::inuse(); }
 
 }  // namespace testutil

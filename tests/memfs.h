@@ -63,6 +63,8 @@ class MemFs : public host::Fs {
   host::Status makefolders(const std::string& path) override;
   host::Status removefolder(const std::string& path) override;
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
+  // Only while a testutil::SerialThreads runs the threads, one at a time.
+  bool threadsafe() const override;
 
  private:
   // One file, shared by its names.

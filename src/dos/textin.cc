@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "host/readpieces.h"
-#include "host/signals.h"
+#include "host/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -135,33 +132,34 @@ class TextStream::PieceReader {
     bool failed;  // a read failed
   };
 
-  explicit PieceReader(host::SequentialFile& file) : file_(file) {
+  explicit PieceReader(host::SequentialFile& file) : file_(file), threads_(host::threads()) {
     for (slot& each : slots_) {
       each.buffer = std::make_unique_for_overwrite<char[]>(kKept + kPiece + kOverreach);
       each.breaks = std::make_unique_for_overwrite<uint64_t[]>(kBlocks);
     }
-    thread_ = host::startthread([this] { work(); });
+    thread_ = threads_.start([this] { work(); });
   }
 
   ~PieceReader() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      host::Lock lock(mutex_);
       stopping_ = true;
     }
     freed_.notify_one();
-    thread_.join();
+    threads_.join(thread_);
   }
 
   // Waits for the next piece; the one before stays untouched until
   // `release`.
   piece next() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    slot& turn = slots_[taken_ % kPieces];
-    if (!turn.full) {
+    host::Lock lock(mutex_);
+    size_t at = taken_ % kPieces;
+    if (!full_[at]) {
       takerwaits_ = true;
-      filled_.wait(lock, [&] { return turn.full; });
+      while (!full_[at]) threads_.wait(filled_, mutex_);
       takerwaits_ = false;
     }
+    slot& turn = slots_[at];
     ++taken_;
     return {turn.buffer.get() + kKept, turn.size, turn.breaks.get(), turn.last, turn.failed};
   }
@@ -171,9 +169,9 @@ class TextStream::PieceReader {
     if (taken_ < 2) return;
     bool wake = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slots_[(taken_ - 2) % kPieces].full = false;
-      --full_;
+      host::Lock lock(mutex_);
+      full_[(taken_ - 2) % kPieces] = false;
+      --fullcount_;
       wake = readerwaits_ && halffree();
     }
     if (wake) freed_.notify_one();
@@ -183,25 +181,27 @@ class TextStream::PieceReader {
   // Blocks of a piece, and one for a piece's end on a block's border.
   static constexpr size_t kBlocks = kPiece / 64 + 1;
 
+  // What a slot holds is the thread's while the slot is not full, the
+  // taker's while it is.
   struct slot {
     std::unique_ptr<char[]> buffer;
     std::unique_ptr<uint64_t[]> breaks;
     size_t size = 0;
-    bool full = false;
     bool last = false;
     bool failed = false;
   };
 
-  bool halffree() const { return kPieces - full_ >= kPieces / 2; }
+  bool halffree() const REQUIRES(mutex_) { return kPieces - fullcount_ >= kPieces / 2; }
 
   void work() {
     for (size_t turn = 0;; ++turn) {
-      slot& into = slots_[turn % kPieces];
+      size_t at = turn % kPieces;
+      slot& into = slots_[at];
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (into.full) {
+        host::Lock lock(mutex_);
+        if (full_[at]) {
           readerwaits_ = true;
-          freed_.wait(lock, [&] { return stopping_ || halffree(); });
+          while (!stopping_ && !halffree()) threads_.wait(freed_, mutex_);
           readerwaits_ = false;
         }
         if (stopping_) return;
@@ -209,9 +209,9 @@ class TextStream::PieceReader {
       readpiece(into);
       bool wake = false;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        into.full = true;
-        ++full_;
+        host::Lock lock(mutex_);
+        full_[at] = true;
+        ++fullcount_;
         wake = takerwaits_;
       }
       if (wake) filled_.notify_one();
@@ -243,15 +243,17 @@ class TextStream::PieceReader {
   }
 
   host::SequentialFile& file_;
+  host::Threads& threads_;
   slot slots_[kPieces];
-  size_t taken_ = 0;  // pieces handed out
-  size_t full_ = 0;   // pieces read and not given back
-  std::mutex mutex_;
-  std::condition_variable filled_;  // the taker waits on it for a piece
-  std::condition_variable freed_;   // the thread waits on it for free pieces
-  bool takerwaits_ = false;
-  bool readerwaits_ = false;
-  bool stopping_ = false;
+  size_t taken_ = 0;  // pieces handed out; the taker's alone
+  host::Mutex mutex_;
+  bool full_[kPieces] GUARDED_BY(mutex_) = {};  // the slot is read and not given back
+  size_t fullcount_ GUARDED_BY(mutex_) = 0;     // the slots full
+  host::CondVar filled_;                        // the taker waits on it for a piece
+  host::CondVar freed_;                         // the thread waits on it for free pieces
+  bool takerwaits_ GUARDED_BY(mutex_) = false;
+  bool readerwaits_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/serialthreads.h"
 #include "tests/testutil.h"
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -108,10 +110,14 @@ TEST(TextStream, StopsAtCtrlZAndTellsAReadError) {
 }
 
 // Texts of a few megabytes, long enough to be read on a thread: lines of
-// every length cross the pieces the thread reads, in reads of any size.
+// every length cross the pieces the thread reads, in reads of any size;
+// with the threads of the system, and taking turns.
 TEST(TextStream, ReadAheadGivesTheSamePieces) {
   std::mt19937 random(11);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
+    std::optional<testutil::SerialThreads> serial;
+    std::optional<host::UseThreads> inturns;
+    if (round >= 6) inturns.emplace(serial.emplace());
     std::string raw;
     while (raw.size() < (size_t{3} << 20)) {
       raw.append(std::uniform_int_distribution<size_t>(0, round % 2 == 0 ? 80 : 2000)(random), 'x');
@@ -119,12 +125,15 @@ TEST(TextStream, ReadAheadGivesTheSamePieces) {
       if (round == 5 && raw.size() % 7 == 0) raw.append(3, '\r');
     }
     if (round == 4) raw.insert(size_t{2} << 20, 1, kCtrlZ);
-    size_t chunk = round == 1 ? 4093 : size_t{1} << 20;
+    size_t chunk = round % 6 == 1 ? 4093 : size_t{1} << 20;
     size_t maxchars = round == 2 ? 3 : round == 3 ? 5000 : 255;  // 5000: more than a piece keeps before it
     testutil::ChunkedFile file(raw, chunk);
     bool failed = true;
     ASSERT_EQ(streamall(file, maxchars, &failed, true), readall(raw, maxchars)) << "round " << round;
     EXPECT_FALSE(failed);
+    if (serial) {
+      EXPECT_EQ(serial->started(), 1u);
+    }
   }
 }
 
@@ -138,15 +147,20 @@ TEST(TextStream, ReadAheadTellsAReadError) {
 }
 
 // A stream given up halfway, its thread waiting for free pieces with the
-// ring full, ends at once.
+// ring full, ends at once; with the threads taking turns too.
 TEST(TextStream, ReadAheadEndsWithTheTextHalfRead) {
   std::string raw;
   while (raw.size() < (size_t{8} << 20)) raw += "a line of a long text\r\n";
-  testutil::ChunkedFile file(raw, size_t{1} << 16);
-  TextStream stream(file, true);
-  std::string_view line;
-  while (stream.tell() < (size_t{3} << 19)) ASSERT_TRUE(stream.readline(255, line));
-  EXPECT_EQ(line, "a line of a long text\n");
+  for (bool turns : {false, true}) {
+    std::optional<testutil::SerialThreads> serial;
+    std::optional<host::UseThreads> inturns;
+    if (turns) inturns.emplace(serial.emplace());
+    testutil::ChunkedFile file(raw, size_t{1} << 16);
+    TextStream stream(file, true);
+    std::string_view line;
+    while (stream.tell() < (size_t{3} << 19)) ASSERT_TRUE(stream.readline(255, line));
+    EXPECT_EQ(line, "a line of a long text\n");
+  }
 }
 
 TEST(ScanText, CountsLinesAndNotesTheEnd) {

@@ -56,6 +56,7 @@ TEST_P(FailedWrite, AnywhereLeavesEveryOutputAsItWas) {
     ASSERT_EQ(after, before) << "write " << failat << "\n" << board.console();
   }
   EXPECT_GT(failat, 10);
+  EXPECT_GT(board.threadsstarted(), 0u) << "the directories are read ahead, in turns";
   std::string listing = board.listing();
   EXPECT_EQ(listing.substr(0, 15), "Earlier run\r\n\r\n");
   EXPECT_NE(board.read(board.at("cdrive/LISTS/FILES.ZIP")), before[board.at("cdrive/LISTS/FILES.ZIP")]);

@@ -278,7 +278,8 @@ class Fs {
   // call, for file systems that have no handles (the tests', Windows).
   virtual std::unique_ptr<Folder> openfolder(const std::string& path, Status* status);
   // Whether two threads may call it at once. A file system that counts or
-  // records its calls, as the tests' do, may not.
+  // records its calls, as the tests' do, may not; theirs say yes while the
+  // threads take turns (testutil::SerialThreads).
   virtual bool threadsafe() const { return false; }
 };
 

@@ -11,18 +11,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
 #include "host/posixat.h"
-#include "host/signals.h"
+#include "host/threads.h"
 
 namespace host {
 
@@ -91,33 +89,35 @@ bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 // the lookups of every large directory in turn. With two directories listed
 // at once, the one that finds it busy does its lookups alone.
 struct HostFs::lookupshare {
-  std::mutex mutex;
-  std::condition_variable wake;  // the thread waits on it for work
-  std::condition_variable done;  // a listing waits on it for the end of its work
-  std::function<void()> work;
-  uint64_t given = 0;            // works handed over
-  uint64_t finished = 0;         // of them, those done
-  bool unavailable = false;      // no thread could be had
-  bool stopping = false;
+  Threads& threads = host::threads();
+  Mutex mutex;
+  CondVar wake;  // the thread waits on it for work
+  CondVar done;  // a listing waits on it for the end of its work
+  std::function<void()> work GUARDED_BY(mutex);
+  uint64_t given GUARDED_BY(mutex) = 0;        // works handed over
+  uint64_t finished GUARDED_BY(mutex) = 0;     // of them, those done
+  bool unavailable GUARDED_BY(mutex) = false;  // no thread could be had
+  bool stopping GUARDED_BY(mutex) = false;
+  // Started under the mutex; joined once the mutex is no one's to take.
   std::thread thread;
 
   ~lookupshare() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      Lock lock(mutex);
       stopping = true;
     }
     wake.notify_one();
-    if (thread.joinable()) thread.join();
+    if (thread.joinable()) threads.join(thread);
   }
 
   // Hands `task` to the thread; 0 when it is busy or can't be had, else a
   // number to wait for.
   uint64_t hand(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mutex);
+    Lock lock(mutex);
     if (unavailable || given != finished) return 0;
     if (!thread.joinable()) {
       try {
-        thread = startthread([this] { run(); });
+        thread = threads.start([this] { run(); });
       } catch (const std::system_error&) {
         unavailable = true;
         return 0;
@@ -129,19 +129,19 @@ struct HostFs::lookupshare {
   }
 
   void await(uint64_t handed) {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return finished >= handed; });
+    Lock lock(mutex);
+    while (finished < handed) threads.wait(done, mutex);
   }
 
   void run() {
-    std::unique_lock<std::mutex> lock(mutex);
+    Lock lock(mutex);
     for (;;) {
-      wake.wait(lock, [&] { return stopping || given != finished; });
+      while (!stopping && given == finished) threads.wait(wake, mutex);
       if (given == finished) return;  // stopping, and nothing is handed over
+      std::function<void()> task = std::move(work);
       lock.unlock();
-      work();
+      task();
       lock.lock();
-      work = nullptr;
       ++finished;
       done.notify_all();
     }

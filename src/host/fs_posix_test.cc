@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "host/format.h"
 #include "host/fs.h"
 #include "host/signals.h"
+#include "tests/serialthreads.h"
 #include "tests/testutil.h"
 
 namespace host {
@@ -29,19 +31,28 @@ TEST(PosixFs, ALargeDirectoryGivesEachFileItsOwnSizeAndTime) {
       ASSERT_EQ(symlink("MISSING", dir.at(format("L%04zu", i)).c_str()), 0);
     }
   }
-  HostFs fs;
-  auto listed = fs.listfiles(dir.path(), SIZE_MAX, [](std::string_view) { return true; });
-  ASSERT_TRUE(listed);
-  std::vector<DirEntry>& files = listed->files;
-  std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  ASSERT_EQ(files.size(), kFiles);
-  EXPECT_EQ(listed->beyond, 0u);
-  std::time_t first = files[0].mtime;
-  for (size_t i = 0; i < kFiles; ++i) {
-    const DirEntry& file = files[i];
-    EXPECT_EQ(file.name, format("F%04zu", i));
-    EXPECT_EQ(file.size, static_cast<int64_t>(i % 13)) << file.name;
-    EXPECT_EQ(file.mtime - first, static_cast<std::time_t>(i) * 3600) << file.name;
+  // With the system's threads, and with the threads taking turns.
+  for (bool turns : {false, true}) {
+    std::optional<testutil::SerialThreads> serial;
+    std::optional<UseThreads> inturns;
+    if (turns) inturns.emplace(serial.emplace());
+    HostFs fs;
+    auto listed = fs.listfiles(dir.path(), SIZE_MAX, [](std::string_view) { return true; });
+    ASSERT_TRUE(listed);
+    std::vector<DirEntry>& files = listed->files;
+    std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    ASSERT_EQ(files.size(), kFiles);
+    EXPECT_EQ(listed->beyond, 0u);
+    std::time_t first = files[0].mtime;
+    for (size_t i = 0; i < kFiles; ++i) {
+      const DirEntry& file = files[i];
+      EXPECT_EQ(file.name, format("F%04zu", i));
+      EXPECT_EQ(file.size, static_cast<int64_t>(i % 13)) << file.name;
+      EXPECT_EQ(file.mtime - first, static_cast<std::time_t>(i) * 3600) << file.name;
+    }
+    if (serial) {
+      EXPECT_EQ(serial->started(), 1u);
+    }
   }
 }
 

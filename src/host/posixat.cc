@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/signals.h"
+#include "host/threads.h"
 
 namespace host::posix {
 
@@ -389,14 +389,15 @@ void inparallel(size_t count, const std::function<void(size_t)>& work) {
   auto worker = [&] {
     for (size_t i; (i = next++) < count;) work(i);
   };
+  Threads& threads = host::threads();
   std::vector<std::thread> helpers;
   try {
-    for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.push_back(startthread(worker));
+    for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.push_back(threads.start(worker));
   } catch (const std::system_error&) {
     // Fewer threads, or this one alone, do the rest.
   }
   worker();
-  for (std::thread& helper : helpers) helper.join();
+  for (std::thread& helper : helpers) threads.join(helper);
 }
 
 Status syncfiles(int dirfd, const std::vector<std::string>& names, std::string& failed) {

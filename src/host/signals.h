@@ -46,7 +46,7 @@ class StopSignals {
 // Starts `work` on a thread of its own on which no stop signal is handled.
 // A stop is then handled on the thread that adds the files to remove, while
 // it stands still, never beside it while it adds one. Every thread of a run
-// but its first starts this way.
+// but its first starts this way, through host::Threads (host/threads.h).
 std::thread startthread(std::function<void()> work);
 
 }  // namespace host

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "host/signals.h"
 
 namespace listing {
 
@@ -24,7 +23,7 @@ constexpr size_t kLargeDirectory = 512;
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs), maystart_(fs.threadsafe()) {}
+DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs), threads_(host::threads()), maystart_(fs.threadsafe()) {}
 
 void DirectoryReader::startworkers() {
   maystart_ = false;
@@ -33,7 +32,7 @@ void DirectoryReader::startworkers() {
   for (size_t i = 0; i < kThreads; ++i) {
     workers_.push_back(std::make_unique<worker>());
     try {
-      workers_.back()->thread = host::startthread([this, i] { work(i); });
+      workers_.back()->thread = threads_.start([this, i] { work(i); });
     } catch (const std::system_error&) {
       // Fewer threads, or none: then each directory is read when it is taken.
       workers_.pop_back();
@@ -43,13 +42,15 @@ void DirectoryReader::startworkers() {
 }
 
 DirectoryReader::~DirectoryReader() {
+  // `workers_` is changed only by the first ask that finds two
+  // directories, which is over.
   if (workers_.empty()) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    host::Lock lock(mutex_);
     stopping_ = true;
   }
   for (auto& each : workers_) each->wake.notify_one();
-  for (auto& each : workers_) each->thread.join();
+  for (auto& each : workers_) threads_.join(each->thread);
 }
 
 void DirectoryReader::wakeworkers() {
@@ -58,7 +59,7 @@ void DirectoryReader::wakeworkers() {
 }
 
 void DirectoryReader::ask(std::string hostdir) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  host::Lock lock(mutex_);
   asked_.emplace_back().hostdir = std::move(hostdir);
   // The threads pay only with a directory to read ahead of the one taken
   // next: on a board of one area (`make bench`'s one big FILES.BBS and one
@@ -69,7 +70,7 @@ void DirectoryReader::ask(std::string hostdir) {
 }
 
 leftout DirectoryReader::take(entries::filetable& table, host::LocalDays& days) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  host::Lock lock(mutex_);
   if (workers_.empty()) {
     std::string hostdir = std::move(asked_.front().hostdir);
     asked_.pop_front();
@@ -78,7 +79,7 @@ leftout DirectoryReader::take(entries::filetable& table, host::LocalDays& days) 
   }
   if (!asked_.front().done) {
     mainwaiting_ = true;
-    read_.wait(lock, [&] { return enoughread(); });
+    while (!enoughread()) threads_.wait(read_, mutex_);
     mainwaiting_ = false;
   }
   askeddir read = std::move(asked_.front());
@@ -112,12 +113,12 @@ DirectoryReader::askeddir* DirectoryReader::nexttoread() {
 bool DirectoryReader::mayread(size_t index) const { return index == 0 || lastlarge_; }
 
 void DirectoryReader::work(size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  host::Lock lock(mutex_);
   worker& self = *workers_[index];
   for (;;) {
     askeddir* next = nullptr;
     self.waiting = true;
-    self.wake.wait(lock, [&] { return stopping_ || (mayread(index) && (next = nexttoread()) != nullptr); });
+    while (!stopping_ && !(mayread(index) && (next = nexttoread()) != nullptr)) threads_.wait(self.wake, mutex_);
     self.waiting = false;
     if (stopping_) return;
     ++startedahead_;

@@ -3,12 +3,10 @@
 #ifndef VELKARO_LISTING_READAHEAD_H_
 #define VELKARO_LISTING_READAHEAD_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 
 #include "entries/filetable.h"
 #include "host/fs.h"
+#include "host/threads.h"
 #include "listing/loadfiles.h"
 
 namespace listing {
@@ -43,7 +42,9 @@ class DirectoryReader {
 
  private:
   // The threads only list a directory: the dates are made local time by
-  // the take, which the threads have no need to wait for.
+  // the take, which the threads have no need to wait for. `done` is the
+  // mutex's; `listed` and `failure` belong to the thread that begins the
+  // directory until it is done, and to the take after.
   struct askeddir {
     std::string hostdir;
     bool done = false;
@@ -51,37 +52,41 @@ class DirectoryReader {
     std::exception_ptr failure;  // out of memory on the thread
   };
 
+  // Reached through `workers_`, under the mutex; `thread` is joined
+  // without it, once the threads are stopping.
   struct worker {
     std::thread thread;
-    std::condition_variable wake;
+    host::CondVar wake;
     bool waiting = false;
   };
 
-  // Starts the threads, under the lock.
-  void startworkers();
+  // Starts the threads.
+  void startworkers() REQUIRES(mutex_);
   void work(size_t index);
   // Whether thread `index` may begin a directory now.
-  bool mayread(size_t index) const;
+  bool mayread(size_t index) const REQUIRES(mutex_);
   // Wakes the threads that wait and may read.
-  void wakeworkers();
+  void wakeworkers() REQUIRES(mutex_);
   // The first directory asked for that no thread has begun, when there is
   // room ahead for it; null otherwise.
-  askeddir* nexttoread();
+  askeddir* nexttoread() REQUIRES(mutex_);
   // Whether a take that waits may go on.
-  bool enoughread();
+  bool enoughread() REQUIRES(mutex_);
 
   host::Fs& fs_;
-  std::mutex mutex_;
-  std::condition_variable read_;  // a take waits on it for a directory read
-  std::deque<askeddir> asked_;    // oldest first; the begun ones before the others
-  size_t startedahead_ = 0;       // directories begun and not taken
-  size_t doneahead_ = 0;          // of them, those read
-  size_t filesahead_ = 0;         // files in those
-  bool lastlarge_ = false;        // the directory read last was large
-  bool mainwaiting_ = false;
-  bool stopping_ = false;
-  bool maystart_;  // the threads are yet to be started, on a file system that allows them
-  std::vector<std::unique_ptr<worker>> workers_;
+  host::Threads& threads_;
+  host::Mutex mutex_;
+  host::CondVar read_;                             // a take waits on it for a directory read
+  std::deque<askeddir> asked_ GUARDED_BY(mutex_);  // oldest first; the begun ones before the others
+  size_t startedahead_ GUARDED_BY(mutex_) = 0;     // directories begun and not taken
+  size_t doneahead_ GUARDED_BY(mutex_) = 0;        // of them, those read
+  size_t filesahead_ GUARDED_BY(mutex_) = 0;       // files in those
+  bool lastlarge_ GUARDED_BY(mutex_) = false;      // the directory read last was large
+  bool mainwaiting_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  // The threads are yet to be started, on a file system that allows them.
+  bool maystart_ GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<worker>> workers_ GUARDED_BY(mutex_);
 };
 
 }  // namespace listing

@@ -10,6 +10,7 @@
 
 #include "host/format.h"
 #include "tests/memfs.h"
+#include "tests/serialthreads.h"
 #include "tests/testutil.h"
 
 namespace listing {
@@ -25,33 +26,46 @@ std::string listed(entries::filetable table) {
 
 // More directories than are read ahead, so that the threads wait for room;
 // each holds the files "Dn.1" to "Dn.m", one is missing, and two are large
-// enough that both threads read at once after them.
+// enough that both threads read at once after them. On the disk, and in
+// memory with the threads taking turns.
 TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
-  testutil::TempDir root;
-  constexpr int kDirs = 20;
-  auto filesof = [](int dir) { return dir == 7 ? 0 : dir == 3 || dir == 12 ? 700 : dir; };
-  host::HostFs fs;
-  DirectoryReader reader(fs);
-  host::LocalDays days;
-  for (int dir = 0; dir < kDirs; ++dir) {
-    std::string path = root.at(host::format("D%d", dir));
-    if (dir != 7) {
-      testutil::makedirs(path);
-      for (int file = 1; file <= filesof(dir); ++file)
-        testutil::writefile(path + host::format("/D%d.%d", dir, file), "x");
+  for (bool inmemory : {false, true}) {
+    SCOPED_TRACE(inmemory ? "in memory" : "on the disk");
+    testutil::TempDir root;
+    host::HostFs disk;
+    testutil::MemFs memory;
+    std::optional<testutil::SerialThreads> serial;
+    std::optional<host::UseThreads> inturns;
+    if (inmemory) inturns.emplace(serial.emplace());
+    constexpr int kDirs = 20;
+    auto filesof = [](int dir) { return dir == 7 ? 0 : dir == 3 || dir == 12 ? 700 : dir; };
+    DirectoryReader reader(inmemory ? static_cast<host::Fs&>(memory) : disk);
+    host::LocalDays days;
+    for (int dir = 0; dir < kDirs; ++dir) {
+      std::string path = inmemory ? host::format("/D%d", dir) : root.at(host::format("D%d", dir));
+      if (dir != 7) {
+        inmemory ? memory.makedirs(path) : testutil::makedirs(path);
+        for (int file = 1; file <= filesof(dir); ++file) {
+          std::string name = path + host::format("/D%d.%d", dir, file);
+          inmemory ? memory.writefile(name, "x") : testutil::writefile(name, "x");
+        }
+      }
+      reader.ask(path);
     }
-    reader.ask(path);
-  }
-  for (int dir = 0; dir < kDirs; ++dir) {
-    entries::filetable table;
-    leftout left = reader.take(table, days);
-    EXPECT_EQ(left.unreadable, dir == 7) << dir;
-    std::vector<std::string> expected;
-    for (int file = 1; file <= filesof(dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
-    std::sort(expected.begin(), expected.end());
-    std::string names;
-    for (const std::string& name : expected) names += " " + name;
-    EXPECT_EQ(listed(table), names) << dir;
+    for (int dir = 0; dir < kDirs; ++dir) {
+      entries::filetable table;
+      leftout left = reader.take(table, days);
+      EXPECT_EQ(left.unreadable, dir == 7) << dir;
+      std::vector<std::string> expected;
+      for (int file = 1; file <= filesof(dir); ++file) expected.push_back(host::format("D%d.%d", dir, file));
+      std::sort(expected.begin(), expected.end());
+      std::string names;
+      for (const std::string& name : expected) names += " " + name;
+      EXPECT_EQ(listed(table), names) << dir;
+    }
+    if (serial) {
+      EXPECT_EQ(serial->started(), 2u);
+    }
   }
 }
 
