@@ -33,7 +33,7 @@ class Board {
   explicit Board(where place, bool terminal = false)
       : console_(terminal), memory_(place == where::memory ? std::make_unique<MemFs>(kMemoryFolder) : nullptr) {
     if (!memory_) dir_.emplace();
-    if (memory_) useserial_.emplace(serial_.emplace());
+    if (memory_) memory_->takethreadsinturns(serial_.emplace());
     std::string c = at("cdrive");
     std::string bbs = c + "/BBS";
     write(at("VELKARO.DEF"),
@@ -130,7 +130,6 @@ class Board {
   testutil::CapturingConsole console_;
   std::unique_ptr<MemFs> memory_;
   std::optional<SerialThreads> serial_;
-  std::optional<host::UseThreads> useserial_;
   host::HostFs disk_;
 };
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/fs.h"
-#include "tests/serialthreads.h"
 
 namespace testutil {
 
@@ -60,9 +59,10 @@ class ForwardingFs : public host::Fs {
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override {
     return target_.syncfiles(paths, failed);
   }
-  // The tests' file systems count, record or fail calls: only while a
-  // SerialThreads runs the threads, one at a time.
-  bool threadsafe() const override { return SerialThreads::inuse(); }
+  // The tests' file systems count, record or fail calls: only while the
+  // threads of the file system under it take turns, one at a time.
+  bool threadsafe() const override { return target_.threadsafe() && &target_.threads() != &host::systemthreads(); }
+  host::Threads& threads() override { return target_.threads(); }
   size_t removeowned(const std::vector<std::string>& paths) override { return target_.removeowned(paths); }
 
  private:

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "host/memoryfile.h"
-#include "tests/serialthreads.h"
 
 namespace testutil {
 
@@ -344,6 +343,6 @@ host::Status MemFs::syncfiles(const std::vector<std::string>& paths, std::string
   return {};
 }
 
-bool MemFs::threadsafe() const { return SerialThreads::inuse(); }
+host::Threads& MemFs::threads() { return inturns_ ? static_cast<host::Threads&>(*inturns_) : host::systemthreads(); }
 
 }  // namespace testutil

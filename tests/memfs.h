@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "tests/serialthreads.h"
 
 namespace testutil {
 
@@ -63,8 +64,11 @@ class MemFs : public host::Fs {
   host::Status makefolders(const std::string& path) override;
   host::Status removefolder(const std::string& path) override;
   host::Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
-  // Only while a testutil::SerialThreads runs the threads, one at a time.
-  bool threadsafe() const override;
+  // From now on the work of its callers runs on `threads`, one thread at a
+  // time, and so they may call it from several; `threads` must outlive it.
+  void takethreadsinturns(SerialThreads& threads) { inturns_ = &threads; }
+  bool threadsafe() const override { return inturns_ != nullptr; }
+  host::Threads& threads() override;
 
  private:
   // One file, shared by its names.
@@ -95,6 +99,7 @@ class MemFs : public host::Fs {
   std::map<std::string, node> nodes_;
   uint64_t nextid_ = 1;
   std::time_t now_ = 0;
+  SerialThreads* inturns_ = nullptr;
 };
 
 }  // namespace testutil

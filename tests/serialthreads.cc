@@ -80,6 +80,4 @@ size_t SerialThreads::started() {
   return next_ - 1;
 }
 
-bool SerialThreads::inuse() { return dynamic_cast<SerialThreads*>(&host::threads()) != nullptr; }
-
 }  // namespace testutil

@@ -18,9 +18,9 @@ namespace testutil {
 // The thread that makes it has the first turn. A thread keeps its turn
 // until it waits (`wait`, which then returns without a notify), joins a
 // thread that has not ended, or ends; then the turn goes to the next thread
-// in the order they began, the first after the last. While one is in place
-// of host::threads() (host::UseThreads), MemFs and the ForwardingFs take calls from
-// its threads (`threadsafe()`).
+// in the order they began, the first after the last. A MemFs whose threads
+// take turns so (`MemFs::takethreadsinturns`), and a ForwardingFs over it,
+// take calls from them (`threadsafe()`).
 class SerialThreads : public host::Threads {
  public:
   SerialThreads();
@@ -32,8 +32,6 @@ class SerialThreads : public host::Threads {
   // Threads started so far.
   size_t started();
 
-  // Whether a SerialThreads is in the place of host::threads().
-  static bool inuse();
 
  private:
   // Gives the turn to the thread after `self` and waits until it is

@@ -132,7 +132,7 @@ class TextStream::PieceReader {
     bool failed;  // a read failed
   };
 
-  explicit PieceReader(host::SequentialFile& file) : file_(file), threads_(host::threads()) {
+  PieceReader(host::SequentialFile& file, host::Threads& threads) : file_(file), threads_(threads) {
     for (slot& each : slots_) {
       each.buffer = std::make_unique_for_overwrite<char[]>(kKept + kPiece + kOverreach);
       each.breaks = std::make_unique_for_overwrite<uint64_t[]>(kBlocks);
@@ -264,7 +264,7 @@ constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
 
 }  // namespace
 
-TextStream::TextStream(host::SequentialFile& file, bool readahead)
+TextStream::TextStream(host::SequentialFile& file, host::Threads* readahead)
     : file_(file),
       buffer_(std::make_unique_for_overwrite<char[]>(kStreamBuffer + kOverreach)),
       base_(buffer_.get()),
@@ -303,9 +303,10 @@ void TextStream::fill(size_t want) {
 
 bool TextStream::startahead() {
   if (!readahead_ || start_ + end_ < kReadAheadFrom) return false;
-  readahead_ = false;
+  host::Threads& threads = *readahead_;
+  readahead_ = nullptr;
   try {
-    ahead_ = std::make_unique<PieceReader>(file_);
+    ahead_ = std::make_unique<PieceReader>(file_, threads);
   } catch (const std::system_error&) {
     return false;  // no thread to be had: the text is read here
   }

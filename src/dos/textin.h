@@ -49,11 +49,12 @@ class TextReader {
 // first Ctrl-Z.
 class TextStream {
  public:
-  // With `readahead`, a long text is read on a thread of its own, a piece
-  // ahead of the lines taken, once the first megabyte shows it is long: the
-  // copy out of the system's cache and the search for the line ends are
-  // then done meanwhile. The file must then be readable from another thread.
-  explicit TextStream(host::SequentialFile& file, bool readahead = false);
+  // With `readahead`, a long text is read on a thread of its own started
+  // there, a piece ahead of the lines taken, once the first megabyte shows
+  // it is long: the copy out of the system's cache and the search for the
+  // line ends are then done meanwhile. The file must then be readable from
+  // another thread.
+  explicit TextStream(host::SequentialFile& file, host::Threads* readahead = nullptr);
   ~TextStream();
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
@@ -104,7 +105,7 @@ class TextStream {
   size_t end_ = 0;      // bytes held in base_
   bool ended_ = false;  // end of file, a Ctrl-Z or a read error reached
   bool failed_ = false;
-  bool readahead_;
+  host::Threads* readahead_;  // null once the text is read ahead, or never to be
   // The breaks (line ends and CRs) among the 64 bytes from base_[blockat_]
   // that are at or after `pos_`, a bit each: the search for the end of a
   // line goes on from where the one before found its end.

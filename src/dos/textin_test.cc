@@ -55,7 +55,7 @@ TEST(TextReader, ReadsPiecesAtTheirByteOffsets) {
 }
 
 std::vector<Piece> streamall(host::SequentialFile& file, size_t maxchars, bool* failed = nullptr,
-                             bool readahead = false) {
+                             host::Threads* readahead = nullptr) {
   TextStream stream(file, readahead);
   std::vector<Piece> pieces = piecesof<TextStream, std::string_view>(stream, maxchars);
   if (failed) *failed = stream.failed();
@@ -116,8 +116,8 @@ TEST(TextStream, ReadAheadGivesTheSamePieces) {
   std::mt19937 random(11);
   for (int round = 0; round < 8; ++round) {
     std::optional<testutil::SerialThreads> serial;
-    std::optional<host::UseThreads> inturns;
-    if (round >= 6) inturns.emplace(serial.emplace());
+    if (round >= 6) serial.emplace();
+    host::Threads& threads = serial ? *serial : host::systemthreads();
     std::string raw;
     while (raw.size() < (size_t{3} << 20)) {
       raw.append(std::uniform_int_distribution<size_t>(0, round % 2 == 0 ? 80 : 2000)(random), 'x');
@@ -129,7 +129,7 @@ TEST(TextStream, ReadAheadGivesTheSamePieces) {
     size_t maxchars = round == 2 ? 3 : round == 3 ? 5000 : 255;  // 5000: more than a piece keeps before it
     testutil::ChunkedFile file(raw, chunk);
     bool failed = true;
-    ASSERT_EQ(streamall(file, maxchars, &failed, true), readall(raw, maxchars)) << "round " << round;
+    ASSERT_EQ(streamall(file, maxchars, &failed, &threads), readall(raw, maxchars)) << "round " << round;
     EXPECT_FALSE(failed);
     if (serial) {
       EXPECT_EQ(serial->started(), 1u);
@@ -142,7 +142,7 @@ TEST(TextStream, ReadAheadTellsAReadError) {
   while (raw.size() < (size_t{2} << 20)) raw += "a line of a long text\r\n";
   testutil::ChunkedFile broken(raw, 5000, true);
   bool failed = false;
-  EXPECT_EQ(streamall(broken, 255, &failed, true), readall(raw, 255));
+  EXPECT_EQ(streamall(broken, 255, &failed, &host::systemthreads()), readall(raw, 255));
   EXPECT_TRUE(failed);
 }
 
@@ -153,10 +153,9 @@ TEST(TextStream, ReadAheadEndsWithTheTextHalfRead) {
   while (raw.size() < (size_t{8} << 20)) raw += "a line of a long text\r\n";
   for (bool turns : {false, true}) {
     std::optional<testutil::SerialThreads> serial;
-    std::optional<host::UseThreads> inturns;
-    if (turns) inturns.emplace(serial.emplace());
+    if (turns) serial.emplace();
     testutil::ChunkedFile file(raw, size_t{1} << 16);
-    TextStream stream(file, true);
+    TextStream stream(file, serial ? &*serial : &host::systemthreads());
     std::string_view line;
     while (stream.tell() < (size_t{3} << 19)) ASSERT_TRUE(stream.readline(255, line));
     EXPECT_EQ(line, "a line of a long text\n");

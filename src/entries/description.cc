@@ -406,7 +406,7 @@ void addpieces(Reader& reader, indexbuilder& builder) {
 
 }  // namespace
 
-descindex indexdesc(host::SequentialFile* file, filetable& table, bool readahead) {
+descindex indexdesc(host::SequentialFile* file, filetable& table, host::Threads* readahead) {
   indexbuilder builder(table);
   if (!file) return builder.finish(table, false);
   dos::TextStream stream(*file, readahead);

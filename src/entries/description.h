@@ -69,8 +69,8 @@ class descindex {
 // whose name starts an entry line, and `descslot` of every entry; returns
 // the text a lookup finds for each entry. A null or unreadable file gives
 // every position 0 and no texts. With `readahead`, a long file is read on a
-// thread of its own (dos::TextStream).
-descindex indexdesc(host::SequentialFile* file, filetable& table, bool readahead = false);
+// thread of its own started there (dos::TextStream).
+descindex indexdesc(host::SequentialFile* file, filetable& table, host::Threads* readahead = nullptr);
 descindex indexdesc(const descfile& desc, filetable& table);
 
 // The text that a search of `name` from its `descpos` finds in the file

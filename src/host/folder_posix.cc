@@ -64,7 +64,7 @@ using posix::last;
 
 class PosixFolder : public Folder {
  public:
-  explicit PosixFolder(int fd) : fd_(fd) {}
+  PosixFolder(int fd, Threads& threads) : fd_(fd), threads_(threads) {}
   ~PosixFolder() override { ::close(fd_); }
   PosixFolder(const PosixFolder&) = delete;
   PosixFolder& operator=(const PosixFolder&) = delete;
@@ -114,12 +114,15 @@ class PosixFolder : public Folder {
     return status;
   }
   Status syncfiles(const std::vector<std::string>& names, std::string& failed) override {
-    return posix::syncfiles(fd_, names, failed);
+    return posix::syncfiles(threads_, fd_, names, failed);
   }
-  size_t removeowned(const std::vector<std::string>& names) override { return posix::removeowned(fd_, names); }
+  size_t removeowned(const std::vector<std::string>& names) override {
+    return posix::removeowned(threads_, fd_, names);
+  }
 
  private:
   int fd_;
+  Threads& threads_;
 };
 
 }  // namespace
@@ -131,7 +134,7 @@ std::unique_ptr<Folder> HostFs::openfolder(const std::string& path, Status* stat
     return nullptr;
   }
   if (status) *status = {};
-  return std::make_unique<PosixFolder>(fd);
+  return std::make_unique<PosixFolder>(fd, threads_);
 }
 
 }  // namespace host

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/threads.h"
+
 namespace host {
 
 // The outcome of an operation that can fail. `code` is the system's error
@@ -278,9 +280,13 @@ class Fs {
   // call, for file systems that have no handles (the tests', Windows).
   virtual std::unique_ptr<Folder> openfolder(const std::string& path, Status* status);
   // Whether two threads may call it at once. A file system that counts or
-  // records its calls, as the tests' do, may not; theirs say yes while the
-  // threads take turns (testutil::SerialThreads).
+  // records its calls, as the tests' do, may not; theirs say yes while
+  // their threads take turns (testutil::SerialThreads).
   virtual bool threadsafe() const { return false; }
+  // The threads that work over it runs on, as leveldb's Env schedules its
+  // work: the system's, or in a test threads that take turns in a fixed
+  // order.
+  virtual Threads& threads() { return systemthreads(); }
 };
 
 
@@ -322,7 +328,8 @@ class HostFs : public Fs {
   // On Windows a list that another program holds open (a caller
   // downloading it) can't be replaced at once: `rename` tries again for
   // `busywait` before it gives up. POSIX renames don't wait.
-  explicit HostFs(std::chrono::milliseconds busywait = std::chrono::seconds(5));
+  // Its threads are `threads`: the system's, or a test's that take turns.
+  explicit HostFs(std::chrono::milliseconds busywait = std::chrono::seconds(5), Threads& threads = systemthreads());
   std::unique_ptr<SequentialFile> openread(const std::string& path,
                                            Status* status) override;
   std::unique_ptr<WritableFile> openwrite(const std::string& path,
@@ -357,8 +364,10 @@ class HostFs : public Fs {
   std::unique_ptr<Folder> openfolder(const std::string& path, Status* status) override;
 #endif
   bool threadsafe() const override { return true; }
+  Threads& threads() override { return threads_; }
 
  private:
+  Threads& threads_;
   [[maybe_unused]] std::chrono::milliseconds busywait_;
   // Where the host looks up a large directory's names with a second
   // thread: that thread, started with the first such directory and kept.

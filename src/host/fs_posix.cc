@@ -89,7 +89,8 @@ bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 // the lookups of every large directory in turn. With two directories listed
 // at once, the one that finds it busy does its lookups alone.
 struct HostFs::lookupshare {
-  Threads& threads = host::threads();
+  explicit lookupshare(Threads& on) : threads(on) {}
+  Threads& threads;
   Mutex mutex;
   CondVar wake;  // the thread waits on it for work
   CondVar done;  // a listing waits on it for the end of its work
@@ -148,8 +149,8 @@ struct HostFs::lookupshare {
   }
 };
 
-HostFs::HostFs(std::chrono::milliseconds busywait)
-    : busywait_(busywait), lookups_(std::make_shared<lookupshare>()) {}
+HostFs::HostFs(std::chrono::milliseconds busywait, Threads& threads)
+    : threads_(threads), busywait_(busywait), lookups_(std::make_shared<lookupshare>(threads)) {}
 
 std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -277,10 +278,12 @@ Status HostFs::syncdir(const std::string& dir) {
 }
 
 Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
-  return posix::syncfiles(AT_FDCWD, paths, failed);
+  return posix::syncfiles(threads_, AT_FDCWD, paths, failed);
 }
 
-size_t HostFs::removeowned(const std::vector<std::string>& paths) { return posix::removeowned(AT_FDCWD, paths); }
+size_t HostFs::removeowned(const std::vector<std::string>& paths) {
+  return posix::removeowned(threads_, AT_FDCWD, paths);
+}
 
 Status HostFs::removefolder(const std::string& path) { return posix::fromcall(::rmdir(path.c_str())); }
 

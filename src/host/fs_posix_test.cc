@@ -34,9 +34,8 @@ TEST(PosixFs, ALargeDirectoryGivesEachFileItsOwnSizeAndTime) {
   // With the system's threads, and with the threads taking turns.
   for (bool turns : {false, true}) {
     std::optional<testutil::SerialThreads> serial;
-    std::optional<UseThreads> inturns;
-    if (turns) inturns.emplace(serial.emplace());
-    HostFs fs;
+    if (turns) serial.emplace();
+    HostFs fs(std::chrono::seconds(5), serial ? *serial : systemthreads());
     auto listed = fs.listfiles(dir.path(), SIZE_MAX, [](std::string_view) { return true; });
     ASSERT_TRUE(listed);
     std::vector<DirEntry>& files = listed->files;

@@ -227,7 +227,7 @@ bool HostFs::isownedfile(const std::string& path) {
   return file.ok() && isplainfile(file.get());
 }
 
-HostFs::HostFs(std::chrono::milliseconds busywait) : busywait_(busywait) {}
+HostFs::HostFs(std::chrono::milliseconds busywait, Threads& threads) : threads_(threads), busywait_(busywait) {}
 
 std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, const FileFilter& take) {
   FileGatherer gatherer(keep, take);

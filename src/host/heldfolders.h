@@ -57,6 +57,7 @@ class HeldFolders : public Fs {
     return under_.openfolder(path, status);
   }
   bool threadsafe() const override { return under_.threadsafe(); }
+  Threads& threads() override { return under_.threads(); }
 
  private:
   // The held folder that `path` names a file in, with the file's name

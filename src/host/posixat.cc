@@ -383,13 +383,12 @@ LockAttempt trylock(int dirfd, const std::string& name) {
   return attempt;
 }
 
-void inparallel(size_t count, const std::function<void(size_t)>& work) {
+void inparallel(Threads& threads, size_t count, const std::function<void(size_t)>& work) {
   constexpr size_t kThreads = 8;
   std::atomic<size_t> next{0};
   auto worker = [&] {
     for (size_t i; (i = next++) < count;) work(i);
   };
-  Threads& threads = host::threads();
   std::vector<std::thread> helpers;
   try {
     for (size_t t = 1; t < std::min(kThreads, count); ++t) helpers.push_back(threads.start(worker));
@@ -400,9 +399,9 @@ void inparallel(size_t count, const std::function<void(size_t)>& work) {
   for (std::thread& helper : helpers) threads.join(helper);
 }
 
-Status syncfiles(int dirfd, const std::vector<std::string>& names, std::string& failed) {
+Status syncfiles(Threads& threads, int dirfd, const std::vector<std::string>& names, std::string& failed) {
   std::vector<int> errors(names.size(), 0);  // a site of thousands of pages: no Status each
-  inparallel(names.size(), [&](size_t i) {
+  inparallel(threads, names.size(), [&](size_t i) {
     int fd = ::openat(dirfd, names[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) errors[i] = errno;
     if (fd >= 0) ::close(fd);
@@ -415,11 +414,11 @@ Status syncfiles(int dirfd, const std::vector<std::string>& names, std::string& 
   return {};
 }
 
-size_t removeowned(int dirfd, const std::vector<std::string>& names) {
+size_t removeowned(Threads& threads, int dirfd, const std::vector<std::string>& names) {
   // Removing a replaced page frees its blocks, which some file systems
   // discard on the disk before the call returns.
   std::atomic<size_t> removed{0};
-  inparallel(names.size(), [&](size_t i) {
+  inparallel(threads, names.size(), [&](size_t i) {
     if (isownedfile(dirfd, names[i]) && ::unlinkat(dirfd, names[i].c_str(), 0) == 0) ++removed;
   });
   return removed;

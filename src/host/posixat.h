@@ -37,8 +37,9 @@ Status canwrite(int dirfd, const std::string& name, const std::string& folder, l
 LockAttempt lock(int dirfd, const std::string& name, std::chrono::milliseconds wait);
 LockAttempt trylock(int dirfd, const std::string& name);
 Status syncfd(int fd);
-Status syncfiles(int dirfd, const std::vector<std::string>& names, std::string& failed);
-size_t removeowned(int dirfd, const std::vector<std::string>& names);
+// Both on a few of `threads` at once.
+Status syncfiles(Threads& threads, int dirfd, const std::vector<std::string>& names, std::string& failed);
+size_t removeowned(Threads& threads, int dirfd, const std::vector<std::string>& names);
 // Every name in the open folder `fd` but "." and "..".
 std::vector<std::string> listnames(int fd);
 Status fromcall(int result);
@@ -46,7 +47,7 @@ Status fromcall(int result);
 // Runs `work(i)` for every i below `count` on a few threads at once: calls
 // that wait for the disk, asked for together, let the file system serve
 // them together instead of one after the other.
-void inparallel(size_t count, const std::function<void(size_t)>& work);
+void inparallel(Threads& threads, size_t count, const std::function<void(size_t)>& work);
 
 }  // namespace host::posix
 

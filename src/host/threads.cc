@@ -13,19 +13,11 @@ class SystemThreads : public Threads {
   void join(std::thread& thread) override { thread.join(); }
 };
 
-Threads* current = nullptr;  // the system's
-
 }  // namespace
 
 Threads& systemthreads() {
   static SystemThreads threads;
   return threads;
 }
-
-Threads& threads() { return current ? *current : systemthreads(); }
-
-UseThreads::UseThreads(Threads& instead) : before_(current) { current = &instead; }
-
-UseThreads::~UseThreads() { current = before_; }
 
 }  // namespace host

@@ -89,24 +89,6 @@ class Threads {
 // The system's threads, each started by `startthread`.
 Threads& systemthreads();
 
-// The threads work starts on from now on: the system's, unless a test put
-// others in their place. A part that starts threads takes it once, when it
-// is made, and starts, waits and joins through it alone.
-Threads& threads();
-
-// Puts `instead` in the place of `threads()` while it lives; made and
-// ended while no thread of the old ones runs.
-class UseThreads {
- public:
-  explicit UseThreads(Threads& instead);
-  ~UseThreads();
-  UseThreads(const UseThreads&) = delete;
-  UseThreads& operator=(const UseThreads&) = delete;
-
- private:
-  Threads* before_;
-};
-
 }  // namespace host
 
 #endif  // VELKARO_HOST_THREADS_H_

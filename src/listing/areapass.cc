@@ -164,7 +164,7 @@ entries::descindex indexarea(passcontext& context, int areanumber, const areas::
                          host::printable(area.name).c_str(), host::printable(area.listpath).c_str());
     context.console.detail(listpath.value_or(area.listpath), status.error);
   }
-  return entries::indexdesc(listfile.get(), table, context.fs.threadsafe());
+  return entries::indexdesc(listfile.get(), table, context.fs.threadsafe() ? &context.fs.threads() : nullptr);
 }
 
 // The area's block in the lists and on the site, and its line in a log.

@@ -23,7 +23,7 @@ constexpr size_t kLargeDirectory = 512;
 
 }  // namespace
 
-DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs), threads_(host::threads()), maystart_(fs.threadsafe()) {}
+DirectoryReader::DirectoryReader(host::Fs& fs) : fs_(fs), threads_(fs.threads()), maystart_(fs.threadsafe()) {}
 
 void DirectoryReader::startworkers() {
   maystart_ = false;

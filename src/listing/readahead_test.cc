@@ -34,9 +34,8 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
     testutil::TempDir root;
     host::HostFs disk;
     testutil::MemFs memory;
-    std::optional<testutil::SerialThreads> serial;
-    std::optional<host::UseThreads> inturns;
-    if (inmemory) inturns.emplace(serial.emplace());
+    testutil::SerialThreads serial;
+    if (inmemory) memory.takethreadsinturns(serial);
     constexpr int kDirs = 20;
     auto filesof = [](int dir) { return dir == 7 ? 0 : dir == 3 || dir == 12 ? 700 : dir; };
     DirectoryReader reader(inmemory ? static_cast<host::Fs&>(memory) : disk);
@@ -63,8 +62,8 @@ TEST(DirectoryReader, GivesEachDirectoryInTheOrderAsked) {
       for (const std::string& name : expected) names += " " + name;
       EXPECT_EQ(listed(table), names) << dir;
     }
-    if (serial) {
-      EXPECT_EQ(serial->started(), 2u);
+    if (inmemory) {
+      EXPECT_EQ(serial.started(), 2u);
     }
   }
 }
