@@ -59,11 +59,8 @@ class TerminalConsole : public Console {
 // Whether the host's file names are bytes that the program takes as they
 // are (POSIX), rather than names it converts to code page 437 (Windows,
 // whose names are UTF-16).
-#ifdef _WIN32
-inline constexpr bool kNamesAreBytes = false;
-#else
-inline constexpr bool kNamesAreBytes = true;
-#endif
+// Defined by each host's console.
+extern const bool kNamesAreBytes;
 
 // Code page 437 to UTF-8, byte for byte; control characters stay as they are.
 std::string cp437toutf8(std::string_view text);

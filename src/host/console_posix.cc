@@ -13,6 +13,8 @@
 
 namespace host {
 
+const bool kNamesAreBytes = true;
+
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));

@@ -11,6 +11,8 @@
 
 namespace host {
 
+const bool kNamesAreBytes = false;
+
 // Windows converts with the code page tables it always has: nothing to
 // open or close.
 Cp437Codec::Cp437Codec() : toutf8_(nullptr), fromutf8_(nullptr) {}

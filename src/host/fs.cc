@@ -4,25 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#if !defined(_WIN32)
-#include <locale.h>
-#endif
 
 #include "host/readpieces.h"
 #include "host/runnames.h"
 
 namespace host {
-
-Status Status::fromerrno(int err) {
-#if defined(_WIN32)
-  return failure(std::strerror(err), err);
-#else
-  // The C locale's words whatever the messages' language: the German
-  // messages have always carried them, and scripts read them.
-  static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return failure(strerror_l(err, kC), err);
-#endif
-}
 
 std::string nameof(const std::string& path) {
   size_t slash = path.rfind('/');

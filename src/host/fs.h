@@ -346,23 +346,17 @@ class HostFs : public Fs {
   std::optional<std::pair<uint64_t, uint64_t>> identity(
       const std::string& path) override;
   std::string resolve(const std::string& path) override;
-#if !defined(_WIN32)
   std::vector<linkfound> linksalong(const std::string& path) override;
-#endif
   Status link(const std::string& existing, const std::string& name) override;
   Status canwrite(const std::string& path) override;
   LockAttempt lock(const std::string& path, std::chrono::milliseconds wait) override;
-#if !defined(_WIN32)
   LockAttempt trylock(const std::string& path) override;
-#endif
   Status syncdir(const std::string& dir) override;
   Status makefolders(const std::string& path) override;
   Status removefolder(const std::string& path) override;
   Status syncfiles(const std::vector<std::string>& paths, std::string& failed) override;
   size_t removeowned(const std::vector<std::string>& paths) override;
-#if !defined(_WIN32)
   std::unique_ptr<Folder> openfolder(const std::string& path, Status* status) override;
-#endif
   bool threadsafe() const override { return true; }
   Threads& threads() override { return threads_; }
 

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -19,6 +21,13 @@
 namespace host {
 
 const bool kDriveLetters = false;
+
+Status Status::fromerrno(int err) {
+  // The C locale's words whatever the messages' language: the German
+  // messages have always carried them, and scripts read them.
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return failure(strerror_l(err, kC), err);
+}
 
 using posix::last;
 

@@ -10,6 +10,20 @@ namespace host {
 
 const bool kDriveLetters = true;
 
+Status Status::fromerrno(int err) { return failure(std::strerror(err), err); }
+
+// What Windows does as every file system does: the links on a path are
+// not reported (the files the run creates and reads are opened without
+// following a reparse point), a journal needs no lock (a file open can't
+// be replaced), and a folder is held by its path.
+std::vector<linkfound> HostFs::linksalong(const std::string& path) { return Fs::linksalong(path); }
+
+LockAttempt HostFs::trylock(const std::string& path) { return Fs::trylock(path); }
+
+std::unique_ptr<Folder> HostFs::openfolder(const std::string& path, Status* status) {
+  return Fs::openfolder(path, status);
+}
+
 namespace {
 
 // Every file is opened sharing everything, so that a run never stands in
