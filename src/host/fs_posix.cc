@@ -85,9 +85,9 @@ bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 }  // namespace
 
 // Starting a thread for each large directory would cost its creation, and
-// the faults of its stack, each time: one thread takes the second half of
-// the lookups of every large directory in turn. With two directories listed
-// at once, the one that finds it busy does its lookups alone.
+// the faults of its stack, each time: one thread takes half of the lookups
+// of every large directory in turn. With two directories listed at once,
+// the one that finds it busy does its lookups alone.
 struct HostFs::lookupshare {
   explicit lookupshare(Threads& on) : threads(on) {}
   Threads& threads;
