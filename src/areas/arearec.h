@@ -69,7 +69,8 @@ class AreaFile {
 
  private:
   std::unique_ptr<host::SequentialFile> file_;
-  // Records are read many at a time: a board can have tens of thousands.
+  // Records are read many at a time: a board can have tens of thousands
+  // (make bench: the 20,000 areas of 5 files).
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, end_ = 0;
   bool failed_ = false;

@@ -33,7 +33,8 @@ class DosPaths {
   // host directory (such a path fails to open, as a missing file would).
   std::optional<std::string> tohost(std::string_view dospath);
   // The host path as the DOS path spells it, before letter case is matched:
-  // what to try first, as an open that succeeds needs no lookup.
+  // what to try first, as an open that succeeds needs no lookup (make
+  // bench: the 20,000 areas of 5 files).
   std::optional<std::string> spelt(std::string_view dospath);
   // After `spelt`, the path as spelt, failed to open: the path with letter
   // case matched, as `tohost` gives it, when that is another path; nullopt

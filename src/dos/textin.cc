@@ -22,6 +22,8 @@ namespace {
 size_t takepiece(std::string_view raw, size_t at, size_t maxchars, std::string& line) {
   while (line.size() < maxchars && at < raw.size()) {
     // Copy the run of plain characters up to the next CR or line end at once.
+    // No make bench case shows it: of a description file only the few
+    // lines longer than a read or with a CR of their own come here.
     const char* start = raw.data() + at;
     size_t span = std::min(raw.size() - at, maxchars - line.size());
     const void* lf = std::memchr(start, '\n', span);
@@ -39,7 +41,8 @@ size_t takepiece(std::string_view raw, size_t at, size_t maxchars, std::string& 
 }
 
 // The line ends among `count` bytes, counted 16 bytes at a time in byte
-// counters that are added up before they can overflow.
+// counters that are added up before they can overflow (make bench: the
+// listing of 1 GB).
 int64_t countlineends(const char* data, size_t count) {
   using bytes16 = unsigned char __attribute__((vector_size(16)));
   int64_t total = 0;
@@ -68,7 +71,8 @@ constexpr size_t kOverreach = 64;
 // The line ends and CRs among the 64 bytes from `start`, a bit for each
 // (bit i for start[i]). Every byte of a description file passes here once:
 // a block of them at a time, instead of a search from each line's start,
-// costs half the instructions on lines of 50 bytes.
+// costs half the instructions on lines of 50 bytes (make bench: the one
+// FILES.BBS of 110 MB).
 uint64_t breaksof(const char* start) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
@@ -259,7 +263,9 @@ class TextStream::PieceReader {
 
 namespace {
 
-// A text read this far is long enough to be read on a thread of its own.
+// A text read this far is long enough to be read on a thread of its own
+// (make bench: the one FILES.BBS of 110 MB; those of the board of 120,000
+// files, a quarter of a megabyte each, are read without one).
 constexpr uint64_t kReadAheadFrom = uint64_t{1} << 20;
 
 }  // namespace
@@ -296,7 +302,8 @@ void TextStream::fill(size_t want) {
     end_ += count;
   }
   // The bytes a block of breaks reads past the text are defined, though
-  // none of them counts; only they, since a stream per area is made.
+  // none of them counts; only they, since a stream per area is made (make
+  // bench: the 20,000 areas of 5 files).
   std::memset(base_ + end_, 0, kOverreach);
   remask();
 }
@@ -344,7 +351,8 @@ bool TextStream::readfilling(size_t maxchars, std::string_view& line) {
 
 bool TextStream::readheld(size_t maxchars, std::string_view& line) {
   // Most lines end within reach, with no CR or one CR right before the line
-  // end; that CR is overwritten with the line end, so the piece is a view.
+  // end; that CR is overwritten with the line end, so the piece is a view
+  // (make bench: the one FILES.BBS of 110 MB).
   char* start = base_ + pos_;
   size_t span = std::min(end_ - pos_, maxchars);
   size_t stop = findbreak(span);
@@ -418,7 +426,8 @@ TextTail scantext(host::SequentialFile& file) {
   char last = '\n';        // last character that is not a CR
   char beforelast = '\n';  // the one before it, for a final Ctrl-Z
   int seen = 0;            // of these two, how many the file has
-  // Large pieces: a listing can be a gigabyte.
+  // Large pieces: a listing can be a gigabyte (make bench: the listing of
+  // 1 GB).
   tail.readerror = !host::readpieces(file, [&](std::string_view piece) {
     const char* data = piece.data();
     size_t count = piece.size();

@@ -24,7 +24,8 @@ class TextReader {
  public:
   explicit TextReader(std::string_view raw);
   // A reader of what `textpart` returned, sparing the search for the Ctrl-Z
-  // that a reader of a whole file makes; for texts read many times.
+  // that a reader of a whole file makes; for texts read many times. No make
+  // bench case shows it: only velkaro-areas check reads texts so.
   static TextReader ofcuttext(std::string_view text);
 
   // The byte offset of the next unread byte.
@@ -44,16 +45,17 @@ class TextReader {
 };
 
 // The same pieces as `TextReader` gives, read from a file through a buffer
-// of fixed size, so that a file of any size takes no more memory than that.
-// A piece is mostly a view into the buffer; the file is not read past the
-// first Ctrl-Z.
+// of fixed size, so that a file of any size takes no more memory than that
+// (make bench: the one FILES.BBS of 110 MB, its peak memory). A piece is
+// mostly a view into the buffer; the file is not read past the first
+// Ctrl-Z.
 class TextStream {
  public:
   // With `readahead`, a long text is read on a thread of its own started
   // there, a piece ahead of the lines taken, once the first megabyte shows
   // it is long: the copy out of the system's cache and the search for the
-  // line ends are then done meanwhile. The file must then be readable from
-  // another thread.
+  // line ends are then done meanwhile (make bench: the one FILES.BBS of
+  // 110 MB). The file must then be readable from another thread.
   explicit TextStream(host::SequentialFile& file, host::Threads* readahead = nullptr);
   ~TextStream();
   TextStream(const TextStream&) = delete;
@@ -87,7 +89,7 @@ class TextStream {
   // Where the first line end or CR stands among the `span` bytes from
   // `pos_`, counted from there; `span` when there is none. This and the
   // two below are inline in readheld: a call for each line of a long text
-  // costs more than their work.
+  // costs more than their work (make bench: the one FILES.BBS of 110 MB).
   [[gnu::always_inline]] inline size_t findbreak(size_t span);
   // Moves `pos_` on to `to`, keeping `breaks_` for it.
   [[gnu::always_inline]] inline void advance(size_t to);
@@ -108,7 +110,8 @@ class TextStream {
   host::Threads* readahead_;  // null once the text is read ahead, or never to be
   // The breaks (line ends and CRs) among the 64 bytes from base_[blockat_]
   // that are at or after `pos_`, a bit each: the search for the end of a
-  // line goes on from where the one before found its end.
+  // line goes on from where the one before found its end (make bench: the
+  // one FILES.BBS of 110 MB).
   size_t blockat_ = 0;
   uint64_t breaks_ = 0;
   const uint64_t* piecebreaks_ = nullptr;  // those of the piece held, when read ahead

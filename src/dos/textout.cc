@@ -62,7 +62,8 @@ void TextOut::writeleft(std::string_view text, size_t width) {
   write(text);
   if (text.size() >= width) return;
   size_t fill = width - text.size();
-  // A short fill, as after most names, as one copy of a fixed size.
+  // A short fill, as after most names, as one copy of a fixed size (make
+  // bench: the board of 120,000 files).
   static constexpr char kBlanks[kShortText + 1] = "                ";
   if (fill <= kShortText && kCapacity - used_ >= kShortText) {
     std::memcpy(buffer_.get() + used_, kBlanks, kShortText);
@@ -110,7 +111,8 @@ void TextOut::drain() {
 void TextOut::overwrite(uint64_t offset, std::string_view bytes) {
   // Bytes still in the buffer are changed there; bytes already written are
   // written over without flushing the buffer, which would cost a board of
-  // many small areas a short write for every area.
+  // many small areas a short write for every area (make bench: the 20,000
+  // areas of 5 files).
   if (offset >= flushed_ && offset - flushed_ + bytes.size() <= used_) {
     std::memcpy(buffer_.get() + (offset - flushed_), bytes.data(), bytes.size());
     return;

@@ -26,7 +26,8 @@ class TextOut {
 
   void write(std::string_view text) {
     // Most texts are short: copied here a character at a time, without a
-    // call, when even a text of line ends only would fit.
+    // call, when even a text of line ends only would fit (make bench: the
+    // board of 120,000 files).
     if (text.size() > kShortText || kCapacity - used_ < 2 * kShortText) return writelong(text);
     char* at = buffer_.get() + used_;
     for (char c : text) {
@@ -40,7 +41,8 @@ class TextOut {
     if (used_ >= kFlushAt) drain();
   }
   // `indent` blanks, `text`, which holds no line end, and a line end: a
-  // line whose end is known needs no search for it.
+  // line whose end is known needs no search for it (make bench: the board
+  // of 120,000 files).
   void writeline(std::string_view text, size_t indent = 0);
   // `text`, which holds no line end, as it is (numbers and the like, made
   // by the program).

@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kRoom = size_t{1} << 16;
 constexpr uint64_t kMostCounted = std::numeric_limits<uint32_t>::max();
-// zlib's default level, gzip's too: the lists compress to about a fifth.
+// zlib's default level, gzip's too: the lists compress to about a fifth
+// (make bench: the zip of a listing of 30 MB, against gzip -6).
 constexpr int kLevel = 6;
 // Deflate, as PKZIP 2.04g understands it.
 constexpr uint16_t kVersion = 20;

@@ -4,7 +4,8 @@
 // plain form that PKUNZIP, unzip and Windows Explorer all open (no zip64,
 // no data descriptor). It is written as the list is: the list's bytes are
 // handed over as they are written and compressed at once, so that a list
-// of any size takes no more memory than zlib's window.
+// of any size takes no more memory than zlib's window (make bench: the run
+// onto a listing of 30 MB with ZIPCOPY YES, its peak memory).
 #ifndef VELKARO_DOS_ZIPCOPY_H_
 #define VELKARO_DOS_ZIPCOPY_H_
 

@@ -149,7 +149,8 @@ bool eachreplaced(const journal& record, bool backwards, Visit visit) {
 }
 
 // Calls `take` with the journal's text a line or a few at a time: a site of
-// thousands of pages has a journal of megabytes, which is not held whole.
+// thousands of pages has a journal of megabytes, which is not held whole
+// (make bench: the 30,000 areas with the web site, its peak memory).
 template <typename Take>
 void eachpiece(const journal& record, Take take) {
   constexpr size_t kPiece = size_t{1} << 16;
@@ -272,7 +273,8 @@ bool undojournal(host::Fs& fs, const journal& record,
 void dropbackups(host::Fs& fs, const journal& record) {
   // The commit is done whatever happens here: a backup left behind is a
   // leftover that the next run removes.
-  // A few thousand at a time: a site of thousands of pages has as many.
+  // A few thousand at a time: a site of thousands of pages has as many
+  // (make bench: the 30,000 areas with the web site, its peak memory).
   constexpr size_t kBatch = 2048;
   std::vector<std::string> backups;
   eachreplaced(record, false, [&](const replacedfile& file) {

@@ -51,7 +51,8 @@ replacedfile replacement(host::Fs& fs, const std::string& target, const std::str
 
 // Replaced files that a journal does not hold but has made, one at a
 // time, when it needs them: the thousands of pages of a site, whose names
-// their writer holds already.
+// their writer holds already (make bench: the 30,000 areas with the web
+// site, its peak memory).
 class replacedsource {
  public:
   virtual size_t size() const = 0;

@@ -325,7 +325,8 @@ std::optional<runfailure> RunOutputs::syncstaged() {
   // What is renamed into place must be on the disk before anything is, so
   // that a crash never leaves a file half there: the lists and the site's
   // pages. They go in one batch, which the disk writes together, rather
-  // than one after another.
+  // than one after another (make bench: the board of 120,000 files with the
+  // web site, every page new).
   std::vector<std::pair<const outputfile*, StagedFile*>> lists = renamedlists();
   std::vector<std::string> paths;
   for (auto [list, staged] : lists) paths.push_back(staged->temporary());

@@ -26,7 +26,8 @@ int16_t ageindays(int todaynumber, const packeddate& date) {
 }
 
 // "%s,%d.%d.%d,%lld,%s\n"; `plainpath` when the path holds no line end,
-// as most do: looked at once for the area rather than for every file.
+// as most do: looked at once for the area rather than for every file (make
+// bench: the board of 120,000 files).
 void writecatalogue(dos::TextOut& out, const fileentry& file, const packeddate& date,
                     const std::string& filepath, bool plainpath) {
   char fields[3 * host::kNumberChars];  // the size's digits and 12 more at most
@@ -58,7 +59,8 @@ int writehead(dos::TextOut& out, int areanumber, const std::string& name,
   out.write("\n\n");
   out.write(host::runs({{"\xDA", 1}, {kDash, 6}, {"\xC2", 1}, {kDash, 69}, {"\xBF\n", 1}}));
   // "\xB3 %-55s      Line: =%05lld= \xB3\n", made by hand: a board of many
-  // small areas writes many of them.
+  // small areas writes many of them (make bench: the 20,000 areas of 5
+  // files).
   std::string line = "\xB3 ";
   line += title;
   if (title.size() < 55) line.append(55 - title.size(), ' ');

@@ -22,7 +22,8 @@ constexpr uint64_t kBytes = 0x0101010101010101u;
 
 // The first 16 characters of a text as two words, zero after its end, so
 // that the hash of any prefix up to 16 characters and the first place of a
-// character take a few operations each and no loop.
+// character take a few operations each and no loop (make bench: the one
+// FILES.BBS of 110 MB).
 struct textstart {
   uint64_t low = 0;
   uint64_t high = 0;
@@ -120,11 +121,12 @@ std::optional<std::string_view> getdesc(const descindex& index, const fileentry&
 }
 
 // Follows the lookups of all names of a table at once through one pass over
-// the pieces of the text. The lookup of a name starts at the last entry line
-// whose token is the name (its `descpos`) or, without one, at the first
-// piece that starts with the name; a later entry line for the name starts it
-// anew. From its start it collects as `getdesc` does, and the few lookups
-// under way at a time take every piece until one ends them.
+// the pieces of the text (make bench: the one FILES.BBS of 110 MB). The
+// lookup of a name starts at the last entry line whose token is the name
+// (its `descpos`) or, without one, at the first piece that starts with the
+// name; a later entry line for the name starts it anew. From its start it
+// collects as `getdesc` does, and the few lookups under way at a time take
+// every piece until one ends them.
 class indexbuilder {
  public:
   explicit indexbuilder(const filetable& table) {
@@ -134,7 +136,8 @@ class indexbuilder {
     index_.buckets_.assign(buckets, {});
     // The filters grow with the table up to their full size: a board of
     // many small areas makes many small indexes, each of which would
-    // otherwise clear the full size.
+    // otherwise clear the full size (make bench: the 20,000 areas of 5
+    // files).
     size_t filterbits = 64;
     while (filterbits < kFilterBits && filterbits < 32 * table.size()) filterbits *= 2;
     filtermask_ = filterbits - 1;
@@ -142,7 +145,8 @@ class indexbuilder {
     namebits_.assign(filterbits / 64, 0);
     namestarts_.assign(filterbits / 64, 0);
     tableslots_.reserve(table.size());
-    // Room for descriptions of common length, so that the texts seldom move.
+    // Room for descriptions of common length, so that the texts seldom move
+    // (make bench: the board of 120,000 files).
     index_.texts_.reserve(table.size() * 128);
     for (const fileentry& entry : table) {
       uint64_t hash = hashof(entry.name);
@@ -192,7 +196,8 @@ class indexbuilder {
     }
     // The texts stand in the order of the description file, the slots in
     // the table's: laid out as the slots, the texts are read one after the
-    // other as the area's entries are written, instead of from all over.
+    // other as the area's entries are written, instead of from all over
+    // (make bench: the board of 120,000 files).
     dropunused();
     for (size_t i = 0; i < table.size(); ++i) {
       table[i].descpos = positions_[tableslots_[i]];
@@ -267,7 +272,8 @@ class indexbuilder {
       for (size_t length = 0; length <= std::min<size_t>(reach, 2); ++length) lookfor(length);
     if (reach < 3) return;
     // Names of three characters or more are looked for only at the lengths
-    // of the names not yet found that begin like the piece, shortest first.
+    // of the names not yet found that begin like the piece, shortest first
+    // (make bench: the one FILES.BBS of 110 MB).
     for (uint16_t lengths = unseenlengths_[lengthsbucket(piece)]; lengths != 0; lengths &= lengths - 1) {
       size_t length = static_cast<size_t>(std::countr_zero(lengths));
       if (length < kLongName) {
@@ -287,13 +293,15 @@ class indexbuilder {
 
   // Names of kLongName characters or more share one bit of the lengths.
   static constexpr size_t kLongName = 15;
-  // The count of buckets is a power of two: a mask, not a division.
+  // The count of buckets is a power of two: a mask, not a division (make
+  // bench: the one FILES.BBS of 110 MB).
   size_t lengthsbucket(std::string_view text) const { return threeof(text) & (lengthsbuckets_ - 1); }
 
   // Sets, by their first three characters, the lengths of the names not
   // yet found; done again whenever half of them have been found since, so
   // that pieces that begin like found names stop being searched, at a cost
-  // that adds up to twice the names.
+  // that adds up to twice the names (make bench: the one FILES.BBS of
+  // 110 MB).
   void noteunseen() {
     std::erase_if(unseenlist_, [&](uint32_t at) { return index_.slots_[at].found; });
     unseenlengths_.assign(lengthsbuckets_, 0);
@@ -305,9 +313,10 @@ class indexbuilder {
     unseenatnote_ = unseen_;
   }
 
-  // Every text is a span of one string. A text about to grow is moved to the
-  // end first; the spans left behind are dropped once they weigh a quarter
-  // of the string.
+  // Every text is a span of one string, not a string of its own (make
+  // bench: the board of 120,000 files). A text about to grow is moved to
+  // the end first; the spans left behind are dropped once they weigh a
+  // quarter of the string.
   void settext(descindex::slot& slot, std::string_view piece) {
     std::string& texts = index_.texts_;
     if (slot.textat + slot.textsize == texts.size()) {
@@ -384,7 +393,8 @@ class indexbuilder {
   size_t dropped_ = 0;  // bytes of texts that no slot uses any more
   static constexpr size_t kKeptDropped = size_t{1} << 18;
   // A bit for the hash of every name, so that most tokens and prefixes of
-  // pieces are seen to be no name without a look into the buckets.
+  // pieces are seen to be no name without a look into the buckets (make
+  // bench: the one FILES.BBS of 110 MB).
   std::vector<uint64_t> namebits_;
   static constexpr size_t kFilterBits = 65536;  // the most bits of a filter
   size_t filtermask_ = 0;

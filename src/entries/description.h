@@ -2,7 +2,8 @@
 // lines are read by the rules of entries/filesbbs.h).
 //
 // The index reads it once, piece by piece, and keeps what a lookup of each
-// file of the area would find, so no file has to be held whole or read again.
+// file of the area would find, so no file has to be held whole or read again
+// (make bench: the one FILES.BBS of 110 MB).
 #ifndef VELKARO_ENTRIES_DESCRIPTION_H_
 #define VELKARO_ENTRIES_DESCRIPTION_H_
 

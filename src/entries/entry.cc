@@ -31,7 +31,8 @@ void layoutline(std::string_view line, bool indented, Put& put) {
 
 // Where the first character that is no blank stands in `text` from `at`
 // on; the end of the text when there is none. Continuation lines begin with
-// up to 31 blanks: passed over eight at a time.
+// up to 31 blanks: passed over eight at a time (make bench: the board of
+// 120,000 files).
 size_t skipblanks(std::string_view text, size_t at) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kEightBlanks = 0x2020202020202020u;
@@ -56,7 +57,8 @@ size_t descriptionstart(std::string_view text, size_t blank) {
 }
 
 // Where the first blank of a description text stands: most often right
-// after the name, which is short, so looked for there without a call.
+// after the name, which is short, so looked for there without a call (make
+// bench: the board of 120,000 files).
 size_t firstblank(std::string_view text) {
   for (size_t at = 0; at < std::min<size_t>(text.size(), 16); ++at)
     if (text[at] == ' ') return at;

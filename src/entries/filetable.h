@@ -22,7 +22,8 @@ struct fileentry {
   // the index found none.
   int64_t descpos = 0;
   // Where the index built from the table keeps the name, plus one; 0
-  // before it is built. Lets a lookup skip hashing the name.
+  // before it is built. Lets a lookup skip hashing the name (make bench:
+  // the board of 120,000 files).
   uint32_t descslot = 0;
 };
 

@@ -41,7 +41,8 @@ namespace {
 
 // The UTF-8 form of every code page 437 byte from 0x80 on, from the
 // system's converter once: whole pages and lists go through here, and a
-// call per character would cost more than the rest of their making.
+// call per character would cost more than the rest of their making (make
+// bench: the board of 120,000 files with the web site).
 struct highhalf {
   std::string forms[128];
   highhalf() {

@@ -119,7 +119,8 @@ class Utf8Output {
 // Every area takes the same few hundred kilobytes (its directory, its
 // description index, its pages) and gives them back when it is done. The C
 // library would hand them to the system at once and take them anew for the
-// next area, each page faulted in again; kept, they serve every area.
+// next area, each page faulted in again; kept, they serve every area (make
+// bench: the board of 120,000 files).
 void keepfreedmemory();
 
 // The program's command-line arguments without its name, in code page 437.

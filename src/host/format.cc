@@ -31,7 +31,8 @@ std::string format(const char* format, ...) {
 
 void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
   // Numbers of common widths go through the stack, without a fill of the
-  // string's room first.
+  // string's room first. No make bench case shows it on its own: a run
+  // writes a few such numbers for each area.
   char digits[2 * kNumberChars];
   if (width <= kNumberChars) {
     out.append(digits, static_cast<size_t>(putnumber(digits, value, width, pad) - digits));
@@ -44,7 +45,7 @@ void appendnumber(std::string& out, int64_t value, size_t width, char pad) {
 
 std::string runs(std::initializer_list<std::pair<std::string_view, size_t>> pieces) {
   // Every area's box is drawn with these: made in one piece of memory, a
-  // run of one character at once.
+  // run of one character at once (make bench: the 20,000 areas of 5 files).
   size_t size = 0;
   for (const auto& [piece, times] : pieces) size += piece.size() * times;
   std::string out;

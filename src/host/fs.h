@@ -72,7 +72,8 @@ class WritableFile {
   virtual uint64_t size() const = 0;
   // Asks the system to start writing the file's bytes to the disk without
   // waiting for them, so that a later sync finds less to wait for; only a
-  // hint (the default does nothing), never a replacement for sync.
+  // hint (the default does nothing), never a replacement for sync. No make
+  // bench case shows it: it matters on a slow disk.
   virtual void startsync() {}
   // A reader of this very file from its start, through the file opened
   // and never by its name (which another user may have pointed elsewhere
@@ -133,7 +134,8 @@ using FileFilter = std::function<bool(std::string_view name)>;
 
 // The ordinary files of a directory that a filter takes, of which only the
 // first ones in byte order of their names are kept, with sizes and dates:
-// a folder of any size is listed in bounded memory.
+// a folder of any size is listed in bounded memory (make bench: the folder
+// of 300,000 files, its peak memory).
 struct FileList {
   std::vector<DirEntry> files;        // the kept ones, in no order
   size_t beyond = 0;                  // taken, but not among the first

@@ -71,9 +71,10 @@ void lookupall(int dirfd, std::vector<DirEntry>& files, size_t from, size_t to) 
 }
 
 // Whether the entry is a regular file or a link to one. A regular file is
-// told by the directory itself and looked up later only if it is kept; a
-// link, or an entry of a type the directory doesn't tell, is looked up now,
-// since whether it counts at all depends on it.
+// told by the directory itself and looked up later only if it is kept
+// (make bench: the folder of 300,000 files); a link, or an entry of a type
+// the directory doesn't tell, is looked up now, since whether it counts at
+// all depends on it.
 bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 #ifdef _DIRENT_HAVE_D_TYPE
   if (entry.d_type == DT_REG) return true;
@@ -88,9 +89,10 @@ bool isordinary(int dirfd, const struct dirent& entry, DirEntry& file) {
 }  // namespace
 
 // Starting a thread for each large directory would cost its creation, and
-// the faults of its stack, each time: one thread takes the second half of
-// the lookups of every large directory in turn. With two directories listed
-// at once, the one that finds it busy does its lookups alone.
+// the faults of its stack, each time: one thread takes half of the lookups
+// of every large directory in turn (make bench: the board of 120,000 files).
+// With two directories listed at once, the one that finds it busy does its
+// lookups alone.
 struct HostFs::lookupshare {
   explicit lookupshare(Threads& on) : threads(on) {}
   Threads& threads;
@@ -175,7 +177,8 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
     // Relative to the open directory, the kernel looks up one name per file
     // instead of the whole path again. That lookup is most of a run's time,
     // and every name stands alone: a large directory is shared with a
-    // second thread, so that both cores look up names.
+    // second thread, so that both cores look up names (make bench: the
+    // board of 120,000 files, against the two-thread floor).
     constexpr size_t kSharedFrom = 512;
     size_t half = files.size() >= kSharedFrom ? files.size() / 2 : 0;
     uint64_t handed = half > 0 ? lookups_->hand([dirfd, &files, half] { lookupall(dirfd, files, 0, half); }) : 0;

@@ -448,7 +448,8 @@ bool tolocaltime(std::time_t when, std::tm& parts) {
 
 Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
   // FlushFileBuffers waits for the one file; NTFS gains nothing from
-  // several at once.
+  // several at once. No make bench case shows it: make bench runs on POSIX
+  // hosts.
   return Fs::syncfiles(paths, failed);
 }
 

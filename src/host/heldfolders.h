@@ -68,7 +68,9 @@ class HeldFolders : public Fs {
   // The paths of a batch (files to flush or remove) by their held folders,
   // in the order the folders come first, as names there; those in none
   // (`folder` null) as paths. Each folder's names are one batch of its
-  // own, so that a batch of files in one folder stays one.
+  // own, so that a batch of files in one folder stays one (make bench: the
+  // board of 120,000 files with the web site, every page new, whose pages
+  // are one batch).
   struct group {
     Folder* folder;
     std::string path;

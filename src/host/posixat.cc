@@ -210,7 +210,7 @@ std::unique_ptr<SequentialFile> openread(int dirfd, const std::string& name, las
   // Opened without blocking, so that a pipe nobody writes to can't hold the
   // run before it is refused. Reads of a regular file never block and never
   // fail for it, so the flag stays: a board of many small areas opens as
-  // many description files.
+  // many description files (make bench: the 20,000 areas of 5 files).
   int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | nofollow(how));
   Status result;
   struct stat st;
@@ -400,7 +400,9 @@ void inparallel(Threads& threads, size_t count, const std::function<void(size_t)
 }
 
 Status syncfiles(Threads& threads, int dirfd, const std::vector<std::string>& names, std::string& failed) {
-  std::vector<int> errors(names.size(), 0);  // a site of thousands of pages: no Status each
+  // A site of thousands of pages: no Status each (make bench: the 30,000
+  // areas with the web site, its peak memory).
+  std::vector<int> errors(names.size(), 0);
   inparallel(threads, names.size(), [&](size_t i) {
     int fd = ::openat(dirfd, names[i].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)) errors[i] = errno;
@@ -416,7 +418,9 @@ Status syncfiles(Threads& threads, int dirfd, const std::vector<std::string>& na
 
 size_t removeowned(Threads& threads, int dirfd, const std::vector<std::string>& names) {
   // Removing a replaced page frees its blocks, which some file systems
-  // discard on the disk before the call returns.
+  // discard on the disk before the call returns (make bench: the board of
+  // 120,000 files with the web site, every page new, on such a file system
+  // only; on others no case shows it).
   std::atomic<size_t> removed{0};
   inparallel(threads, names.size(), [&](size_t i) {
     if (isownedfile(dirfd, names[i]) && ::unlinkat(dirfd, names[i].c_str(), 0) == 0) ++removed;

@@ -46,7 +46,9 @@ Status fromcall(int result);
 
 // Runs `work(i)` for every i below `count` on a few threads at once: calls
 // that wait for the disk, asked for together, let the file system serve
-// them together instead of one after the other.
+// them together instead of one after the other (make bench: the board of
+// 120,000 files with the web site, every page new, whose pages are synced
+// and their backups removed so).
 void inparallel(Threads& threads, size_t count, const std::function<void(size_t)>& work);
 
 }  // namespace host::posix

@@ -62,7 +62,8 @@ struct StopSignals::state {
   // The names end to end in blocks that never move, so that a name stays
   // where the handler was told it is as the list grows: a site of
   // thousands of pages adds as many, which would take half as much room
-  // again as a string each.
+  // again as a string each (make bench: the 30,000 areas with the web site,
+  // its peak memory).
   static constexpr size_t kBlock = size_t{1} << 16;
   std::vector<std::unique_ptr<char[]>> blocks;
   char* next = nullptr;  // the free room of the last block
@@ -137,8 +138,9 @@ void StopSignals::hold() {
   sigprocmask(SIG_BLOCK, &set, nullptr);
   state_->held = true;
   // No stop removes anything any more: the list goes, and with a large
-  // site its room for the commit. Swapped with empty ones: assigning `{}`
-  // empties a vector but keeps its room.
+  // site its room for the commit (make bench: the 30,000 areas with the web
+  // site, its peak memory). Swapped with empty ones: assigning `{}` empties
+  // a vector but keeps its room.
   stopfiles = nullptr;
   stopfilecount = 0;
   std::vector<std::unique_ptr<char[]>>().swap(state_->blocks);

@@ -40,7 +40,7 @@ std::optional<size_t> readdirectory(passcontext& context, DirectoryReader& reade
   std::string name = host::printable(area.name);
   // Whether the path exists and what it is, is asked only when it can't be
   // read as a directory as spelt: a board of many small areas has as many
-  // directories.
+  // directories (make bench: the 20,000 areas of 5 files).
   if (directory) {
     leftout left = reader.take(table, days);
     std::optional<std::string> other = left.unreadable ? context.paths.othercase(dospath, *directory) : std::nullopt;
@@ -230,9 +230,9 @@ passresult listarea(areawalk& walk, int areanumber, const areas::arearec& area,
 
 // The records of the area file in turn, read ahead of the one being listed,
 // so that the directories of the next areas to be listed are read
-// meanwhile: the host folder of each listed area, as its path is spelt, is
-// asked of the reader and handed on with the record, for readdirectory to
-// take in the same order.
+// meanwhile (make bench: the board of 120,000 files): the host folder of
+// each listed area, as its path is spelt, is asked of the reader and handed
+// on with the record, for readdirectory to take in the same order.
 class AreaQueue {
  public:
   AreaQueue(areas::AreaFile& file, passcontext& context, DirectoryReader& reader)

@@ -13,6 +13,9 @@ namespace listing {
 namespace {
 
 // An object rather than a function, so that the sort inlines the comparison.
+// No make bench case shows it on its own any more: a run sorts by keys
+// (sortfiles), and whole names are compared only where their first eight
+// bytes are alike, which few are.
 constexpr auto byname = [](const entries::fileentry& a, const entries::fileentry& b) { return a.name < b.name; };
 
 }  // namespace
@@ -85,7 +88,9 @@ void radixsort(std::vector<sortkey>& keys) {
   std::vector<sortkey> sorted(keys.size());
   for (size_t byte = 0; byte < 8; ++byte) {
     std::array<uint32_t, 256>& count = counts[byte];
-    // A byte that every key has leaves their order as it is.
+    // A byte that every key has leaves their order as it is (make bench:
+    // the folder of 300,000 files, whose 2000 names listed all begin with
+    // the same byte; no other case has such a byte).
     if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
     uint32_t at = 0;
     for (uint32_t& each : count) at += std::exchange(each, at);
@@ -98,7 +103,8 @@ void radixsort(std::vector<sortkey>& keys) {
 
 void sortfiles(entries::filetable& table) {
   // Sorted as the first eight bytes of each name and its place, which move
-  // and compare faster than whole entries; the entries then move once.
+  // and compare faster than whole entries; the entries then move once (make
+  // bench: the board of 120,000 files).
   std::vector<sortkey> keys(table.size());
   for (size_t i = 0; i < table.size(); ++i) {
     uint64_t key = 0;
@@ -107,7 +113,8 @@ void sortfiles(entries::filetable& table) {
     keys[i] = {key, static_cast<uint32_t>(i)};
   }
   auto byentryname = [&](const sortkey& a, const sortkey& b) { return byname(table[a.second], table[b.second]); };
-  // A radix sort's counts cost more than a comparison sort of a few keys.
+  // A radix sort's counts cost more than a comparison sort of a few keys
+  // (make bench: the 20,000 areas of 5 files).
   constexpr size_t kRadixFrom = 256;
   if (keys.size() < kRadixFrom) {
     std::sort(keys.begin(), keys.end(), [&](const sortkey& a, const sortkey& b) {

@@ -10,14 +10,17 @@ namespace listing {
 namespace {
 
 // Directories read ahead and not yet taken, at most: enough that the
-// threads seldom wait on a board of many small areas.
+// threads seldom wait on a board of many small areas (make bench: the
+// 20,000 areas of 5 files).
 constexpr size_t kAreasAhead = 8;
 // Directories read before a take that waits is woken, at most.
 constexpr size_t kAreasWoken = 4;
 // Threads that list directories. While one reads a large directory's
 // names, which one thread does alone, the other's lookups keep the second
 // core at work; so the second takes part only after a large directory: on
-// small ones three threads on two cores would slow each other.
+// small ones three threads on two cores would slow each other (make bench:
+// the board of 120,000 files gains by the second, the 20,000 areas of 5
+// files lose nothing).
 constexpr size_t kThreads = 2;
 constexpr size_t kLargeDirectory = 512;
 
@@ -89,7 +92,7 @@ leftout DirectoryReader::take(entries::filetable& table, host::LocalDays& days) 
   filesahead_ -= read.listed ? read.listed->files.size() : 0;
   // The threads, once they wait for room, are woken when half the room is
   // free, not at every take: on a board of small areas that would be a
-  // wake-up per area.
+  // wake-up per area (make bench: the 20,000 areas of 5 files).
   if (startedahead_ <= kAreasAhead / 2) wakeworkers();
   lock.unlock();
   if (read.failure) std::rethrow_exception(read.failure);
@@ -99,7 +102,7 @@ leftout DirectoryReader::take(entries::filetable& table, host::LocalDays& days) 
 bool DirectoryReader::enoughread() {
   // A take that has to wait is woken once a few directories are read, or
   // as many as the threads read ahead: on a board of small areas it would
-  // otherwise be woken for each.
+  // otherwise be woken for each (make bench: the 20,000 areas of 5 files).
   return asked_.front().done && (doneahead_ >= std::min(kAreasWoken, asked_.size()) || nexttoread() == nullptr);
 }
 

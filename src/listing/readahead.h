@@ -22,11 +22,12 @@ namespace listing {
 // Reads the directories asked for, in the order asked, as `loadfiles` does,
 // on threads of its own a few directories ahead of the one taken: looking
 // up a directory's files is most of a run's time, and the work on the area
-// before can be done meanwhile. The threads start once two directories
-// wait. A file system that can't be called from two threads at once, or a
-// thread that can't be had, reads each directory when it is taken, and so
-// does a board of one area. Memory stays bounded: the threads stop once the directories
-// read and not yet taken hold a full table of files, or a few areas.
+// before can be done meanwhile (make bench: the board of 120,000 files).
+// The threads start once two directories wait. A file system that can't be
+// called from two threads at once, or a thread that can't be had, reads
+// each directory when it is taken, and so does a board of one area. Memory
+// stays bounded: the threads stop once the directories read and not yet
+// taken hold a full table of files, or a few areas.
 class DirectoryReader {
  public:
   explicit DirectoryReader(host::Fs& fs);

@@ -14,7 +14,8 @@ namespace web {
 namespace {
 
 // Sixteen bytes of text looked at as one: GCC and Clang compare them all at
-// once on every processor they build for.
+// once on every processor they build for (make bench: the board of 120,000
+// files with the web site, every page new).
 using block = unsigned char __attribute__((vector_size(16)));
 constexpr size_t kBlock = sizeof(block);
 
@@ -41,7 +42,8 @@ size_t firstset(block found) {
 
 // What a byte becomes: itself, or the text of a reference or escape. Each
 // is kept in room of kMostPerByte bytes, so that writing one copies that
-// much whatever its length, with no call and no branch.
+// much whatever its length, with no call and no branch (make bench: the
+// board of 120,000 files with the web site, every page new).
 struct form {
   char bytes[kMostPerByte];
   size_t size;
@@ -84,7 +86,9 @@ bool putplain(char* at, const char* from, size_t size) {
 // is looked up in `table`. What is left when less than a block, as most of
 // a short text (a file's name, a line of 46 columns) is, goes at once if
 // none of its bytes has a form of its own, and is otherwise looked up byte
-// by byte. `Marked` must hold every byte from 0x20 to 0x7E that has a form.
+// by byte (make bench: the board of 120,000 files with the web site, every
+// page new). `Marked` must hold every byte from 0x20 to 0x7E that has a
+// form.
 template <char... Marked>
 char* put(const forms& table, char* at, std::string_view text) {
   const char* from = text.data();

@@ -49,9 +49,11 @@ std::string areapage(int number);
 // Text that grows at its end, written through a pointer into room made
 // ahead, so that its room is neither checked nor filled for every piece.
 // Emptied, it keeps its room: a buffer used again for every area is
-// neither allocated nor filled again. With a drain, the text is handed on
-// whenever it passes a limit, so that a page of any size takes no more
-// memory than that.
+// neither allocated nor filled again (make bench: the board of 120,000
+// files with the web site, every page new). With a drain, the text is
+// handed on whenever it passes a limit, so that a page of any size takes
+// no more memory than that (make bench: the 30,000 areas with the web site,
+// its peak memory).
 class TextBuffer {
  public:
   using drain = std::function<void(std::string_view text)>;
@@ -78,11 +80,11 @@ class TextBuffer {
   drain drain_;
 };
 
-// Renders a site area by area, so that a run holds one area at a time:
-// each area's page, its piece of files.json, its section of new.html and
-// its entries of new.xml at once, the head of new.html and the index at the
-// end from the little they need (the count of new files, the areas'
-// totals).
+// Renders a site area by area, so that a run holds one area at a time
+// (make bench: the 30,000 areas with the web site, its peak memory): each
+// area's page, its piece of files.json, its section of new.html and its
+// entries of new.xml at once, the head of new.html and the index at the end
+// from the little they need (the count of new files, the areas' totals).
 class SiteRenderer {
  public:
   // `boardname` heads every page; empty for none. `siteaddress` is where
@@ -145,7 +147,8 @@ class SiteRenderer {
   std::vector<download> lists_;
   std::vector<areasummary> areas_;
   // Used again for every area: a board's pages are many and large, and
-  // fresh memory for each would cost more than the writing.
+  // fresh memory for each would cost more than the writing (make bench:
+  // the board of 120,000 files with the web site, every page new).
   TextBuffer page_, json_, newsection_, feed_;
   int64_t newcount_ = 0;
 };

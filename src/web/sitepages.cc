@@ -56,7 +56,8 @@ char* putreadable(char* at, int64_t bytes) {
   }
   static constexpr char kUnits[][3] = {"KB", "MB", "GB", "TB", "PB"};
   constexpr size_t kLast = std::size(kUnits) - 1;
-  // Units are powers of two: shifts, not divisions, for every row.
+  // Units are powers of two: shifts, not divisions, for every row (make
+  // bench: the board of 120,000 files with the web site, every page new).
   uint64_t value = static_cast<uint64_t>(bytes);
   size_t scale = 0;
   unsigned shift = 10;
@@ -121,7 +122,8 @@ std::string sizetext(const host::bytetotal& bytes) {
 
 // The policy of a page: its own script and style and nothing else; the
 // index's search also fetches files.json from the site. The same for every
-// page of a kind, and hashed once.
+// page of a kind, and hashed once (make bench: the 30,000 areas with the
+// web site).
 const std::string& policy(bool searches) {
   static const std::string sources = "default-src 'none'; script-src " + hashsource(kPageScript) + "; style-src " +
                                      hashsource(kPageStyle) + "; base-uri 'none'; form-action 'none'";
@@ -168,8 +170,10 @@ std::string summary(const entries::tally& sums) {
 constexpr char kNotAvailable[] = "<span class=\"off\">not available</span>";
 
 // The rows of the files in a page's table. They are most of a site's
-// bytes, so they leave out the end tags that HTML lets go, and their cells
-// are told apart by their places (name, size, date, mark, description).
+// bytes, so they leave out the end tags that HTML lets go (make bench: the
+// board of 120,000 files with the web site, every page new), and their
+// cells are told apart by their places (name, size, date, mark,
+// description).
 void appendhtmlrows(TextBuffer& out, const std::vector<const sitefile*>& files) {
   for (const sitefile* file : files) {
     out.write(rowroom(*file), [file](char* at) {
@@ -264,7 +268,8 @@ void SiteRenderer::writeindex(const TextBuffer::drain& write) const {
       "<th class=\"num\">Files</th><th class=\"num\">Size</th><th class=\"num\">New</th></tr></thead>\n"
       "<tbody>\n";
   // A row an area: a board of thousands of areas has an index of
-  // megabytes, handed on a piece at a time.
+  // megabytes, handed on a piece at a time (make bench: the 30,000 areas
+  // with the web site, its peak memory).
   for (const areasummary& row : areas_) {
     if (out.size() >= TextBuffer::kDrainAt) {
       write(out);

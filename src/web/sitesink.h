@@ -36,7 +36,8 @@ class SiteSink : public entries::AreaSink {
   siteaddresses addresses_;
   std::vector<host::fileid> folderandabove_;
   // The area the sink is given, used again for every area, and so are its
-  // files, so that their lists of lines keep their room.
+  // files, so that their lists of lines keep their room (make bench: the
+  // board of 120,000 files with the web site).
   sitearea area_;
   size_t filecount_ = 0;
   std::string areaaddress_;  // of the area's folder; empty where it is not served

@@ -15,7 +15,8 @@ namespace web {
 
 // The rows of the files are most of a site's bytes: each is written
 // through a pointer into room made for the most it can take, rather than
-// appended piece by piece with a check of the room for each.
+// appended piece by piece with a check of the room for each (make bench:
+// the board of 120,000 files with the web site, every page new).
 template <size_t N>
 char* put(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);

@@ -41,7 +41,8 @@ host::Status mayreplace(host::Fs& fs, const std::string& folder, const std::set<
 // A file of the site as it is written: under its temporary name, unless the
 // file in place holds exactly the same bytes. While the bytes so far are
 // those of the file in place nothing is written; at the first that differs,
-// what matched is copied from the file in place and the writing goes on.
+// what matched is copied from the file in place and the writing goes on
+// (make bench: the board of 120,000 files with the web site, unchanged).
 class PageDraft {
  public:
   using willcreate = std::function<void(const std::string& path)>;
@@ -85,7 +86,8 @@ PageDraft::~PageDraft() {
 // Whether the file in place goes on with `bytes`; a file that can't be read
 // is taken to differ. It is read a piece at a time, so that a page that
 // differs near its start, as one whose counts changed does, is not read
-// whole.
+// whole (make bench: the board of 120,000 files with the web site, every
+// page new).
 bool PageDraft::same(std::string_view bytes) {
   compared_.resize(kComparePiece);
   while (!bytes.empty()) {
@@ -148,7 +150,8 @@ host::Status PageDraft::close(bool& staged) {
   host::Status status = out_ ? host::Status{} : diverge();
   if (!out_) return status;
   // The commit syncs every staged page; a slow disk may start on this one
-  // while the rest are rendered.
+  // while the rest are rendered. No make bench case shows it: it matters on
+  // a slow disk.
   out_->startsync();
   status = host::closeafter(*out_, std::move(status));
   out_.reset();
@@ -301,7 +304,8 @@ std::string SiteWriter::temporary(const stagedpage& page) const {
 host::Status SiteWriter::eachtemporaries(
     const std::function<host::Status(const std::vector<std::string>&)>& take) const {
   // A few thousand at a time: the paths of every page at once would be
-  // the largest thing the run holds.
+  // the largest thing the run holds (make bench: the 30,000 areas with the
+  // web site, its peak memory).
   constexpr size_t kBatch = 2048;
   std::vector<std::string> paths;
   for (size_t first = 0; first < staged_.size(); first += kBatch) {
@@ -314,7 +318,8 @@ host::Status SiteWriter::eachtemporaries(
 }
 
 std::vector<std::string> SiteWriter::gone() const {
-  // Sorted for the search: a board can have tens of thousands of pages.
+  // Sorted for the search: a board can have tens of thousands of pages
+  // (make bench: the 30,000 areas with the web site).
   std::vector<std::string_view> pages(pages_.begin(), pages_.end());
   std::sort(pages.begin(), pages.end());
   std::vector<std::string> names;

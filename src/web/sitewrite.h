@@ -29,7 +29,8 @@ class PageDraft;
 // A page that differs from the one in place, waiting under a temporary
 // name for the commit. Only the tag of that name is kept, short enough to
 // need no room of its own: the rest follows from the page's name, and a
-// site of thousands of pages would hold each path once more.
+// site of thousands of pages would hold each path once more (make bench:
+// the 30,000 areas with the web site, its peak memory).
 struct stagedpage {
   std::string name;
   std::string tag;
@@ -37,7 +38,8 @@ struct stagedpage {
 
 // Writes a site into `folder` as a run goes, area by area, each page to its
 // temporary name at once, so that a run holds one area at a time (a
-// `SiteSink` hands it the areas of the listing as they are written).
+// `SiteSink` hands it the areas of the listing as they are written; make
+// bench: the 30,000 areas with the web site, its peak memory).
 class SiteWriter {
  public:
   // `boardname` heads every page. `written` are the names that runs wrote
