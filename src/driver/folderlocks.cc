@@ -16,7 +16,7 @@ using identity = std::pair<uint64_t, uint64_t>;
 }  // namespace
 
 std::optional<runfailure> FolderLocks::waitfor(const std::string& lockfile, std::chrono::seconds wait,
-                                                  bool& waited, host::LockAttempt& attempt) {
+                                               bool& waited, host::LockAttempt& attempt) {
   if (!attempt.busy) return std::nullopt;
   if (!waited)
     console_.printf(host::tr("Ein anderer Lauf schreibt gerade diese Ausgabedateien (%s); es wird gewartet.\n"),

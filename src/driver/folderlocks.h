@@ -41,7 +41,7 @@ class FolderLocks {
 
  private:
   std::optional<runfailure> waitfor(const std::string& lockfile, std::chrono::seconds wait, bool& waited,
-                                       host::LockAttempt& attempt);
+                                    host::LockAttempt& attempt);
 
   host::Fs& fs_;
   host::Console& console_;

@@ -90,7 +90,7 @@ std::optional<runfailure> linksowned(host::Fs& fs, const outputfiles& files) {
 }
 
 std::optional<runfailure> outputsapartfrom(host::Fs& fs, const outputfiles& files,
-                                              const std::vector<std::string>& paths, const std::string& inputname) {
+                                           const std::vector<std::string>& paths, const std::string& inputname) {
   // The outputs are looked up once: a board of many areas has as many
   // description files (make bench: the 20,000 areas of 5 files).
   std::vector<std::pair<const outputfile*, fileidentity>> outputs;

@@ -117,8 +117,8 @@ std::optional<runfailure> outputsapart(host::Fs& fs, const outputfiles& files);
 // An output or a page of the site that is one of the inputs `paths`, named
 // `inputname` in the message or, without one, by its path.
 std::optional<runfailure> outputsapartfrom(host::Fs& fs, const outputfiles& files,
-                                              const std::vector<std::string>& paths,
-                                              const std::string& inputname = {});
+                                           const std::vector<std::string>& paths,
+                                           const std::string& inputname = {});
 
 }  // namespace driver
 

@@ -109,7 +109,7 @@ std::variant<outputfiles, runfailure> outputsof(const settings& values, dos::Dos
 // place; nullopt for the area file itself. The mistake in the text, when
 // it has one: the run ends before any output is locked or opened.
 std::optional<runfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, const settings& values,
-                                        std::optional<std::string>& built) {
+                                     std::optional<std::string>& built) {
   std::optional<std::string> hostpath = paths.tohost(values.filecfg);
   std::optional<std::string> text = hostpath ? areas::readtextform(fs, *hostpath) : std::nullopt;
   if (!text) return std::nullopt;
@@ -137,7 +137,7 @@ std::optional<runfailure> buildareas(host::Fs& fs, dos::DosPaths& paths, const s
 // The run's inputs that no output may overwrite, known before the passes:
 // the definition file and the area file.
 std::optional<runfailure> inputsdistinct(host::Fs& fs, RunOutputs& outputs, dos::DosPaths& paths,
-                                            const runsetup& setup) {
+                                         const runsetup& setup) {
   if (auto path = definitionpath(fs, setup.deffile))
     if (auto failure = outputs.distinctfrom({*path}, setup.deffile)) return failure;
   auto path = paths.tohost(setup.values.filecfg);

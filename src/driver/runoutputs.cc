@@ -103,7 +103,7 @@ class ZippedReader : public host::SequentialFile {
 // Its bytes go into its zip copy, if any, as they are counted: a listing
 // of a gigabyte is read once.
 std::optional<runfailure> countlines(host::Fs& fs, const outputfile& file, dos::TextTail& tail, bool& existed,
-                                        dos::ZipCopy* zip) {
+                                     dos::ZipCopy* zip) {
   host::FileKind kind = fs.kind(file.path);
   existed = kind != host::FileKind::missing;
   if (!existed) return std::nullopt;
@@ -241,7 +241,7 @@ std::optional<runfailure> RunOutputs::holdfolders() {
 }
 
 std::optional<runfailure> RunOutputs::distinctfrom(const std::vector<std::string>& paths,
-                                                      const std::string& inputname) {
+                                                   const std::string& inputname) {
   return outputsapartfrom(fs_, files_, paths, inputname);
 }
 

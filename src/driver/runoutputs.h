@@ -79,7 +79,7 @@ class RunOutputs {
   // An output or the site's pages that is one of the inputs `paths` (named
   // `inputname`, or by their paths).
   std::optional<runfailure> distinctfrom(const std::vector<std::string>& paths,
-                                            const std::string& inputname = {});
+                                         const std::string& inputname = {});
 
   // The web site, written area by area under temporary names and put in
   // place by the commit; null without one.

@@ -15,7 +15,7 @@ std::optional<runfailure> SiteOutput::check() {
     return runfailure{runfailure::kind::othersite, folder_->shown, folder_->path, found.why, found.owner};
   if (!found.ok())
     return runfailure{runfailure::kind::notsite, folder_->shown, folder_->path + "/" + found.refused, found.why,
-                         found.refused};
+                      found.refused};
   written_ = std::move(found.written);
   // The folders about to be made, the site's first, for a run that fails
   // to take away again.
@@ -31,8 +31,8 @@ std::optional<runfailure> SiteOutput::check() {
 }
 
 std::optional<runfailure> SiteOutput::start(host::Clock& clock, const std::string& boardname,
-                                               const web::siteaddresses& addresses,
-                                               std::function<void(const std::string&)> willcreate) {
+                                            const web::siteaddresses& addresses,
+                                            std::function<void(const std::string&)> willcreate) {
   if (!folder_) return std::nullopt;
   host::CivilDate today = clock.todayutc();
   writer_.emplace(fs_, folder_->path, web::sitedate{today.year1900 + 1900, today.month0 + 1, today.mday}, boardname,

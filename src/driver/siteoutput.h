@@ -30,8 +30,8 @@ class SiteOutput : private replacedsource {
   // Begins the site of the day; `willcreate` hears of every temporary file
   // before it is created.
   std::optional<runfailure> start(host::Clock& clock, const std::string& boardname,
-                                     const web::siteaddresses& addresses,
-                                     std::function<void(const std::string&)> willcreate);
+                                  const web::siteaddresses& addresses,
+                                  std::function<void(const std::string&)> willcreate);
   // The site's writer once started; null without a site.
   web::SiteWriter* writer() { return writer_ ? &*writer_ : nullptr; }
   // What hears the listing's areas for the site once started; null
