@@ -86,12 +86,8 @@ class PosixFolder : public Folder {
   std::optional<fileid> identity(const std::string& name) override {
     return posix::identity(fd_, name, last::follow);
   }
-  std::optional<fileid> identity() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return std::nullopt;
-    return fileid{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  }
-  std::vector<std::string> listnames() override { return posix::listnames(fd_); }
+  std::optional<fileid> identity() override { return posix::identity(fd_, ".", last::follow); }
+  std::vector<std::string> listnames() override { return posix::listnames(fd_, "."); }
   Status rename(const std::string& from, const std::string& to) override {
     return posix::fromcall(::renameat(fd_, from.c_str(), fd_, to.c_str()));
   }
@@ -104,15 +100,7 @@ class PosixFolder : public Folder {
     return posix::lock(fd_, name, wait);
   }
   LockAttempt trylock(const std::string& name) override { return posix::trylock(fd_, name); }
-  Status sync() override {
-    // A handle of O_PATH can't be flushed itself: the folder is opened
-    // through it.
-    int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Status::fromerrno(errno);
-    Status status = posix::syncfd(fd);
-    ::close(fd);
-    return status;
-  }
+  Status sync() override { return posix::syncfolder(fd_, "."); }
   Status syncfiles(const std::vector<std::string>& names, std::string& failed) override {
     return posix::syncfiles(threads_, fd_, names, failed);
   }

@@ -196,11 +196,7 @@ std::optional<FileList> HostFs::listfiles(const std::string& dir, size_t keep, c
 }
 
 std::vector<std::string> HostFs::listnames(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::vector<std::string> names = posix::listnames(fd);
-  ::close(fd);
-  return names;
+  return posix::listnames(AT_FDCWD, dir.empty() ? "." : dir);
 }
 
 FileKind HostFs::kind(const std::string& path) { return posix::kind(AT_FDCWD, path, last::follow); }
@@ -275,13 +271,7 @@ LockAttempt HostFs::lock(const std::string& path, std::chrono::milliseconds wait
 
 LockAttempt HostFs::trylock(const std::string& path) { return posix::trylock(AT_FDCWD, path); }
 
-Status HostFs::syncdir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::fromerrno(errno);
-  Status status = posix::syncfd(fd);
-  ::close(fd);
-  return status;
-}
+Status HostFs::syncdir(const std::string& dir) { return posix::syncfolder(AT_FDCWD, dir); }
 
 Status HostFs::syncfiles(const std::vector<std::string>& paths, std::string& failed) {
   return posix::syncfiles(threads_, AT_FDCWD, paths, failed);

@@ -428,12 +428,12 @@ size_t removeowned(Threads& threads, int dirfd, const std::vector<std::string>& 
   return removed;
 }
 
-std::vector<std::string> listnames(int fd) {
+std::vector<std::string> listnames(int dirfd, const std::string& name) {
   std::vector<std::string> names;
-  int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* handle = own >= 0 ? ::fdopendir(own) : nullptr;
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* handle = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (!handle) {
-    if (own >= 0) ::close(own);
+    if (fd >= 0) ::close(fd);
     return names;
   }
   while (struct dirent* entry = ::readdir(handle)) {
@@ -442,6 +442,16 @@ std::vector<std::string> listnames(int fd) {
   }
   ::closedir(handle);
   return names;
+}
+
+Status syncfolder(int dirfd, const std::string& name) {
+  // A handle of O_PATH can't be flushed itself: the folder is opened
+  // through it.
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromerrno(errno);
+  Status status = syncfd(fd);
+  ::close(fd);
+  return status;
 }
 
 }  // namespace host::posix

@@ -40,8 +40,10 @@ Status syncfd(int fd);
 // Both on a few of `threads` at once.
 Status syncfiles(Threads& threads, int dirfd, const std::vector<std::string>& names, std::string& failed);
 size_t removeowned(Threads& threads, int dirfd, const std::vector<std::string>& names);
-// Every name in the open folder `fd` but "." and "..".
-std::vector<std::string> listnames(int fd);
+// Every name but "." and ".." in the folder `name` (".": `dirfd` itself).
+std::vector<std::string> listnames(int dirfd, const std::string& name);
+// Flushes the entries of the folder `name` (".": `dirfd` itself) to disk.
+Status syncfolder(int dirfd, const std::string& name);
 Status fromcall(int result);
 
 // Runs `work(i)` for every i below `count` on a few threads at once: calls
