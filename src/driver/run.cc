@@ -2,7 +2,6 @@
 
 #include <new>
 #include <optional>
-#include <variant>
 
 #include "areas/textform.h"
 #include "driver/areaselection.h"
@@ -78,9 +77,10 @@ void addzipcopies(host::Fs& fs, dos::DosPaths& paths, outputfiles& files) {
   }
 }
 
-// The host paths of the outputs; the one on a drive without a host
-// directory, when there is one.
-std::variant<outputfiles, runfailure> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs) {
+// The host paths of the outputs; nullopt, with `failure` set, when one is on
+// a drive without a host directory.
+std::optional<outputfiles> outputsof(const settings& values, dos::DosPaths& paths, host::Fs& fs,
+                                     runfailure& failure) {
   outputfiles files;
   for (size_t id = 0; id < kOutputCount; ++id) {
     const outputkind& kind = kOutputKinds[id];
@@ -96,7 +96,10 @@ std::variant<outputfiles, runfailure> outputsof(const settings& values, dos::Dos
   if (files.site) all.push_back(&*files.site);
   for (outputfile* file : all) {
     std::optional<std::string> path = paths.tohost(file->shown);
-    if (!path) return runfailure{runfailure::kind::nohostpath, file->shown, "", ""};
+    if (!path) {
+      failure = {runfailure::kind::nohostpath, file->shown};
+      return std::nullopt;
+    }
     file->path = std::move(*path);
     file->casenote = paths.casenote(file->shown);
   }
@@ -172,12 +175,12 @@ commitresult writeoutputs(hostservices& host, dos::DosPaths& paths, const runset
   std::vector<std::string> descfiles;
   const std::string* areas = builtareas ? &*builtareas : nullptr;
   commitresult committed;
-  if (!writepart(paths, host, setup.values, areas, outputs, descfiles, totals))
-    committed = {};
-  else if (auto failure = outputs.distinctfrom(descfiles))
-    committed = {false, {*failure}};
-  else
-    committed = outputs.commit();
+  if (writepart(paths, host, setup.values, areas, outputs, descfiles, totals)) {
+    if (auto failure = outputs.distinctfrom(descfiles))
+      committed.failures.push_back(*failure);
+    else
+      committed = outputs.commit();
+  }
   if (!committed.done) committed.failures.push_back({runfailure::kind::notcommitted});
   return committed;
 }
@@ -234,18 +237,17 @@ int run(const std::vector<std::string>& args, hostservices& host) {
     return 1;
   }
   dos::DosPaths paths = drivepaths(host.fs, setup->deftext, setup->deffile, console);
-  std::variant<outputfiles, runfailure> found = outputsof(setup->values, paths, host.fs);
-  if (auto* unplaced = std::get_if<runfailure>(&found)) {
-    say(console, *unplaced);
+  std::optional<outputfiles> files = outputsof(setup->values, paths, host.fs, failure);
+  if (!files) {
+    say(console, failure);
     return 1;
   }
-  outputfiles& files = std::get<outputfiles>(found);
   std::string zips;
-  for (const outputfile& file : files.each)
+  for (const outputfile& file : files->each)
     if (file.kind().zipof != kOutputCount) zips += ", " + file.shown;
   try {
     listing::passtotals totals;
-    commitresult written = writeoutputs(host, paths, *setup, std::move(files), totals);
+    commitresult written = writeoutputs(host, paths, *setup, std::move(*files), totals);
     for (const runfailure& failure : written.failures) say(console, failure);
     if (!written.done) return 1;
     printsummary(console, totals, setup->values, zips);
