@@ -7,7 +7,10 @@
 namespace driver {
 
 void say(host::Console& console, const runfailure& failure) {
+  // Every name and path with its control bytes escaped: they come from the
+  // definition file, the area file and the disk.
   std::string shown = host::printable(failure.shown);
+  std::string path = host::printable(failure.path);
   switch (failure.what) {
     case runfailure::kind::nodefinition:
       console.printf(host::tr("Fehler defget-open, File %s\n"), shown.c_str());
@@ -42,36 +45,36 @@ void say(host::Console& console, const runfailure& failure) {
     case runfailure::kind::runname:
       console.printf(host::tr("%s (%s) tr\x84gt einen Namen, den velkaro f\x81r eigene Dateien braucht; es wird "
                               "nichts geschrieben\n"),
-                     failure.key.c_str(), failure.shown.c_str());
+                     failure.key.c_str(), shown.c_str());
       break;
     case runfailure::kind::foreignlink:
       console.printf(host::tr("%s (%s): der Verweis %s geh\x94rt %s, weder dem Benutzer dieses Laufs noch root; es "
                               "wird nichts geschrieben\n"),
-                     failure.key.c_str(), failure.shown.c_str(), failure.path.c_str(), failure.name.c_str());
+                     failure.key.c_str(), shown.c_str(), path.c_str(), host::printable(failure.name).c_str());
       break;
     case runfailure::kind::lockbusy:
       if (failure.process > 0)
         console.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt (von Prozess %ld); keine "
                                 "Ausgabedatei wurde veraendert. Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
-                       host::printable(failure.path).c_str(), static_cast<long long>(failure.count), failure.process);
+                       path.c_str(), static_cast<long long>(failure.count), failure.process);
       else
         console.printf(host::tr("Die Sperre %s ist nach %lld Sekunden noch belegt; keine Ausgabedatei wurde "
                                 "veraendert. Die Wartezeit setzt LOCKWAIT in der Def-Datei.\n"),
-                       host::printable(failure.path).c_str(), static_cast<long long>(failure.count));
+                       path.c_str(), static_cast<long long>(failure.count));
       break;
     case runfailure::kind::journalrunning:
       console.printf(host::tr("Das Journal %s geh\x94rt einem Lauf, der noch schreibt; keine Ausgabedatei wurde "
                               "veraendert.\n"),
-                     failure.path.c_str());
+                     path.c_str());
       break;
     case runfailure::kind::journalrefused:
       console.printf(host::tr("Das Journal %s wird nicht befolgt; es stammt nicht von einem abgebrochenen Lauf mit "
                               "diesen Ausgabedateien. Bitte die Ausgabedateien pruefen und das Journal loeschen.\n"),
-                     host::printable(failure.path).c_str());
+                     path.c_str());
       console.detail(failure.path, failure.error);
       break;
     case runfailure::kind::textform:
-      console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), failure.shown.c_str(),
+      console.printf(host::tr("Fehler in %s (FILECFG), Zeile %d: %s\n"), shown.c_str(),
                      static_cast<int>(failure.count), failure.error.c_str());
       console.write(host::tr("Keine Ausgabedatei wurde veraendert.\n"));
       break;
@@ -87,7 +90,7 @@ void say(host::Console& console, const runfailure& failure) {
     case runfailure::kind::notsite:
       console.printf(host::tr("Der Ordner %s (HTMLDIR) enthaelt %s, das nicht von velkaro stammt; die Web-Seiten "
                               "brauchen einen leeren Ordner fuer sich.\n"),
-                     shown.c_str(), failure.name.c_str());
+                     shown.c_str(), host::printable(failure.name).c_str());
       console.detail(failure.path, failure.error);
       break;
     case runfailure::kind::othersite: {
